@@ -1,0 +1,306 @@
+#include "framework/Variant.h"
+
+#include <cmath>
+#include <limits>
+
+#include "framework/Exception.h"
+#include "framework/SysUtils.h"
+
+namespace fw {
+
+namespace {
+
+[[noreturn]] void CastError(TVarType from, TVarType to) {
+    throw EConvertError("Could not convert variant of type (%s) into type (%s)",
+                        {VarTypeName(from), VarTypeName(to)});
+}
+
+[[noreturn]] void NotAnArray() { throw EInvalidOperation("Variant is not an array"); }
+
+std::string WideToLatin1(const std::u16string& w) {
+    std::string out;
+    out.reserve(w.size());
+    for (char16_t c : w) out += c < 256 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// Float to 32-bit integer, rounding half to even as the classic cast does;
+// values outside the range raise instead of invoking undefined behaviour.
+int32_t RoundToInt32(double d, TVarType from) {
+    if (!std::isfinite(d)) CastError(from, varInteger);
+    double r = std::nearbyint(d);
+    if (r < -2147483648.0 || r > 2147483647.0) CastError(from, varInteger);
+    return static_cast<int32_t>(r);
+}
+
+// Arrays beyond this many elements are refused rather than exhausting memory.
+constexpr int64_t kMaxArrayLength = int64_t(1) << 26;
+
+void CheckBounds(int32_t low, int32_t high) {
+    if (int64_t(high) < int64_t(low) - 1 || int64_t(high) - low + 1 > kMaxArrayLength)
+        throw ERangeError("Invalid variant array bounds (%d..%d)", {low, high});
+}
+
+double CurrencyToDouble(int64_t scaled) { return static_cast<double>(scaled) / 10000.0; }
+
+}  // namespace
+
+Variant Variant::FromSmallint(int16_t v) noexcept {
+    Variant r(varSmallint, 0);
+    r.payload_.i16 = v;
+    return r;
+}
+
+Variant Variant::FromByte(uint8_t v) noexcept {
+    Variant r(varByte, 0);
+    r.payload_.u8 = v;
+    return r;
+}
+
+Variant Variant::FromSingle(float v) noexcept {
+    Variant r(varSingle, 0);
+    r.payload_.f32 = v;
+    return r;
+}
+
+Variant Variant::FromCurrencyScaled(int64_t scaled) noexcept { return Variant(varCurrency, scaled); }
+
+Variant Variant::FromDate(double v) noexcept {
+    Variant r(varDate, 0);
+    r.payload_.f64 = v;
+    return r;
+}
+
+Variant Variant::FromString(std::string text) {
+    Variant r(varString, 0);
+    r.payload_.str = new detail::StringBuffer{{1}, std::move(text)};
+    return r;
+}
+
+Variant Variant::FromWide(std::u16string text) {
+    Variant r(varOleStr, 0);
+    r.payload_.wide = new detail::WideBuffer{{1}, std::move(text)};
+    return r;
+}
+
+void Variant::Retain() const noexcept {
+    if (type_ == varString)
+        payload_.str->refs.fetch_add(1, std::memory_order_relaxed);
+    else if (type_ == varOleStr)
+        payload_.wide->refs.fetch_add(1, std::memory_order_relaxed);
+    else
+        payload_.array->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Variant::ReleaseShared() noexcept {
+    if (type_ == varString) {
+        if (payload_.str->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete payload_.str;
+    } else if (type_ == varOleStr) {
+        if (payload_.wide->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete payload_.wide;
+    } else {
+        if (payload_.array->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete payload_.array;
+    }
+    type_ = varEmpty;
+}
+
+std::string& Variant::MutableString() {
+    if (payload_.str->refs.load(std::memory_order_acquire) != 1) {
+        auto* copy = new detail::StringBuffer{{1}, payload_.str->text};
+        ReleaseShared();
+        type_ = varString;
+        payload_.str = copy;
+    }
+    return payload_.str->text;
+}
+
+detail::ArrayBuffer& Variant::MutableArray() {
+    if (payload_.array->refs.load(std::memory_order_acquire) != 1) {
+        auto* copy = new detail::ArrayBuffer;
+        copy->lowBound = payload_.array->lowBound;
+        copy->elementType = payload_.array->elementType;
+        copy->elements = payload_.array->elements;
+        TVarType type = type_;
+        ReleaseShared();
+        type_ = type;
+        payload_.array = copy;
+    }
+    return *payload_.array;
+}
+
+bool VarIsNumeric(const Variant& v) noexcept {
+    switch (v.Type()) {
+        case varSmallint: case varInteger: case varSingle: case varDouble:
+        case varCurrency: case varByte:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string VarTypeName(TVarType type) {
+    if (type & varArray) return "Array " + VarTypeName(type & varTypeMask);
+    switch (type) {
+        case varEmpty: return "Empty";
+        case varNull: return "Null";
+        case varSmallint: return "Smallint";
+        case varInteger: return "Integer";
+        case varSingle: return "Single";
+        case varDouble: return "Double";
+        case varCurrency: return "Currency";
+        case varDate: return "Date";
+        case varOleStr: return "OleStr";
+        case varBoolean: return "Boolean";
+        case varVariant: return "Variant";
+        case varByte: return "Byte";
+        case varString: return "String";
+        default: return "Unknown";
+    }
+}
+
+int32_t VarToInt(const Variant& v) {
+    switch (v.Type()) {
+        case varEmpty: return 0;
+        case varSmallint: return v.SmallintValue();
+        case varInteger: return v.IntValue();
+        case varByte: return v.ByteValue();
+        case varBoolean: return v.BoolValue() ? -1 : 0;
+        case varSingle: return RoundToInt32(v.SingleValue(), varSingle);
+        case varDouble: return RoundToInt32(v.DoubleValue(), varDouble);
+        case varDate: return RoundToInt32(v.DoubleValue(), varDate);
+        case varCurrency: return RoundToInt32(CurrencyToDouble(v.CurrencyScaled()), varCurrency);
+        case varString:
+        case varOleStr: {
+            std::string text = v.Type() == varString ? v.StringValue() : WideToLatin1(v.WideValue());
+            int32_t i = 0;
+            if (TryStrToInt(text, i)) return i;
+            double d = 0;
+            if (TryStrToFloat(text, d, FormatSettings().DecimalSeparator)) return RoundToInt32(d, v.Type());
+            CastError(v.Type(), varInteger);
+        }
+        default: CastError(v.Type(), varInteger);
+    }
+}
+
+double VarToReal(const Variant& v) {
+    switch (v.Type()) {
+        case varEmpty: return 0.0;
+        case varSmallint: return v.SmallintValue();
+        case varInteger: return v.IntValue();
+        case varByte: return v.ByteValue();
+        case varBoolean: return v.BoolValue() ? -1.0 : 0.0;
+        case varSingle: return v.SingleValue();
+        case varDouble:
+        case varDate: return v.DoubleValue();
+        case varCurrency: return CurrencyToDouble(v.CurrencyScaled());
+        case varString:
+        case varOleStr: {
+            std::string text = v.Type() == varString ? v.StringValue() : WideToLatin1(v.WideValue());
+            double d = 0;
+            if (TryStrToFloat(text, d, FormatSettings().DecimalSeparator)) return d;
+            CastError(v.Type(), varDouble);
+        }
+        default: CastError(v.Type(), varDouble);
+    }
+}
+
+bool VarToBool(const Variant& v) {
+    switch (v.Type()) {
+        case varEmpty: return false;
+        case varBoolean: return v.BoolValue();
+        case varSmallint: case varInteger: case varByte:
+            return VarToInt(v) != 0;
+        case varSingle: case varDouble: case varDate: case varCurrency:
+            return VarToReal(v) != 0.0;
+        case varString:
+        case varOleStr: {
+            std::string text = v.Type() == varString ? v.StringValue() : WideToLatin1(v.WideValue());
+            std::string upper = UpperCase(text);
+            if (upper == "TRUE") return true;
+            if (upper == "FALSE") return false;
+            double d = 0;
+            if (TryStrToFloat(text, d, FormatSettings().DecimalSeparator)) return d != 0.0;
+            CastError(v.Type(), varBoolean);
+        }
+        default: CastError(v.Type(), varBoolean);
+    }
+}
+
+std::string VarToLStr(const Variant& v) {
+    switch (v.Type()) {
+        case varEmpty: return std::string();
+        case varSmallint: case varInteger: case varByte:
+            return IntToStr(VarToInt(v));
+        case varBoolean: return v.BoolValue() ? "True" : "False";
+        case varSingle: return FloatToStr(v.SingleValue());
+        case varDouble: return FloatToStr(v.DoubleValue());
+        case varDate: return FloatToStr(v.DoubleValue());
+        case varCurrency: return FloatToStr(CurrencyToDouble(v.CurrencyScaled()));
+        case varString: return v.StringValue();
+        case varOleStr: return WideToLatin1(v.WideValue());
+        default: CastError(v.Type(), varString);
+    }
+}
+
+std::string VarToStr(const Variant& v) {
+    if (v.Type() == varNull) return std::string();
+    return VarToLStr(v);
+}
+
+Variant VarArrayCreate(int32_t lowBound, int32_t highBound, TVarType elementType) {
+    CheckBounds(lowBound, highBound);
+    auto* buffer = new detail::ArrayBuffer;
+    buffer->lowBound = lowBound;
+    buffer->elementType = elementType;
+    try {
+        buffer->elements.resize(static_cast<size_t>(int64_t(highBound) - lowBound + 1));
+    } catch (...) {
+        delete buffer;
+        throw;
+    }
+    Variant r(static_cast<TVarType>(varArray | elementType), 0);
+    r.payload_.array = buffer;
+    return r;
+}
+
+void VarArrayRedim(Variant& v, int32_t highBound) {
+    if (!v.IsArray()) NotAnArray();
+    int32_t low = v.ArrayValue().lowBound;
+    CheckBounds(low, highBound);
+    v.MutableArray().elements.resize(static_cast<size_t>(int64_t(highBound) - low + 1));
+}
+
+const Variant& VarArrayRef(const Variant& v, int32_t index) {
+    if (!v.IsArray()) NotAnArray();
+    const auto& a = v.ArrayValue();
+    int64_t offset = int64_t(index) - a.lowBound;
+    if (offset < 0 || offset >= static_cast<int64_t>(a.elements.size()))
+        throw ERangeError("Variant array index out of bounds");
+    return a.elements[static_cast<size_t>(offset)];
+}
+
+Variant VarArrayGet(const Variant& v, int32_t index) { return VarArrayRef(v, index); }
+
+void VarArrayPut(Variant& v, const Variant& value, int32_t index) {
+    if (!v.IsArray()) NotAnArray();
+    int64_t offset = int64_t(index) - v.ArrayValue().lowBound;
+    if (offset < 0 || offset >= static_cast<int64_t>(v.ArrayValue().elements.size()))
+        throw ERangeError("Variant array index out of bounds");
+    // Take the value first: it may share the very buffer being unshared.
+    Variant copy = value;
+    v.MutableArray().elements[static_cast<size_t>(offset)] = std::move(copy);
+}
+
+int32_t VarArrayLowBound(const Variant& v, int32_t dim) {
+    if (!v.IsArray()) NotAnArray();
+    if (dim != 1) throw ERangeError("Variant array dimension out of bounds");
+    return v.ArrayValue().lowBound;
+}
+
+int32_t VarArrayHighBound(const Variant& v, int32_t dim) {
+    if (!v.IsArray()) NotAnArray();
+    if (dim != 1) throw ERangeError("Variant array dimension out of bounds");
+    const auto& a = v.ArrayValue();
+    return static_cast<int32_t>(a.lowBound + static_cast<int64_t>(a.elements.size()) - 1);
+}
+
+}  // namespace fw

@@ -1,0 +1,211 @@
+#pragma once
+// Variant: the framework's tagged value, 16 bytes: a type code and a payload.
+// Scalars sit inline. Strings and arrays sit in reference-counted buffers that
+// are copied on write, so every copy behaves as an independent value while a
+// copy costs O(1).
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fw {
+
+using TVarType = uint16_t;
+
+constexpr TVarType varEmpty = 0x0000;
+constexpr TVarType varNull = 0x0001;
+constexpr TVarType varSmallint = 0x0002;
+constexpr TVarType varInteger = 0x0003;
+constexpr TVarType varSingle = 0x0004;
+constexpr TVarType varDouble = 0x0005;
+constexpr TVarType varCurrency = 0x0006;
+constexpr TVarType varDate = 0x0007;
+constexpr TVarType varOleStr = 0x0008;
+constexpr TVarType varBoolean = 0x000B;
+constexpr TVarType varVariant = 0x000C;
+constexpr TVarType varByte = 0x0011;
+constexpr TVarType varString = 0x0100;
+constexpr TVarType varArray = 0x2000;
+constexpr TVarType varTypeMask = 0x0FFF;
+
+class Variant;
+
+namespace detail {
+
+struct StringBuffer {
+    std::atomic<int32_t> refs{1};
+    std::string text;
+};
+
+struct WideBuffer {
+    std::atomic<int32_t> refs{1};
+    std::u16string text;
+};
+
+struct ArrayBuffer {
+    std::atomic<int32_t> refs{1};
+    int32_t lowBound = 0;
+    TVarType elementType = varVariant;
+    std::vector<Variant> elements;
+};
+
+}  // namespace detail
+
+class Variant {
+public:
+    Variant() noexcept : type_(varEmpty) { payload_.i64 = 0; }
+    Variant(const Variant& other) noexcept : type_(other.type_), payload_(other.payload_) {
+        if (IsShared()) Retain();
+    }
+    Variant(Variant&& other) noexcept : type_(other.type_), payload_(other.payload_) {
+        other.type_ = varEmpty;
+    }
+    Variant& operator=(const Variant& other) noexcept {
+        if (this != &other) {
+            if (other.IsShared()) other.Retain();
+            Clear();
+            type_ = other.type_;
+            payload_ = other.payload_;
+        }
+        return *this;
+    }
+    Variant& operator=(Variant&& other) noexcept {
+        if (this != &other) {
+            Clear();
+            type_ = other.type_;
+            payload_ = other.payload_;
+            other.type_ = varEmpty;
+        }
+        return *this;
+    }
+    ~Variant() {
+        if (IsShared()) ReleaseShared();
+    }
+
+    // Makes the value empty (type code 0).
+    void Clear() noexcept {
+        if (IsShared()) ReleaseShared();
+        type_ = varEmpty;
+    }
+
+    static Variant FromInt(int32_t v) noexcept { return Variant(varInteger, v); }
+    static Variant FromSmallint(int16_t v) noexcept;
+    static Variant FromByte(uint8_t v) noexcept;
+    static Variant FromSingle(float v) noexcept;
+    static Variant FromDouble(double v) noexcept;
+    // Currency is a fixed-point number with four decimals, held scaled by 10000.
+    static Variant FromCurrencyScaled(int64_t scaled) noexcept;
+    static Variant FromDate(double v) noexcept;
+    static Variant FromBool(bool v) noexcept;
+    static Variant FromString(std::string text);
+    static Variant FromString(std::string_view text) { return FromString(std::string(text)); }
+    static Variant FromString(const char* text) { return FromString(std::string(text)); }
+    static Variant FromWide(std::u16string text);
+    static Variant Null() noexcept { return Variant(varNull, 0); }
+
+    TVarType Type() const noexcept { return type_; }
+    bool IsEmpty() const noexcept { return type_ == varEmpty; }
+    bool IsArray() const noexcept { return (type_ & varArray) != 0; }
+
+    // Raw payload reads; the caller has checked Type().
+    int32_t IntValue() const noexcept { return payload_.i32; }
+    int16_t SmallintValue() const noexcept { return payload_.i16; }
+    uint8_t ByteValue() const noexcept { return payload_.u8; }
+    float SingleValue() const noexcept { return payload_.f32; }
+    double DoubleValue() const noexcept { return payload_.f64; }
+    int64_t CurrencyScaled() const noexcept { return payload_.i64; }
+    bool BoolValue() const noexcept { return payload_.b; }
+    const std::string& StringValue() const noexcept { return payload_.str->text; }
+    const std::u16string& WideValue() const noexcept { return payload_.wide->text; }
+    const detail::ArrayBuffer& ArrayValue() const noexcept { return *payload_.array; }
+
+    // Writable access; unshares the buffer first, so the write is seen by this
+    // value only. O(1) when nobody else shares it.
+    std::string& MutableString();
+    detail::ArrayBuffer& MutableArray();
+
+    // Sets an integer in place; cheaper than assigning a new Variant.
+    void SetInt(int32_t v) noexcept {
+        if (IsShared()) ReleaseShared();
+        type_ = varInteger;
+        payload_.i32 = v;
+    }
+
+private:
+    friend Variant VarArrayCreate(int32_t, int32_t, TVarType);
+
+    Variant(TVarType type, int64_t bits) noexcept : type_(type) { payload_.i64 = bits; }
+
+    bool IsShared() const noexcept {
+        return type_ == varString || type_ == varOleStr || (type_ & varArray) != 0;
+    }
+    void Retain() const noexcept;
+    void ReleaseShared() noexcept;
+
+    TVarType type_;
+    union Payload {
+        int64_t i64;
+        int32_t i32;
+        int16_t i16;
+        uint8_t u8;
+        float f32;
+        double f64;
+        bool b;
+        detail::StringBuffer* str;
+        detail::WideBuffer* wide;
+        detail::ArrayBuffer* array;
+    } payload_;
+};
+
+static_assert(sizeof(Variant) == 16, "Variant is a 16-byte value");
+
+inline Variant Variant::FromDouble(double v) noexcept {
+    Variant r(varDouble, 0);
+    r.payload_.f64 = v;
+    return r;
+}
+
+inline Variant Variant::FromBool(bool v) noexcept {
+    Variant r(varBoolean, 0);
+    r.payload_.b = v;
+    return r;
+}
+
+// The classic routines over Variant.
+inline TVarType VarType(const Variant& v) noexcept { return v.Type(); }
+inline void VarClear(Variant& v) noexcept { v.Clear(); }
+// The destination becomes an independent copy of the source, arrays included.
+inline void VarCopy(Variant& dest, const Variant& source) noexcept { dest = source; }
+bool VarIsNumeric(const Variant& v) noexcept;
+
+inline Variant VarFromInt(int32_t v) noexcept { return Variant::FromInt(v); }
+inline Variant VarFromReal(double v) noexcept { return Variant::FromDouble(v); }
+inline Variant VarFromBool(bool v) noexcept { return Variant::FromBool(v); }
+inline Variant VarFromLStr(std::string text) { return Variant::FromString(std::move(text)); }
+
+// Conversions; a value that does not convert raises EConvertError
+// "Could not convert variant of type (%s) into type (%s)", or the
+// conversion error of StrToInt / StrToFloat for a text.
+int32_t VarToInt(const Variant& v);
+double VarToReal(const Variant& v);
+bool VarToBool(const Variant& v);
+std::string VarToLStr(const Variant& v);
+// As VarToLStr, but Null gives the empty text.
+std::string VarToStr(const Variant& v);
+// The framework's name of a type code, as conversion messages show it.
+std::string VarTypeName(TVarType type);
+
+// One-dimensional arrays. Element access outside the bounds raises
+// ERangeError "Variant array index out of bounds"; use on a value that is not
+// an array raises EInvalidOperation "Variant is not an array".
+Variant VarArrayCreate(int32_t lowBound, int32_t highBound, TVarType elementType);
+void VarArrayRedim(Variant& v, int32_t highBound);
+Variant VarArrayGet(const Variant& v, int32_t index);
+const Variant& VarArrayRef(const Variant& v, int32_t index);
+void VarArrayPut(Variant& v, const Variant& value, int32_t index);
+int32_t VarArrayLowBound(const Variant& v, int32_t dim);
+int32_t VarArrayHighBound(const Variant& v, int32_t dim);
+
+}  // namespace fw

@@ -1,0 +1,74 @@
+#pragma once
+// Tokens and the token list that the tokenizer fills and the readers consume
+// from the front.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Script {
+
+enum TTokenType : uint8_t {
+    ttNone = 0,   // operator or punctuation; its text tells which
+    ttSpace,      // run of blanks, or a line comment
+    ttString,     // string literal or character constant
+    ttInteger,    // decimal or hexadecimal integer literal
+    ttFloat,      // floating-point literal
+    ttBEZ,        // identifier
+    ttCONST,
+    ttBEGIN,
+    ttEND,
+    ttIF,
+    ttTHEN,
+    ttELSE,
+    ttWHILE,
+    ttREPEAT,
+    ttUNTIL,
+    ttFOR,
+    ttTO,
+    ttDOWNTO,
+    ttDO,
+    ttAND,
+    ttOR,
+    ttXOR,
+    ttDIV,
+    ttMOD,
+    ttNOT,
+};
+
+class TToken {
+public:
+    // An identifier's text is stored folded to upper case.
+    TToken(TTokenType type, std::string text, int32_t position);
+
+    TTokenType TokenType;
+    std::string Text;
+    int32_t Position;
+};
+
+// An ordered list of tokens, consumed from the front. Removing the first
+// token is O(1): the list keeps an index of its first live token.
+class TTokenList {
+public:
+    bool Empty() const noexcept { return head_ == tokens_.size(); }
+    size_t Count() const noexcept { return tokens_.size() - head_; }
+    TToken& operator[](size_t i) noexcept { return tokens_[head_ + i]; }
+    const TToken& operator[](size_t i) const noexcept { return tokens_[head_ + i]; }
+    TToken& First() noexcept { return tokens_[head_]; }
+    const TToken& First() const noexcept { return tokens_[head_]; }
+
+    void Add(TToken token) { tokens_.push_back(std::move(token)); }
+    void Insert0(TToken token);  // puts a token in front of the first
+    void Delete0() noexcept { ++head_; }
+    void Clear() noexcept {
+        tokens_.clear();
+        head_ = 0;
+    }
+    void Reserve(size_t n) { tokens_.reserve(n); }
+
+private:
+    std::vector<TToken> tokens_;
+    size_t head_ = 0;
+};
+
+}  // namespace Script
