@@ -1,0 +1,22 @@
+#include "framework/Application.h"
+
+#include <cstdio>
+
+namespace fw {
+
+namespace detail {
+// Constant-initialised, so it is usable before and after static construction.
+constinit TApplication gApplication;
+}
+
+void TApplication::ShowMessage(const std::string& text) {
+    if (showMessage_) {
+        showMessage_(showMessageContext_, text);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace fw

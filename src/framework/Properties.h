@@ -1,0 +1,26 @@
+#pragma once
+// Published-property metadata: what the form writer stores and the form
+// reader restores for a component.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace fw {
+
+enum class TPropType { Boolean, Integer, String, Component, Event };
+
+struct TPropInfo {
+    std::string Name;
+    TPropType Type;
+    bool Stored = true;
+    // The default value as text; a property whose value equals it is not
+    // written. Without a default every stored property is written.
+    std::optional<std::string> Default;
+    // The value as text: Booleans "True"/"False", components by Name, events
+    // by the handler name that the host bound.
+    std::function<std::string()> Get;
+    std::function<void(const std::string&)> Set;
+};
+
+}  // namespace fw
