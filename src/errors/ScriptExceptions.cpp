@@ -13,6 +13,7 @@ const std::vector<TMessageEntry> kTable = {
     {msgInvalidDeclaration, "msgInvalidDeclaration", "Invlaid expression for Declaration \"%s\""},
     {cpeNestingTooDeep, "cpeNestingTooDeep", "Nesting too deep (more than %d levels)"},
     {msgScriptRunning, "msgScriptRunning", "Script is running: %s is not allowed now"},
+    {msgNotAVariable, "msgNotAVariable", "Name %s belongs to a constant, not to a variable"},
     {cpeInvalidChar, "cpeInvalidChar", "Invalid character"},
     {cpeNumberExpected, "cpeNumberExpected", "Number expected"},
     {cpeCharNumberExpected, "cpeCharNumberExpected", "Character or number expected"},

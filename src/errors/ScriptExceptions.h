@@ -23,6 +23,7 @@ enum TMessageId : int32_t {
     // Ids added by this implementation, in the unused range 65474..65487.
     cpeNestingTooDeep = 65474,
     msgScriptRunning = 65475,
+    msgNotAVariable = 65476,
     cpeInvalidChar = 65488,
     cpeNumberExpected = 65489,
     cpeCharNumberExpected = 65490,

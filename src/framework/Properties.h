@@ -11,6 +11,8 @@ namespace fw {
 enum class TPropType { Boolean, Integer, String, Component, Event };
 
 struct TPropInfo {
+    TPropInfo(std::string name, TPropType type) : Name(std::move(name)), Type(type) {}
+
     std::string Name;
     TPropType Type;
     bool Stored = true;
@@ -21,6 +23,10 @@ struct TPropInfo {
     // by the handler name that the host bound.
     std::function<std::string()> Get;
     std::function<void(const std::string&)> Set;
+    // Component references are read and written as objects; the form writer
+    // stores the Name, the reader resolves it.
+    std::function<class TComponent*()> GetComponent;
+    std::function<void(class TComponent*)> SetComponent;
 };
 
 }  // namespace fw

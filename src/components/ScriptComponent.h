@@ -1,0 +1,130 @@
+#pragma once
+// TScript: holds a script's text, compiles it into a tree of function calls
+// and runs it. A host sets Text and Functions, optionally presets constants
+// (SetConst), compiles, presets variables (SetVar), executes and reads the
+// results (GetVar, GetScriptResult).
+//
+// Host code may run while a script executes (an OnEval handler, the message
+// pump). From there Compile and Execute of the same TScript are refused with
+// the framework's Exception; the running tree is never destroyed under it.
+// Destroying a TScript from code that its own Execute is running is not
+// supported.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/DataItems.h"
+#include "core/Expr.h"
+#include "framework/Component.h"
+#include "framework/Variant.h"
+#include "tokenizer/Token.h"
+
+namespace fw {
+class TTreeView;
+class TMemo;
+}  // namespace fw
+
+namespace Script {
+
+class TFuncs;
+
+// How deep the parsers nest and how deep a compiled tree may be. Chosen so
+// that evaluating, parsing and releasing a tree at the limit fit a thread
+// with a 1 MiB stack.
+constexpr int kMaxNesting = 1000;
+
+class TScript : public fw::TComponent {
+public:
+    explicit TScript(fw::TComponent* owner = nullptr);
+    ~TScript() override;
+
+    const char* ClassName() const override { return "TScript"; }
+    std::vector<fw::TPropInfo> PublishedProperties() override;
+
+    // Published properties.
+    bool Exceptions() const noexcept { return exceptions_; }
+    void SetExceptions(bool value) noexcept { exceptions_ = value; }
+    const std::string& Text() const noexcept { return text_; }
+    void SetText(std::string value);
+    TFuncs* Functions() const noexcept { return functions_; }
+    void SetFuncs(TFuncs* value);
+
+    // Constants and variables.
+    void SetConst(const std::string& name, const fw::Variant& value);
+    void SetVar(const std::string& name, const fw::Variant& value);
+    fw::Variant GetVar(const std::string& name);
+    fw::Variant GetScriptResult();
+
+    void Compile();
+    void Execute();
+    bool Compiled() const noexcept { return compiled_; }
+    bool Running() const noexcept { return running_ > 0; }
+    // The compiled tree, or null.
+    TFuncExpr* Tree() const noexcept { return tree_.get(); }
+
+    // Lookups used by the parser and the nodes.
+    TDataItem* FindDataItem(std::string_view name) const;
+    TVariable* GetVariable(std::string_view name);
+    TConstant* GetConstant(std::string_view name) const;
+    void AddDataItem(std::unique_ptr<TDataItem> item);
+    int DataItemCount() const noexcept { return static_cast<int>(items_.size()); }
+    TDataItem* DataItems(int index) const { return items_.at(static_cast<size_t>(index)).get(); }
+
+    // The statement parser.
+    std::unique_ptr<TFuncExpr> ReadScript(TTokenList& tokens);
+    void ReadConst(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadBlock(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadInstr(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadIf(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadWhile(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadRepeat(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadFor(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadAssign(TTokenList& tokens);
+    // The expression parser.
+    std::unique_ptr<TExpr> ReadExpr(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadExprAdd(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadExprMult(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadTerm(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadConstValue(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadValue(TTokenList& tokens);
+    std::unique_ptr<TVarExpr> ReadVar(TTokenList& tokens);
+    std::unique_ptr<TFuncExpr> ReadFunc(TTokenList& tokens);
+
+    // Design aids.
+    void ShowTree(fw::TTreeView& treeView);
+    static int LineOfPos(const fw::TMemo& memo, int pos);
+    static int ColOfPos(const fw::TMemo& memo, int pos);
+
+protected:
+    void Notification(fw::TComponent* component, fw::TOperation operation) override;
+
+private:
+    friend class TNestingGuard;
+
+    void RefuseWhileRunning(const char* what) const;
+    void RemoveVariables();
+    void RemoveCompiledConstants();
+    void Reindex();
+    template <typename F>
+    void UnderErrorPolicy(F&& body);
+
+    bool exceptions_ = true;
+    std::string text_;
+    TFuncs* functions_ = nullptr;
+    std::vector<std::unique_ptr<TDataItem>> items_;
+    // Name -> the first data item of that name.
+    std::unordered_map<std::string_view, TDataItem*> index_;
+    // Constants that a compile's CONST section added; the next compile drops them.
+    std::vector<TDataItem*> compiledConstants_;
+    std::unique_ptr<TFuncExpr> tree_;
+    bool compiled_ = false;
+    int running_ = 0;
+    int nesting_ = 0;  // parser recursion depth while compiling
+    bool compiling_ = false;
+};
+
+}  // namespace Script

@@ -1,0 +1,13 @@
+#include "core/DataItems.h"
+
+#include "framework/SysUtils.h"
+
+namespace Script {
+
+TDataItem::TDataItem(const std::string& name) : Name(fw::AnsiUpperCase(name)) {}
+
+TConstant::TConstant(const std::string& name, const fw::Variant& value) : TDataItem(name) {
+    Value = value;
+}
+
+}  // namespace Script

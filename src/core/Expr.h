@@ -1,0 +1,123 @@
+#pragma once
+// The nodes of a compiled script. A call node owns its argument nodes and an
+// element node its index expression, so releasing the root releases the tree.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DataItems.h"
+#include "core/ScriptTypes.h"
+#include "framework/Variant.h"
+
+namespace Script {
+
+class TScript;
+class TFunction;
+
+// Which concrete node a TExpr is; the call protocol tests it instead of
+// asking the run-time type system.
+enum class TExprKind : uint8_t { Other, Const, Var, Array, Func };
+
+class TExpr {
+public:
+    TExpr(TScript* script, const std::string& name, int32_t pos);
+    TExpr(const TExpr&) = delete;
+    TExpr& operator=(const TExpr&) = delete;
+    virtual ~TExpr() = default;
+
+    // The node's type as a flag word: the kind of the value it yields, plus
+    // atVar for variable references.
+    virtual TArgType GetResType() = 0;
+    virtual void Eval(fw::Variant& result) = 0;
+
+    TExprKind Kind() const noexcept { return kind_; }
+    // Levels of the subtree below and including this node; the parser
+    // bounds it so that evaluation cannot exhaust the stack.
+    uint32_t Height() const noexcept { return height_; }
+    bool IsVarNode() const noexcept { return kind_ == TExprKind::Var || kind_ == TExprKind::Array; }
+    bool IsFuncNode() const noexcept { return kind_ == TExprKind::Func; }
+
+    std::string Name;   // upper case: function or variable name; empty for a constant
+    int32_t Position;   // script position, -1 when none
+
+protected:
+    TExpr(TExprKind kind, int32_t pos) noexcept : Position(pos), kind_(kind) {}
+    TExpr(TExprKind kind, const std::string& name, int32_t pos);
+
+    uint32_t height_ = 1;
+
+private:
+    TExprKind kind_ = TExprKind::Other;
+};
+
+class TConstExpr final : public TExpr {
+public:
+    // The script is not used and may be null.
+    TConstExpr(TScript* script, const fw::Variant& value, int32_t pos);
+    // An empty constant without position, as the call protocol makes them.
+    TConstExpr() noexcept : TExpr(TExprKind::Const, -1) {}
+
+    TArgType GetResType() override { return VT2AT(Value.Type()); }
+    void Eval(fw::Variant& result) override { result = Value; }
+
+    fw::Variant Value;
+};
+
+class TVarExpr : public TExpr {
+public:
+    // Binds the script's variable of that name, creating it on first use.
+    // A name that belongs to a constant raises ESyntaxError.
+    TVarExpr(TScript* script, const std::string& name, int32_t pos);
+
+    TArgType GetResType() override { return VT2AT(Variable->Value.Type()) | atVar; }
+    void Eval(fw::Variant& result) override;
+    // Stores a copy under the kind rule: a variable that holds a value
+    // accepts only values of the same kind. Raises ERTE otherwise.
+    virtual void SetValue(const fw::Variant& value);
+    // Resizes the array that the bound variable holds to 0..highBound.
+    void Redim(int32_t highBound);
+
+    TVariable* Variable;  // owned by the script
+
+protected:
+    TVarExpr(TExprKind kind, TScript* script, const std::string& name, int32_t pos);
+};
+
+class TArrayExpr final : public TVarExpr {
+public:
+    TArrayExpr(TScript* script, const std::string& name, std::unique_ptr<TExpr> index, int32_t pos);
+
+    // Evaluates the index and caches it for the access that follows.
+    TArgType GetResType() override;
+    void Eval(fw::Variant& result) override;
+    void SetValue(const fw::Variant& value) override;
+
+    std::unique_ptr<TExpr> Index;
+    int32_t CachedIndex = -1;  // -1: no index cached
+
+private:
+    int32_t TakeIndex();
+};
+
+class TFuncExpr final : public TExpr {
+public:
+    // Looks the function up in the script's library; raises ESyntaxError
+    // "Function %s is not defined" when it holds none of that name.
+    TFuncExpr(TScript* script, const std::string& name, int32_t pos);
+    // A call of a given descriptor, for hosts that build trees themselves.
+    TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos);
+    ~TFuncExpr() override;
+
+    TArgType GetResType() override { return ResType; }
+    void Eval(fw::Variant& result) override;
+    // Appends an argument; a null one is ignored.
+    void AddArg(std::unique_ptr<TExpr> arg);
+
+    std::vector<std::unique_ptr<TExpr>> Args;
+    std::shared_ptr<TFunction> Function;
+    TArgType ResType = atVoid;
+};
+
+}  // namespace Script

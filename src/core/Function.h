@@ -1,0 +1,111 @@
+#pragma once
+// Function descriptors: what a library holds and a call node calls.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/Expr.h"
+#include "core/ScriptTypes.h"
+#include "framework/Variant.h"
+
+namespace fw {
+class TComponent;
+}
+
+namespace Script {
+
+// The prepared arguments of one call, as the call protocol hands them to
+// Evaluate: the constant node holding the value for a by-value parameter,
+// the variable node for VAR, the call node for FUNC.
+class TArgs {
+public:
+    TArgs(TExpr* const* items, int count) noexcept : items_(items), count_(count) {}
+    int Count() const noexcept { return count_; }
+    TExpr* operator[](int index) const noexcept { return items_[index]; }
+
+    // The value of a by-value argument without copying it through Eval.
+    const fw::Variant& Value(int index) const noexcept {
+        return static_cast<const TConstExpr*>(items_[index])->Value;
+    }
+
+private:
+    TExpr* const* items_;
+    int count_;
+};
+
+class TFunction {
+public:
+    // The list constructor: keeps the parameter list it is handed. An empty
+    // list is taken as a function without parameters.
+    TFunction(const std::string& name, TArgType resType, std::vector<TArgType>&& params);
+    // The array constructor: every flag word must carry a kind bit, else the
+    // framework's Exception "Invalid type: %s!"; an empty array gives one VOID.
+    TFunction(const std::string& name, TArgType resType, std::span<const TArgType> params);
+    TFunction(const std::string& name, TArgType resType, std::initializer_list<TArgType> params)
+        : TFunction(name, resType, std::span<const TArgType>(params.begin(), params.size())) {}
+    TFunction(const TFunction&) = delete;
+    TFunction& operator=(const TFunction&) = delete;
+    virtual ~TFunction() = default;
+
+    // The function's body. Result arrives empty.
+    virtual void Evaluate(const TArgs& args, fw::Variant& result) = 0;
+
+    // The call protocol: checks and prepares the arguments, runs Evaluate,
+    // checks the result's kind and lets the host pump its messages.
+    void Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result);
+
+    const std::string Name;  // upper case
+    const TArgType ResType;
+    const std::vector<TArgType> Params;  // never empty
+    const int ParamCount;
+};
+
+class TArgList;
+
+// A host function's handler: Sender is the TFunc that registered it.
+using TOnEvalEvent = std::function<void(fw::TComponent* sender, TArgList& args, fw::Variant& result)>;
+
+// A read-only view of a host function's arguments, valid while the handler
+// runs. The typed reads raise ERTE for a missing argument or one of another
+// kind, which the call reports as a run-time error at its position.
+class TArgList {
+public:
+    explicit TArgList(const TArgs& args) noexcept : args_(args) {}
+
+    int GetCount() const noexcept { return args_.Count(); }
+    // The argument node at index, or null outside 0..count-1.
+    TExpr* Getarg(int index) const noexcept {
+        return index >= 0 && index < args_.Count() ? args_[index] : nullptr;
+    }
+
+    fw::Variant Value(int index) const;
+    int32_t Int(int index) const;
+    double Float(int index) const;   // an Integer argument is widened
+    std::string String(int index) const;
+    bool Bool(int index) const;
+    // Stores into a VAR argument.
+    void SetVar(int index, const fw::Variant& value) const;
+
+private:
+    const TArgs& args_;
+};
+
+class TFunc;
+
+// The descriptor a TFunc registers: its body calls the host's handler.
+class TCompFunction final : public TFunction {
+public:
+    using TFunction::TFunction;
+
+    void Evaluate(const TArgs& args, fw::Variant& result) override;
+
+    TOnEvalEvent OnEval;          // none after construction
+    fw::TComponent* Func = nullptr;  // the registering component, the handler's Sender
+};
+
+}  // namespace Script
