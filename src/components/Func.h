@@ -1,0 +1,90 @@
+#pragma once
+// TFunc: adds one host function to a library. The host gives its signature
+// as a declaration string and computes it in an OnEval handler:
+//
+//   TFunc twice(&form);
+//   twice.SetDeclaration("Twice(INTEGER): INTEGER");
+//   twice.SetOnEval([](fw::TComponent*, TArgList& args, fw::Variant& result) {
+//       result = fw::VarFromInt(2 * args.Int(0));
+//   });
+//   twice.SetFuncs(&library);
+//
+// declaration = name "(" ( ")" | param { "," param } ")" ) [ ":" param ]
+// param       = [ "VAR" | "FUNC" ] type [ "OPEN" ]
+// type        = INTEGER | FLOAT | STRING | BOOLEAN | ARRAY | MULT | ADD | ALL | VOID
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Function.h"
+#include "framework/Component.h"
+#include "tokenizer/Token.h"
+
+namespace Script {
+
+class TFuncs;
+
+class TFunc : public fw::TComponent {
+public:
+    explicit TFunc(fw::TComponent* owner = nullptr);
+    ~TFunc() override;
+
+    const char* ClassName() const override { return "TFunc"; }
+    std::vector<fw::TPropInfo> PublishedProperties() override;
+
+    // Published properties.
+    const std::string& Declaration() const noexcept { return declaration_; }
+    void SetDeclaration(const std::string& value);
+    TFuncs* Funcs() const noexcept { return funcs_; }
+    void SetFuncs(TFuncs* value);
+    const TOnEvalEvent& OnEval() const noexcept { return onEval_; }
+    void SetEvalEvent(TOnEvalEvent value);
+    // Any callable with the handler's signature.
+    template <typename F>
+    void SetOnEval(F&& handler) {
+        SetEvalEvent(TOnEvalEvent(std::forward<F>(handler)));
+    }
+    // The name under which the form writer stores the handler; a form reader
+    // asks the host's binder for the handler of that name.
+    const std::string& OnEvalName() const noexcept { return onEvalName_; }
+    void SetOnEvalName(std::string name) { onEvalName_ = std::move(name); }
+
+    // What the declaration parsed to.
+    const std::string& FunctionName() const noexcept { return name_; }
+    const std::vector<TArgType>& ParamFlags() const noexcept { return params_; }
+    TArgType ResultFlags() const noexcept { return result_; }
+    // The descriptor registered in the library, or null.
+    const std::shared_ptr<TCompFunction>& Registered() const noexcept { return registered_; }
+
+    // The declaration grammar; each reads from the front of the list.
+    void ReadProcedure(TTokenList& tokens);
+    TArgType ReadParam(TTokenList& tokens);
+    TArgType ReadParamParam(TTokenList& tokens);
+
+protected:
+    void Notification(fw::TComponent* component, fw::TOperation operation) override;
+
+private:
+    void Detach();
+
+    std::string declaration_;
+    std::string name_;
+    std::vector<TArgType> params_;
+    TArgType result_ = atVoid;
+    TFuncs* funcs_ = nullptr;
+    TOnEvalEvent onEval_;
+    std::string onEvalName_;
+    std::shared_ptr<TCompFunction> registered_;
+};
+
+// Binds a member function as an OnEval handler:
+//   func.SetOnEval(MemberHandler(&host, &Host::Twice));
+template <typename C>
+TOnEvalEvent MemberHandler(C* object, void (C::*method)(fw::TComponent*, TArgList&, fw::Variant&)) {
+    return [object, method](fw::TComponent* sender, TArgList& args, fw::Variant& result) {
+        (object->*method)(sender, args, result);
+    };
+}
+
+}  // namespace Script
