@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "framework/Exception.h"
 #include "framework/SysUtils.h"
@@ -115,14 +116,14 @@ std::string& Variant::MutableString() {
 
 detail::ArrayBuffer& Variant::MutableArray() {
     if (payload_.array->refs.load(std::memory_order_acquire) != 1) {
-        auto* copy = new detail::ArrayBuffer;
+        auto copy = std::make_unique<detail::ArrayBuffer>();
         copy->lowBound = payload_.array->lowBound;
         copy->elementType = payload_.array->elementType;
         copy->elements = payload_.array->elements;
         TVarType type = type_;
         ReleaseShared();
         type_ = type;
-        payload_.array = copy;
+        payload_.array = copy.release();
     }
     return *payload_.array;
 }

@@ -62,21 +62,27 @@ public:
     Variant(Variant&& other) noexcept : type_(other.type_), payload_(other.payload_) {
         other.type_ = varEmpty;
     }
+    // The source may be an element of an array that only this value holds
+    // (a := a[0]), so it is read out completely before Clear() can free it.
     Variant& operator=(const Variant& other) noexcept {
         if (this != &other) {
+            const TVarType type = other.type_;
+            const Payload payload = other.payload_;
             if (other.IsShared()) other.Retain();
             Clear();
-            type_ = other.type_;
-            payload_ = other.payload_;
+            type_ = type;
+            payload_ = payload;
         }
         return *this;
     }
     Variant& operator=(Variant&& other) noexcept {
         if (this != &other) {
-            Clear();
-            type_ = other.type_;
-            payload_ = other.payload_;
+            const TVarType type = other.type_;
+            const Payload payload = other.payload_;
             other.type_ = varEmpty;
+            Clear();
+            type_ = type;
+            payload_ = payload;
         }
         return *this;
     }
@@ -122,7 +128,9 @@ public:
     const detail::ArrayBuffer& ArrayValue() const noexcept { return *payload_.array; }
 
     // Writable access; unshares the buffer first, so the write is seen by this
-    // value only. O(1) when nobody else shares it.
+    // value only. O(1) when nobody else shares it. Call only on a value of the
+    // matching type. Storing the array itself into one of the returned
+    // elements would make a cycle; VarArrayPut is the safe way to do that.
     std::string& MutableString();
     detail::ArrayBuffer& MutableArray();
 
