@@ -51,6 +51,13 @@ double FloatOf(const Variant& v) noexcept {
     }
 }
 
+// Integer and Double are what scripts create; a pair of them (other than two
+// Integers) skips the general folding.
+bool IsPlainNumber(TVarType t) noexcept { return t == varInteger || t == varDouble; }
+double PlainDouble(const Variant& v) noexcept {
+    return v.Type() == varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
+}
+
 // A value reduced to what arithmetic works on.
 struct Number {
     bool isFloat;
@@ -127,7 +134,7 @@ Variant Arithmetic(Arith op, const Variant& left, const Variant& right) {
     // The common pairs first; everything else goes through the folding below.
     const TVarType lt = left.Type(), rt = right.Type();
     if (lt == varInteger && rt == varInteger) return ApplyInt(op, left.IntValue(), right.IntValue());
-    if (lt == varDouble && rt == varDouble) return ApplyFloat(op, left.DoubleValue(), right.DoubleValue());
+    if (IsPlainNumber(lt) && IsPlainNumber(rt)) return ApplyFloat(op, PlainDouble(left), PlainDouble(right));
 
     const Kind lk = KindOf(left), rk = KindOf(right);
     if (op == Arith::Add && lk == Kind::Str && rk == Kind::Str) {
@@ -205,8 +212,8 @@ Variant Logical(Logic op, const Variant& left, const Variant& right) {
 TVarCompare VarCmp(const Variant& left, const Variant& right) {
     const TVarType lt = left.Type(), rt = right.Type();
     if (lt == varInteger && rt == varInteger) return Order(left.IntValue(), right.IntValue());
-    if (lt == varDouble && rt == varDouble) {
-        const double a = left.DoubleValue(), b = right.DoubleValue();
+    if (IsPlainNumber(lt) && IsPlainNumber(rt)) {
+        const double a = PlainDouble(left), b = PlainDouble(right);
         if (std::isnan(a) || std::isnan(b)) InvalidOperation();
         return Order(a, b);
     }
