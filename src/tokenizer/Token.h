@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Script {
@@ -58,6 +59,11 @@ public:
     const TToken& First() const noexcept { return tokens_[head_]; }
 
     void Add(TToken token) { tokens_.push_back(std::move(token)); }
+    // Constructs the token in place at the end (TToken's arguments).
+    template <class... Args>
+    TToken& Emplace(Args&&... args) {
+        return tokens_.emplace_back(std::forward<Args>(args)...);
+    }
     void Insert0(TToken token);  // puts a token in front of the first
     void Delete0() noexcept { ++head_; }
     void Clear() noexcept {
