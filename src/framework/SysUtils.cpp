@@ -30,7 +30,8 @@ std::string MapChars(std::string_view s, F f) {
     return out;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Val-style blanks: a line break is not one.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -60,12 +61,21 @@ bool TryStrToInt(std::string_view s, int32_t& value) noexcept {
         ++i;
     }
     int base = 10;
-    if (i < s.size() && s[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
+    if (i < s.size()) {
+        switch (s[i]) {
+            case '$':
+            case 'x':
+            case 'X': base = 16; ++i; break;
+            case '&': base = 8; ++i; break;
+            case '%': base = 2; ++i; break;
+            case '0':
+                if (i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+                    base = 16;
+                    i += 2;
+                }
+                break;
+            default: break;
+        }
     }
     if (i >= s.size()) return false;
     uint64_t magnitude = 0;
@@ -73,8 +83,8 @@ bool TryStrToInt(std::string_view s, int32_t& value) noexcept {
     const char* last = s.data() + s.size();
     auto res = std::from_chars(first, last, magnitude, base);
     if (res.ec != std::errc() || res.ptr != last) return false;
-    if (base == 16) {
-        // Hexadecimal texts denote a 32-bit pattern: $FFFFFFFF is -1.
+    if (base != 10) {
+        // A prefixed text is a 32-bit pattern: $FFFFFFFF is -1.
         if (magnitude > 0xFFFFFFFFull) return false;
         uint32_t bits = static_cast<uint32_t>(magnitude);
         if (negative) bits = 0u - bits;
@@ -109,8 +119,11 @@ bool TryStrToFloat(std::string_view s, double& value, char decimalSeparator) noe
     }
     const char* first = text.data();
     const char* last = text.data() + text.size();
-    if (*first == '+') ++first;
-    if (first == last) return false;
+    if (*first == '+') {
+        ++first;
+        // from_chars takes its own '-', which must not follow a '+'.
+        if (first == last || *first == '-') return false;
+    }
     double parsed = 0;
     auto res = std::from_chars(first, last, parsed, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != last) return false;
@@ -126,25 +139,216 @@ double StrToFloat(std::string_view s, char decimalSeparator) {
     return value;
 }
 
-std::string FloatToStr(double value) {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    std::string text(buf, res.ptr);
-    // to_chars writes "1e+20" / "1.5e-07"; the classic form is "1E20" / "1.5E-7".
-    size_t epos = text.find('e');
-    if (epos != std::string::npos) {
-        std::string mantissa = text.substr(0, epos);
-        std::string exponent = text.substr(epos + 1);
-        bool neg = !exponent.empty() && exponent[0] == '-';
-        size_t digits = exponent.find_first_not_of("+-0");
-        exponent = digits == std::string::npos ? "0" : exponent.substr(digits);
-        text = mantissa + "E" + (neg ? "-" : "") + exponent;
+namespace {
+
+// The decimal digits of a finite |value|: d[0].d[1]d[2]... x 10^exp, without
+// trailing zeros; n == 0 means zero. Room for every digit a fixed form of the
+// largest double with 18 decimals can show.
+constexpr int kMaxDigits = 340;
+
+struct DecimalDigits {
+    char d[kMaxDigits];
+    int n = 0;
+    int exp = 0;
+};
+
+// Correctly rounded to `count` significant digits (exact, from to_chars).
+DecimalDigits MakeDigits(double magnitude, int count) {
+    DecimalDigits g;
+    if (magnitude == 0.0) return g;
+    char buf[kMaxDigits + 16];
+    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, count - 1);
+    const char* p = buf;
+    const char* end = res.ptr;
+    while (p < end && *p != 'e') {
+        if (*p != '.') g.d[g.n++] = *p;
+        ++p;
     }
-    char sep = FormatSettings().DecimalSeparator;
-    if (sep != '.') std::replace(text.begin(), text.end(), '.', sep);
-    return text;
+    int e = 0;
+    if (p < end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, e);
+    g.exp = e;
+    while (g.n > 0 && g.d[g.n - 1] == '0') --g.n;
+    return g;
+}
+
+// Keeps `keep` significant digits, a tie or more going away from zero.
+void RoundDigits(DecimalDigits& g, int keep) {
+    if (keep >= g.n) return;
+    if (keep < 0) {
+        g.n = 0;
+        return;
+    }
+    const bool up = g.d[keep] >= '5';
+    g.n = keep;
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && g.d[i] == '9') --i;
+        if (i < 0) {
+            g.d[0] = '1';
+            g.n = 1;
+            ++g.exp;
+        } else {
+            ++g.d[i];
+            g.n = i + 1;
+        }
+    }
+    while (g.n > 0 && g.d[g.n - 1] == '0') --g.n;
+}
+
+char DigitAt(const DecimalDigits& g, int i) { return i >= 0 && i < g.n ? g.d[i] : '0'; }
+
+void AppendExponent(std::string& out, int exp, bool plus, int minDigits) {
+    if (exp < 0) out += '-';
+    else if (plus) out += '+';
+    char buf[8];
+    auto res = std::to_chars(buf, buf + sizeof buf, exp < 0 ? -exp : exp);
+    for (auto len = res.ptr - buf; len < minDigits; ++len) out += '0';
+    out.append(buf, res.ptr);
+}
+
+// Up to 15 significant digits a double is read as the text it prints as,
+// rounded to 15 digits, so that 1.005 keeps its tie and 2 decimals give
+// "1.01" as in the classic conversion; more digits are the exact expansion.
+DecimalDigits SignificantDigits(double magnitude, int count) {
+    DecimalDigits g = MakeDigits(magnitude, count <= 15 ? 15 : count);
+    RoundDigits(g, count);
+    return g;
+}
+
+// Digits of |value| rounded to `decimals` places, at most `precision` significant.
+DecimalDigits FixedDigits(double magnitude, int precision, int decimals) {
+    DecimalDigits g = MakeDigits(magnitude, 15);
+    const int keep = std::min(g.exp + 1 + decimals, precision);
+    if (keep > 15) return MakeDigits(magnitude, std::min(keep, kMaxDigits));
+    RoundDigits(g, keep);
+    return g;
+}
+
+// "1234.50" or "1,234.50" for a rounded |value|.
+void AppendFixed(std::string& out, const DecimalDigits& g, int decimals, char thousands, char decimalSep) {
+    if (g.n == 0 || g.exp < 0) {
+        out += '0';
+    } else {
+        const int intDigits = g.exp + 1;
+        for (int i = 0; i < intDigits; ++i) {
+            if (thousands != '\0' && i > 0 && (intDigits - i) % 3 == 0) out += thousands;
+            out += DigitAt(g, i);
+        }
+    }
+    if (decimals > 0) {
+        out += decimalSep;
+        for (int k = 1; k <= decimals; ++k) out += g.n == 0 ? '0' : DigitAt(g, g.exp + k);
+    }
+}
+
+// The classic currency layouts; S is the currency string, 1 the amount.
+void AppendCurrency(std::string& out, std::string_view amount, bool negative, const TFormatSettings& fs) {
+    const std::string& cs = fs.CurrencyString;
+    if (!negative) {
+        switch (fs.CurrencyFormat) {
+            case 1: out.append(amount).append(cs); break;
+            case 2: out.append(cs).append(" ").append(amount); break;
+            case 3: out.append(amount).append(" ").append(cs); break;
+            default: out.append(cs).append(amount); break;
+        }
+        return;
+    }
+    switch (fs.NegCurrFormat) {
+        case 1: out.append("-").append(cs).append(amount); break;
+        case 2: out.append(cs).append("-").append(amount); break;
+        case 3: out.append(cs).append(amount).append("-"); break;
+        case 4: out.append("(").append(amount).append(cs).append(")"); break;
+        case 5: out.append("-").append(amount).append(cs); break;
+        case 6: out.append(amount).append("-").append(cs); break;
+        case 7: out.append(amount).append(cs).append("-"); break;
+        case 8: out.append("-").append(amount).append(" ").append(cs); break;
+        case 9: out.append("-").append(cs).append(" ").append(amount); break;
+        case 10: out.append(amount).append(" ").append(cs).append("-"); break;
+        case 11: out.append(cs).append(" ").append(amount).append("-"); break;
+        case 12: out.append(cs).append(" -").append(amount); break;
+        case 13: out.append(amount).append("- ").append(cs); break;
+        case 14: out.append("(").append(cs).append(" ").append(amount).append(")"); break;
+        case 15: out.append("(").append(amount).append(" ").append(cs).append(")"); break;
+        default: out.append("(").append(cs).append(amount).append(")"); break;
+    }
+}
+
+}  // namespace
+
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                        const TFormatSettings& settings) {
+    if (std::isnan(value)) return "Nan";
+    if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+    const bool negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    const char sep = settings.DecimalSeparator;
+    std::string out;
+    out.reserve(32);
+    switch (format) {
+        case TFloatFormat::ffGeneral: {
+            precision = std::clamp(precision, 1, 17);
+            const DecimalDigits g = SignificantDigits(magnitude, precision);
+            if (g.n == 0) return "0";
+            if (negative) out += '-';
+            if (g.exp >= precision || g.exp < -5) {
+                out += g.d[0];
+                if (g.n > 1) {
+                    out += sep;
+                    out.append(g.d + 1, static_cast<size_t>(g.n - 1));
+                }
+                out += 'E';
+                AppendExponent(out, g.exp, false, std::clamp(digits, 0, 4));
+            } else if (g.exp >= 0) {
+                for (int i = 0; i <= g.exp; ++i) out += DigitAt(g, i);
+                if (g.n > g.exp + 1) {
+                    out += sep;
+                    out.append(g.d + g.exp + 1, static_cast<size_t>(g.n - g.exp - 1));
+                }
+            } else {
+                out += '0';
+                out += sep;
+                out.append(static_cast<size_t>(-g.exp - 1), '0');
+                out.append(g.d, static_cast<size_t>(g.n));
+            }
+            return out;
+        }
+        case TFloatFormat::ffExponent: {
+            precision = std::clamp(precision, 1, 17);
+            const DecimalDigits g = SignificantDigits(magnitude, precision);
+            if (negative && g.n > 0) out += '-';
+            out += DigitAt(g, 0);
+            if (precision > 1) {
+                out += sep;
+                for (int i = 1; i < precision; ++i) out += DigitAt(g, i);
+            }
+            out += 'E';
+            AppendExponent(out, g.n == 0 ? 0 : g.exp, true, std::clamp(digits, 0, 4));
+            return out;
+        }
+        case TFloatFormat::ffFixed:
+        case TFloatFormat::ffNumber:
+        case TFloatFormat::ffCurrency: {
+            const int decimals = std::clamp(digits, 0, 18);
+            precision = std::max(precision, 1);
+            const DecimalDigits g = FixedDigits(magnitude, precision, decimals);
+            const char thousands = format == TFloatFormat::ffFixed ? '\0' : settings.ThousandSeparator;
+            const bool shownNegative = negative && g.n > 0;
+            if (format != TFloatFormat::ffCurrency) {
+                if (shownNegative) out += '-';
+                AppendFixed(out, g, decimals, thousands, sep);
+                return out;
+            }
+            std::string amount;
+            AppendFixed(amount, g, decimals, thousands, sep);
+            AppendCurrency(out, amount, shownNegative, settings);
+            return out;
+        }
+    }
+    return out;
+}
+
+std::string FloatToStr(double value) {
+    return FloatToStrF(value, TFloatFormat::ffGeneral, 15, 0, FormatSettings());
 }
 
 std::string Copy(std::string_view s, int64_t index, int64_t count) {

@@ -18,21 +18,51 @@ std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
 
 std::string IntToStr(int64_t value);
-// Optional blanks, an optional sign, decimal digits, or '$' / '0x' and hex
-// digits; anything else or a value outside 32 bits raises EConvertError
+// Leading blanks (space, tab), an optional sign, then decimal digits, or hex
+// digits after '$', 'x', 'X', '0x' or '0X', octal after '&', binary after '%'.
+// Nothing may follow the digits. Decimal texts must fit 32 signed bits; the
+// other bases denote a 32-bit pattern ("$FFFFFFFF" is -1). Anything else raises EConvertError
 // "'%s' is not a valid integer value".
 int32_t StrToInt(std::string_view s);
 // Like StrToInt but answers false instead of raising.
 bool TryStrToInt(std::string_view s, int32_t& value) noexcept;
 
-// Decimal text with the given decimal separator and an optional exponent;
-// raises EConvertError "'%s' is not a valid floating point value".
+// Decimal text with the given decimal separator and an optional exponent,
+// blanks allowed around it; a value beyond the double range, "INF" and "NAN"
+// are refused. Raises EConvertError "'%s' is not a valid floating point value".
 double StrToFloat(std::string_view s, char decimalSeparator);
 inline double StrToFloat(std::string_view s) { return StrToFloat(s, FormatSettings().DecimalSeparator); }
 bool TryStrToFloat(std::string_view s, double& value, char decimalSeparator) noexcept;
 
 // General format with 15 significant digits: "0.1", "1E20", "1.5E-7".
+// The exponent form is used from 1E15 up and below 0.00001; infinities and
+// NaN give "+Inf", "-Inf" and "Nan".
 std::string FloatToStr(double value);
+
+enum class TFloatFormat : uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+
+// The classic float-to-text engine behind FloatToStr and Format's e, f, g, n, m.
+//   ffGeneral  precision significant digits, trailing zeros dropped, exponent
+//              form when the exponent is >= precision or < -5; digits = minimum
+//              exponent digits.
+//   ffExponent "d.dddE+ddd": precision significant digits, at least digits
+//              exponent digits.
+//   ffFixed    digits decimals, no thousand separators.
+//   ffNumber   as ffFixed with thousand separators.
+//   ffCurrency as ffNumber, placed with CurrencyString by CurrencyFormat or
+//              NegCurrFormat.
+// Precision is clamped to 1..17 for ffGeneral and ffExponent; for the fixed
+// forms it caps the significant digits shown (further ones are zeros), and
+// Format passes kAllDigits. Digits (decimals) are clamped to 0..18. A value
+// that rounds to zero loses its minus sign. Up to 15 significant digits, ties
+// round away from zero on the digits the value prints as (2.5 gives "3",
+// 1.005 with 2 decimals "1.01"); beyond 15 the exact binary value is shown.
+constexpr int kAllDigits = 1000;
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                        const TFormatSettings& settings);
+inline std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
+    return FloatToStrF(value, format, precision, digits, FormatSettings());
+}
 
 // Classic text editing routines; see the header comments of each for the
 // results at the edges.
