@@ -1,0 +1,531 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/Func.h"
+#include "components/Funcs.h"
+#include "components/ScriptComponent.h"
+#include "errors/ScriptExceptions.h"
+#include "framework/Properties.h"
+#include "tokenizer/Tokenizer.h"
+
+namespace Script {
+namespace {
+
+using ::testing::HasSubstr;
+
+// The message an exception of type E carries, or a note that none came.
+template <typename E, typename F>
+std::string MessageOf(F&& body) {
+    try {
+        body();
+    } catch (const E& e) {
+        return e.Message();
+    }
+    return "<no exception>";
+}
+
+TOnEvalEvent Doubler() {
+    return [](fw::TComponent*, TArgList& args, fw::Variant& result) { result = fw::VarFromInt(2 * args.Int(0)); };
+}
+
+fw::Variant RunScript(TFuncs& library, const std::string& text) {
+    TScript script;
+    script.SetFuncs(&library);
+    script.SetText(text);
+    script.Execute();
+    return script.GetScriptResult();
+}
+
+// ---------------------------------------------------------------- grammar
+
+struct DeclCase {
+    const char* Text;
+    const char* Name;
+    std::vector<TArgType> Params;
+    TArgType Result;
+};
+
+class DeclarationTest : public ::testing::TestWithParam<DeclCase> {};
+
+TEST_P(DeclarationTest, ParsesToFlags) {
+    const DeclCase& c = GetParam();
+    TFunc func;
+    func.SetDeclaration(c.Text);
+    EXPECT_EQ(func.Declaration(), c.Text);
+    EXPECT_EQ(func.FunctionName(), c.Name);
+    EXPECT_EQ(func.ParamFlags(), c.Params);
+    EXPECT_EQ(func.ResultFlags(), c.Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, DeclarationTest,
+    ::testing::Values(
+        DeclCase{"Twice(INTEGER): INTEGER", "TWICE", {0x02}, 0x02},
+        DeclCase{"Nothing()", "NOTHING", {0x20}, 0x20},
+        DeclCase{"  Spaced ( )  ", "SPACED", {0x20}, 0x20},
+        DeclCase{"F(VAR INTEGER OPEN)", "F", {0xC2}, 0x20},
+        DeclCase{"F(FUNC ALL)", "F", {0x13F}, 0x20},
+        DeclCase{"F(): MULT", "F", {0x20}, 0x06},
+        DeclCase{"F(): VAR INTEGER", "F", {0x20}, 0x82},
+        DeclCase{"F(): FUNC STRING OPEN", "F", {0x20}, 0x148},
+        DeclCase{"f(integer, float, string, boolean, array, mult, add, all, void): Boolean", "F",
+                 {0x02, 0x04, 0x08, 0x01, 0x10, 0x06, 0x0E, 0x3F, 0x20}, 0x01},
+        DeclCase{"F(VAR Add Open, Func Void)", "F", {0xCE, 0x120}, 0x20},
+        // Nothing after the result is examined, not even a lexical error.
+        DeclCase{"F(STRING): STRING and more ) ( ,", "F", {0x08}, 0x08},
+        DeclCase{"F(STRING) garbage", "F", {0x08}, 0x20}));
+
+struct BadDeclCase {
+    const char* Text;
+    TMessageId Message;
+    int32_t Position;  // of the token last tested
+};
+
+class BadDeclarationTest : public ::testing::TestWithParam<BadDeclCase> {};
+
+TEST_P(BadDeclarationTest, RaisesSyntaxErrorAtTheToken) {
+    const BadDeclCase& c = GetParam();
+    TFunc func;
+    try {
+        func.SetDeclaration(c.Text);
+        FAIL() << "no error for " << c.Text;
+    } catch (const ESyntaxError& e) {
+        EXPECT_THAT(e.Message(), HasSubstr(LoadStr(c.Message))) << c.Text;
+        EXPECT_EQ(e.Position(), c.Position) << c.Text;
+    }
+    EXPECT_EQ(func.Declaration(), c.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, BadDeclarationTest,
+    ::testing::Values(BadDeclCase{"Twice", cpeBrackLeftExpected, 1},
+                      BadDeclCase{"Twice INTEGER", cpeBrackLeftExpected, 7},
+                      BadDeclCase{"(INTEGER)", cpeNameExpected, 1},
+                      BadDeclCase{"   ", cpeNameExpected, -1},
+                      BadDeclCase{"F(INTEGER", cpeBrackRightExpected, 3},
+                      BadDeclCase{"F(INTEGER; STRING)", cpeBrackRightExpected, 10},
+                      BadDeclCase{"F(NUMBER)", cpeTypeExpected, 3},
+                      BadDeclCase{"F(VAR FUNC INTEGER)", cpeTypeExpected, 7},
+                      BadDeclCase{"F(INTEGER,,STRING)", cpeTypeExpected, 11},
+                      BadDeclCase{"F(INTEGER,)", cpeTypeExpected, 11},
+                      BadDeclCase{"F(OPEN)", cpeTypeExpected, 3},
+                      BadDeclCase{"F():", cpeTypeExpected, 4},
+                      BadDeclCase{"F(): 12", cpeTypeExpected, 6},
+                      BadDeclCase{"F(BEGIN)", cpeTypeExpected, 3}));
+
+TEST(Declaration, EmptyIsAPlainExceptionAndChangesNothing) {
+    TFunc func;
+    func.SetDeclaration("G(STRING): BOOLEAN");
+    try {
+        func.SetDeclaration("");
+        FAIL();
+    } catch (const EScriptError&) {
+        FAIL() << "not a script error";
+    } catch (const fw::Exception& e) {
+        EXPECT_EQ(e.Message(), "Invlaid expression for Declaration \"\"");
+    }
+    EXPECT_EQ(func.Declaration(), "G(STRING): BOOLEAN");
+    EXPECT_EQ(func.ParamFlags(), std::vector<TArgType>{atString});
+    EXPECT_EQ(func.ResultFlags(), atBoolean);
+}
+
+TEST(Declaration, LexicalErrorPropagatesAsSyntaxError) {
+    TFunc func;
+    EXPECT_THROW(func.SetDeclaration("F('unterminated"), ESyntaxError);
+    EXPECT_EQ(func.Declaration(), "F('unterminated");
+}
+
+TEST(Declaration, AFailedParseKeepsWhatWasReadBeforeTheError) {
+    TFunc func;
+    func.SetDeclaration("Old(FLOAT): FLOAT");
+    EXPECT_THROW(func.SetDeclaration("New(INTEGER, NUMBER): STRING"), ESyntaxError);
+    EXPECT_EQ(func.FunctionName(), "NEW");
+    EXPECT_EQ(func.ParamFlags(), std::vector<TArgType>{atInteger});
+    EXPECT_EQ(func.ResultFlags(), atFloat);  // never reached the result
+}
+
+TEST(Declaration, AssigningTwiceLeavesOneSetOfFlags) {
+    TFunc func;
+    func.SetDeclaration("F(INTEGER, STRING)");
+    func.SetDeclaration("F(INTEGER, STRING)");
+    EXPECT_EQ(func.ParamFlags(), (std::vector<TArgType>{atInteger, atString}));
+}
+
+TEST(Declaration, ReadersConsumeFromTheFront) {
+    TFunc func;
+    TTokenList tokens;
+    Tokenize("var integer open , rest", tokens);
+    EXPECT_EQ(func.ReadParam(tokens), atVar | atInteger | atOpen);
+    ASSERT_TRUE(TestDelete(tokens, ttNone, ","));
+    EXPECT_EQ(func.ReadParamParam(tokens), 0);
+    EXPECT_TRUE(Script::Test(tokens, ttBEZ, "REST"));
+}
+
+// Any text at all ends in flags or a clear error.
+TEST(Declaration, ArbitraryTextNeverCrashes) {
+    const std::string pieces[] = {"F", "(", ")", ",", ":", "VAR", "FUNC", "OPEN", "INTEGER", "ALL", " ",
+                                  "'", "#", "$", "1.", "{", "}", "\r\n", "\x01", "\xff", ":=", "//"};
+    TFunc func;
+    uint32_t seed = 12345;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int n = 1 + static_cast<int>(seed % 9);
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        try {
+            func.SetDeclaration(text);
+            EXPECT_FALSE(func.ParamFlags().empty()) << text;
+        } catch (const fw::Exception&) {
+        }
+    }
+}
+
+// ---------------------------------------------------------------- attaching
+
+TEST(Attach, RegisteredFunctionIsCallableFromAScript) {
+    TFuncs library;
+    TFunc twice;
+    twice.SetDeclaration("Twice(INTEGER): INTEGER");
+    twice.SetOnEval(Doubler());
+    twice.SetFuncs(&library);
+    EXPECT_EQ(library.Count(), 46);
+    ASSERT_NE(library.GetFunction("TWICE"), nullptr);
+    EXPECT_EQ(library.GetFunction("TWICE"), twice.Registered().get());
+    EXPECT_EQ(twice.Registered()->Func, &twice);
+    EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := Twice(21)")), 42);
+}
+
+TEST(Attach, SenderIsTheComponentAndArgumentsAreChecked) {
+    TFuncs library;
+    TFunc func;
+    func.SetDeclaration("Who(STRING, VAR INTEGER)");
+    fw::TComponent* sender = nullptr;
+    func.SetOnEval([&](fw::TComponent* s, TArgList& args, fw::Variant&) {
+        sender = s;
+        args.SetVar(1, fw::VarFromInt(static_cast<int32_t>(args.String(0).size())));
+    });
+    func.SetFuncs(&library);
+    EXPECT_EQ(fw::VarToInt(RunScript(library, "Who('abcd', RESULT)")), 4);
+    EXPECT_EQ(sender, &func);
+    EXPECT_THROW(RunScript(library, "Who(1, RESULT)"), ERuntimeError);
+}
+
+TEST(Attach, HandlerAssignedAfterFuncsIsTheOneThatRuns) {
+    TFuncs library;
+    TFunc func;
+    func.SetDeclaration("F(): INTEGER");
+    func.SetOnEval([](fw::TComponent*, TArgList&, fw::Variant& r) { r = fw::VarFromInt(1); });
+    func.SetFuncs(&library);
+    TScript script;
+    script.SetFuncs(&library);
+    script.SetText("RESULT := F()");
+    script.Compile();
+    func.SetOnEval([](fw::TComponent*, TArgList&, fw::Variant& r) { r = fw::VarFromInt(2); });
+    script.Execute();  // compiled before the change, still sees it
+    EXPECT_EQ(fw::VarToInt(script.GetScriptResult()), 2);
+    func.SetEvalEvent(nullptr);
+    EXPECT_THAT(MessageOf<ERuntimeError>([&] { script.Execute(); }),
+                HasSubstr("Can't evaluate function F. Event OnEval not definied!"));
+}
+
+TEST(Attach, MemberHandler) {
+    struct Host {
+        int calls = 0;
+        void Eval(fw::TComponent*, TArgList& args, fw::Variant& r) {
+            ++calls;
+            r = fw::VarFromReal(args.Float(0) / 2);
+        }
+    } host;
+    TFuncs library;
+    TFunc half;
+    half.SetDeclaration("Half(MULT): FLOAT");
+    half.SetOnEval(MemberHandler(&host, &Host::Eval));
+    half.SetFuncs(&library);
+    EXPECT_DOUBLE_EQ(fw::VarToReal(RunScript(library, "RESULT := Half(3)")), 1.5);
+    EXPECT_EQ(host.calls, 1);
+}
+
+TEST(Attach, DesignModeRegistersNothing) {
+    fw::TComponent form(nullptr);
+    form.SetDesigning(true);
+    auto* library = new TFuncs(&form);
+    auto* func = new TFunc(&form);
+    func->SetDeclaration("F()");
+    func->SetFuncs(library);
+    EXPECT_EQ(func->Funcs(), library);
+    EXPECT_EQ(library->Count(), 45);
+    EXPECT_EQ(func->Registered(), nullptr);
+    delete library;  // the reference still goes with the library
+    EXPECT_EQ(func->Funcs(), nullptr);
+}
+
+TEST(Attach, DuplicateNamesFailAndChangeNothing) {
+    TFuncs library;
+    TFunc first, second;
+    first.SetDeclaration("F(): INTEGER");
+    first.SetOnEval([](fw::TComponent*, TArgList&, fw::Variant& r) { r = fw::VarFromInt(7); });
+    first.SetFuncs(&library);
+    second.SetDeclaration("f(STRING)");
+    EXPECT_EQ(MessageOf<fw::Exception>([&] { second.SetFuncs(&library); }),
+              "A function with this name (\"F\") is already existing");
+    EXPECT_EQ(second.Funcs(), nullptr);
+    EXPECT_EQ(second.Registered(), nullptr);
+
+    // The same library twice: refused, the first registration stays.
+    const TCompFunction* registered = first.Registered().get();
+    EXPECT_THROW(first.SetFuncs(&library), fw::Exception);
+    EXPECT_EQ(first.Registered().get(), registered);
+    EXPECT_EQ(library.GetFunction("F"), registered);
+    EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := F()")), 7);
+
+    TFunc now;
+    now.SetDeclaration("Now(): FLOAT");
+    EXPECT_THROW(now.SetFuncs(&library), fw::Exception);
+    EXPECT_EQ(library.Count(), 46);
+}
+
+TEST(Attach, NewDeclarationTakesEffectOnReattach) {
+    TFuncs library;
+    TFunc func;
+    func.SetDeclaration("Old()");
+    func.SetFuncs(&library);
+    func.SetDeclaration("New(INTEGER)");
+    EXPECT_EQ(func.Registered()->Name, "OLD");
+    EXPECT_NE(library.GetFunction("OLD"), nullptr);
+    func.SetFuncs(&library);  // a new name: registered first, then the old one goes
+    EXPECT_EQ(library.GetFunction("OLD"), nullptr);
+    ASSERT_NE(library.GetFunction("NEW"), nullptr);
+    EXPECT_EQ(library.GetFunction("NEW")->Params, std::vector<TArgType>{atInteger});
+    EXPECT_EQ(library.Count(), 46);
+}
+
+TEST(Attach, MovingBetweenLibrariesLeavesItOnlyInTheSecond) {
+    auto a = std::make_unique<TFuncs>();
+    TFuncs b;
+    TFunc func;
+    func.SetDeclaration("Twice(INTEGER): INTEGER");
+    func.SetOnEval(Doubler());
+    func.SetFuncs(a.get());
+    TScript compiledOnA;
+    compiledOnA.SetFuncs(a.get());
+    compiledOnA.SetText("RESULT := Twice(1)");
+    compiledOnA.Compile();
+
+    func.SetFuncs(&b);
+    EXPECT_EQ(a->GetFunction("TWICE"), nullptr);
+    EXPECT_NE(b.GetFunction("TWICE"), nullptr);
+    EXPECT_EQ(fw::VarToInt(RunScript(b, "RESULT := Twice(4)")), 8);
+    // The tree compiled against the first library holds the old descriptor,
+    // which lost its handler when it was replaced.
+    EXPECT_THAT(MessageOf<ERuntimeError>([&] { compiledOnA.Execute(); }),
+                HasSubstr("Can't evaluate function TWICE. Event OnEval not definied!"));
+
+    // The first library's end no longer concerns the component.
+    a.reset();
+    EXPECT_EQ(func.Funcs(), &b);
+    EXPECT_NE(b.GetFunction("TWICE"), nullptr);
+}
+
+// ---------------------------------------------------------------- lifetimes
+
+TEST(Lifetime, DestroyedComponentLeavesTheLibrary) {
+    TFuncs library;
+    {
+        TFunc func;
+        func.SetDeclaration("Gone()");
+        func.SetFuncs(&library);
+        EXPECT_NE(library.GetFunction("GONE"), nullptr);
+    }
+    EXPECT_EQ(library.GetFunction("GONE"), nullptr);
+    EXPECT_EQ(library.Count(), 45);
+}
+
+TEST(Lifetime, LibraryDestroyedFirstThenComponent) {
+    auto library = std::make_unique<TFuncs>();
+    auto func = std::make_unique<TFunc>();
+    func->SetDeclaration("Twice(INTEGER): INTEGER");
+    func->SetOnEval(Doubler());
+    func->SetFuncs(library.get());
+    auto kept = func->Registered();
+    library.reset();
+    EXPECT_EQ(func->Funcs(), nullptr);
+    EXPECT_EQ(func->Registered(), kept);  // stays with the component, in no library
+    func.reset();
+    EXPECT_FALSE(kept->OnEval);
+    EXPECT_EQ(kept->Func, nullptr);
+}
+
+TEST(Lifetime, ComponentDestroyedWhileACompiledScriptHoldsTheCall) {
+    TFuncs library;
+    TScript script;
+    script.SetFuncs(&library);
+    auto func = std::make_unique<TFunc>();
+    func->SetDeclaration("Twice(INTEGER): INTEGER");
+    func->SetOnEval(Doubler());
+    func->SetFuncs(&library);
+    script.SetText("RESULT := 1; RESULT := Twice(5)");
+    script.Execute();
+    EXPECT_EQ(fw::VarToInt(script.GetScriptResult()), 10);
+
+    func.reset();
+    try {
+        script.Execute();
+        FAIL();
+    } catch (const ERuntimeError& e) {
+        EXPECT_THAT(e.Message(), HasSubstr("Can't evaluate function TWICE. Event OnEval not definied!"));
+        EXPECT_EQ(e.Position(), 24);
+    }
+    // Recompiling finds the name gone.
+    script.SetText("RESULT := Twice(5)");
+    EXPECT_THROW(script.Compile(), ESyntaxError);
+}
+
+TEST(Lifetime, DetachedFunctionFailsAtItsNextCall) {
+    TFuncs library;
+    TFunc func;
+    func.SetDeclaration("F(): INTEGER");
+    func.SetOnEval([](fw::TComponent*, TArgList&, fw::Variant& r) { r = fw::VarFromInt(3); });
+    func.SetFuncs(&library);
+    TScript script;
+    script.SetFuncs(&library);
+    script.SetText("RESULT := F()");
+    script.Compile();
+    func.SetFuncs(nullptr);
+    EXPECT_EQ(library.GetFunction("F"), nullptr);
+    EXPECT_EQ(func.Funcs(), nullptr);
+    EXPECT_THROW(script.Execute(), ERuntimeError);
+    func.SetFuncs(nullptr);  // detaching twice is harmless
+}
+
+TEST(Lifetime, OwnerDestroysLibraryAndComponentInEitherOrder) {
+    for (bool libraryFirst : {true, false}) {
+        fw::TComponent form(nullptr);
+        TFuncs* library = nullptr;
+        TFunc* func = nullptr;
+        if (libraryFirst) {
+            library = new TFuncs(&form);
+            func = new TFunc(&form);
+        } else {
+            func = new TFunc(&form);
+            library = new TFuncs(&form);
+        }
+        func->SetDeclaration("F()");
+        func->SetFuncs(library);
+    }  // the owner destroys the last inserted first
+    SUCCEED();
+}
+
+TEST(Lifetime, HandlerMayDestroyItsOwnComponent) {
+    TFuncs library;
+    auto* func = new TFunc();
+    func->SetDeclaration("SelfDestruct(): INTEGER");
+    func->SetOnEval([&](fw::TComponent* sender, TArgList&, fw::Variant& r) {
+        delete sender;
+        r = fw::VarFromInt(1);
+    });
+    func->SetFuncs(&library);
+    EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := SelfDestruct()")), 1);
+    EXPECT_EQ(library.GetFunction("SELFDESTRUCT"), nullptr);
+}
+
+TEST(Lifetime, HandlerMayReplaceItselfOrDetach) {
+    TFuncs library;
+    TFunc func;
+    func.SetDeclaration("F(): INTEGER");
+    int value = 0;
+    func.SetOnEval([&, big = std::string(100, 'x')](fw::TComponent*, TArgList&, fw::Variant& r) {
+        func.SetOnEval([](fw::TComponent*, TArgList&, fw::Variant& r2) { r2 = fw::VarFromInt(2); });
+        func.SetFuncs(nullptr);
+        r = fw::VarFromInt(static_cast<int32_t>(big.size()) + value);
+    });
+    func.SetFuncs(&library);
+    EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := F()")), 100);
+}
+
+// ---------------------------------------------------------------- argument reads
+
+struct ReadCase {
+    const char* Call;
+    const char* Message;
+};
+
+class TypedReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+// Misread arguments surface as run-time errors of the call, never as UB.
+TEST_P(TypedReadTest, MisreadIsARuntimeError) {
+    TFuncs library;
+    TFunc func;
+    func.SetDeclaration("Read(STRING, ALL OPEN): INTEGER");
+    func.SetOnEval([](fw::TComponent*, TArgList& args, fw::Variant& r) {
+        const std::string what = args.String(0);
+        if (what == "int") r = fw::VarFromInt(args.Int(1));
+        if (what == "float") r = fw::VarFromInt(static_cast<int32_t>(args.Float(1)));
+        if (what == "bool") r = fw::VarFromInt(args.Bool(1));
+        if (what == "string") r = fw::VarFromInt(static_cast<int32_t>(args.String(1).size()));
+        if (what == "missing") r = fw::VarFromInt(args.Int(5));
+        if (what == "negative") r = fw::VarFromInt(args.Int(-1));
+        if (what == "setvar") args.SetVar(1, fw::VarFromInt(0));
+        if (what == "getarg") r = fw::VarFromInt(args.Getarg(args.GetCount()) == nullptr);
+    });
+    func.SetFuncs(&library);
+    const std::string call = GetParam().Call;
+    EXPECT_THAT(MessageOf<ERuntimeError>([&] { RunScript(library, "RESULT := " + call); }),
+                HasSubstr(GetParam().Message))
+        << call;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, TypedReadTest,
+                         ::testing::Values(ReadCase{"Read('int', 'x')", "Argument 2"},
+                                           ReadCase{"Read('float', TRUE)", "Argument 2"},
+                                           ReadCase{"Read('bool', 1)", "Argument 2"},
+                                           ReadCase{"Read('string', 1.5)", "Argument 2"},
+                                           ReadCase{"Read('missing', 1)", "Argument 6 is missing"},
+                                           ReadCase{"Read('negative', 1)", "Argument 0 is missing"},
+                                           ReadCase{"Read('setvar', 1)", "Argument 2 is not a variable"}));
+
+TEST(TypedRead, GetargOutsideTheRangeIsNone) {
+    TFuncs library;
+    TFunc func;
+    func.SetDeclaration("Count(ALL OPEN): INTEGER");
+    func.SetOnEval([](fw::TComponent*, TArgList& args, fw::Variant& r) {
+        EXPECT_EQ(args.Getarg(-1), nullptr);
+        EXPECT_EQ(args.Getarg(args.GetCount()), nullptr);
+        r = fw::VarFromInt(args.GetCount());
+    });
+    func.SetFuncs(&library);
+    EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := Count(1, 'a', TRUE)")), 3);
+}
+
+// ---------------------------------------------------------------- properties
+
+TEST(Properties, PublishedInOrderStoredWithoutDefault) {
+    TFunc func;
+    const auto props = func.PublishedProperties();
+    ASSERT_EQ(props.size(), 3u);
+    const char* names[] = {"Declaration", "Funcs", "OnEval"};
+    const fw::TPropType types[] = {fw::TPropType::String, fw::TPropType::Component, fw::TPropType::Event};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(props[i].Name, names[i]);
+        EXPECT_EQ(props[i].Type, types[i]);
+        EXPECT_TRUE(props[i].Stored);
+        EXPECT_FALSE(props[i].Default.has_value());
+    }
+    TFuncs library;
+    props[0].Set("P(INTEGER)");
+    props[1].SetComponent(&library);
+    EXPECT_EQ(func.FunctionName(), "P");
+    EXPECT_EQ(props[1].GetComponent(), &library);
+    EXPECT_NE(library.GetFunction("P"), nullptr);
+    TScript notALibrary;
+    EXPECT_THROW(props[1].SetComponent(&notALibrary), fw::Exception);
+    EXPECT_EQ(func.Funcs(), &library);
+}
+
+}  // namespace
+}  // namespace Script
