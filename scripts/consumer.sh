@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the project into a temporary prefix, builds the consumer project
+# in packaging/consumer against it twice (find_package(Script) and
+# pkg-config) and runs both builds and the installed tscript.
+# Uses the default preset's build, building it first when needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+command -v pkg-config >/dev/null || {
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq pkg-config
+}
+build="${SCRIPT_BUILD_DIR:-build/default}"
+if [ "$build" = build/default ]; then
+  cmake --preset default >/dev/null
+fi
+cmake --build "$build" --target Script tscript
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected="42 and con"
+check() {
+  local what="$1" got="$2"
+  if [ "$got" != "$expected" ]; then
+    echo "consumer ($what): expected '$expected', got '$got'" >&2
+    exit 1
+  fi
+  echo "consumer ($what): ok"
+}
+
+# 1. CMake package.
+cmake -S packaging/consumer -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+check "find_package" "$("$work/cmake/consumer")"
+
+# 2. pkg-config.
+export PKG_CONFIG_PATH
+PKG_CONFIG_PATH="$(dirname "$(find "$prefix" -name script.pc)")"
+libdir="$(pkg-config --variable=libdir script)"
+# shellcheck disable=SC2046
+c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror packaging/consumer/main.cpp -o "$work/consumer-pc" \
+  $(pkg-config --cflags --libs script) -Wl,-rpath,"$libdir"
+check "pkg-config" "$("$work/consumer-pc")"
+
+# 3. The installed tscript finds its library.
+got="$("$prefix/bin/tscript" -e "RESULT := 'tscript ' + INTTOSTR(6 * 7)")"
+[ "$got" = "tscript 42" ] || { echo "installed tscript: got '$got'" >&2; exit 1; }
+echo "installed tscript: ok"

@@ -1,0 +1,281 @@
+// The command-line host, run as a subprocess.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "RunTool.h"
+
+namespace {
+
+using tooltest::RunResult;
+using tooltest::TempDir;
+using tooltest::Tscript;
+using tooltest::WriteFile;
+
+// The first line of a text.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST(Tscript, WritesArgumentsWithVarToStrAndPrintsResult) {
+    RunResult r = Tscript({"run", "-e", "WRITE(1, 'a', 2.5, TRUE, FALSE); WRITELN(1E20 * 1.0, ' ', 1.5E-7); "
+                                        "WRITE('no break'); RESULT := 6 * 7"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // RESULT goes on a line of its own: after a line break when the output
+    // did not end in one.
+    EXPECT_EQ(r.out, "1a2.5TrueFalse1E20 1.5E-7\nno break\n42\n");
+    EXPECT_EQ(r.err, "");
+
+    r = Tscript({"-e", "WRITELN('x'); RESULT := 'done'"});
+    EXPECT_EQ(r.out, "x\ndone\n");
+    // Without a value in RESULT nothing more is printed.
+    r = Tscript({"-e", "WRITELN; WRITE('a')"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "\na");
+}
+
+TEST(Tscript, FileAndCommandLineAreTheSameScript) {
+    TempDir dir;
+    WriteFile(dir / "a.tsc", "RESULT := 1 + 2");
+    EXPECT_EQ(Tscript({(dir / "a.tsc").string()}).out, "3\n");
+    EXPECT_EQ(Tscript({"run", (dir / "a.tsc").string()}).out, "3\n");
+    // "-" and an argument-less call on a pipe read the script from standard input.
+    EXPECT_EQ(Tscript({"run", "-"}, "RESULT := 4").out, "4\n");
+    EXPECT_EQ(Tscript({}, "RESULT := 5").out, "5\n");
+    // An empty file is an empty script.
+    WriteFile(dir / "empty.tsc", "");
+    RunResult r = Tscript({(dir / "empty.tsc").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out + r.err, "");
+}
+
+// Every kind of line break counts as CR LF: a line comment, which only a CR
+// ends, stops at the end of its line, and the reported line and column are
+// the same whatever the file used.
+TEST(Tscript, LineBreaksOfAnyKindGiveTheSamePositions) {
+    TempDir dir;
+    for (const char* br : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(br)));
+        std::string text = std::string("// first line") + br + "WRITELN(1);" + br + "X := 1 +" + br + "  ;" + br;
+        WriteFile(dir / "s.tsc", text);
+        std::string name = (dir / "s.tsc").string();
+        RunResult r = Tscript({name});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, name + ":4:3: Syntaxerror: Expression expected. [Postition 41]\n  ;\n  ^\n");
+
+        WriteFile(dir / "ok.tsc", std::string("// note") + br + "WRITELN(1)" + br);
+        EXPECT_EQ(Tscript({(dir / "ok.tsc").string()}).out, "1\n");
+    }
+}
+
+TEST(Tscript, ReportsScriptErrorsWithPlaceAndCaret) {
+    struct Case {
+        std::string text;
+        std::string firstLine;
+        std::string caret;
+    };
+    const Case cases[] = {
+        {"a:=1", "<command line>:1:2: Syntaxerror: Character or number expected (\":\", 58) [Postition 2]", " ^"},
+        {"X := 1;\nY := FOO(2)", "<command line>:2:6: Syntaxerror: Function FOO not found [Postition 15]", "     ^"},
+        {"X := 1;\n\tY := X DIV 0",
+         "<command line>:2:9: Runtimeerror: Division by zero [Position 18]", "\t       ^"},
+        {"WRITE(Undefined)", "<command line>:1:7: Runtimeerror: Variable UNDEFINED is not defined. [Position 7]",
+         "      ^"},
+        // a string that runs into the line break: the caret goes after the line's end
+        {"S := 'abc\nX := 1", "<command line>:1:10: Syntaxerror: End of string not found. (\"\r\", 13) [Postition 10]",
+         "         ^"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RunResult r = Tscript({"-e", c.text});
+        EXPECT_EQ(r.exitCode, 1);
+        std::istringstream err(r.err);
+        std::string l1, l2, l3;
+        std::getline(err, l1);
+        std::getline(err, l2);
+        std::getline(err, l3);
+        EXPECT_EQ(l1, c.firstLine);
+        EXPECT_EQ(l3, c.caret);
+    }
+}
+
+TEST(Tscript, OutputWrittenBeforeAnErrorStaysWritten) {
+    RunResult r = Tscript({"-e", "WRITE('partial'); WRITELN(' line'); WRITE('more'); X := 1 DIV 0"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "partial line\nmore");
+    // An array can't be written: the call fails with the conversion error
+    // and writes none of its arguments.
+    r = Tscript({"-e", "ARRAY(A, 2); WRITE('before'); WRITE(1, A)"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "before");
+    EXPECT_NE(FirstLine(r.err).find("<command line>:1:31: Runtimeerror: "), std::string::npos) << r.err;
+}
+
+TEST(Tscript, ReadlnReadsLinesAndGivesEmptyAtTheEnd) {
+    RunResult r = Tscript({"-e", "A := READLN; B := READLN; C := READLN; D := READLN; "
+                                 "WRITELN('[', A, '][', B, '][', C, '][', D, ']')"},
+                          "one\r\ntwo\nthree");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "[one][two][three][]\n");
+}
+
+TEST(Tscript, PresetsVariablesWithTheKindTheirTextReads) {
+    RunResult r = Tscript({"-e",
+                           "WRITELN(TYPE(I), ' ', I, ' ', TYPE(N), ' ', N, ' ', TYPE(F), ' ', F, ' ', TYPE(E), ' ', E, "
+                           "' ', TYPE(B), ' ', B, ' ', TYPE(S), ' [', S, '] ', TYPE(Z), ' [', Z, '] ', TYPE(W), ' ', W)",
+                           "--set", "I=42", "--set", "n=-2147483648", "--set=F=2.5", "--set", "E=1e3", "--set",
+                           "B=true", "--set", "S=hello world", "--set", "Z=", "--set", "W=99999999999"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "2 42 2 -2147483648 4 2.5 4 1000 1 True 8 [hello world] 8 [] 4 99999999999\n");
+    // The last of several presets of a name wins.
+    EXPECT_EQ(Tscript({"-e", "RESULT := X", "--set", "X=1", "--set", "X=2"}).out, "2\n");
+}
+
+TEST(Tscript, BadCommandLinesExitWithTwo) {
+    TempDir dir;
+    WriteFile(dir / "ok.tsc", "X := 1");
+    const std::string ok = (dir / "ok.tsc").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{(dir / "missing.tsc").string()}, "missing.tsc: No such file or directory"},
+        {{dir.path().string()}, "is a directory"},
+        {{"--frobnicate", ok}, "unknown option --frobnicate"},
+        {{"run"}, "missing FILE or -e TEXT"},
+        {{"run", ok, "extra"}, "unexpected argument extra"},
+        {{"run", ok, "-e", "X := 1"}, "either a FILE or -e TEXT"},
+        {{"-e"}, "needs a value"},
+        {{"--set", "NOVALUE", ok}, "expected NAME=VALUE"},
+        {{"--set", "1X=2", ok}, "not a valid variable name"},
+        {{"--set", "=2", ok}, "not a valid variable name"},
+        {{"--set", "begin=2", ok}, "is a keyword"},
+        {{"--set", "TRUE=2", ok}, "--set TRUE: "},
+        {{"--timeout", "soon", ok}, "--timeout soon"},
+        {{"--timeout", "0", ok}, "--timeout 0"},
+        {{"--timeout", "-1", ok}, "--timeout -1"},
+        {{"repl", ok}, "repl takes no file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        RunResult r = Tscript(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // A preset for a name the script declares as a constant.
+    RunResult r = Tscript({"-e", "CONST K = 1; X := K", "--set", "K=2"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--set K: "), std::string::npos) << r.err;
+}
+
+TEST(Tscript, AnyBytesAreAScriptWithSyntaxErrors) {
+    TempDir dir;
+    std::string binary;
+    for (int i = 0; i < 256; ++i) binary += static_cast<char>((i * 37 + 11) % 256);
+    const std::string inputs[] = {binary, std::string("X := 1\0;", 8), "\xff\xfe", "BEGIN BEGIN BEGIN", "X := }"};
+    for (const std::string& text : inputs) {
+        WriteFile(dir / "bad.tsc", text);
+        RunResult r = Tscript({(dir / "bad.tsc").string()});
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("Syntaxerror: "), std::string::npos);
+    }
+}
+
+// The library reports an integer literal beyond 32 bits as a conversion
+// error, not as a script error; tscript shows it without a place.
+TEST(Tscript, LiteralOutOfRangeIsAnOtherError) {
+    RunResult r = Tscript({"-e", "X := 2147483648"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err.rfind("<command line>: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("2147483648"), std::string::npos);
+}
+
+TEST(Tscript, TimeoutAndCtrlCStopEndlessScripts) {
+    RunResult r = Tscript({"--timeout", "0.2", "-e", "I := 0;\nWHILE 1 = 1 DO INC(I)"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(FirstLine(r.err).find("Runtimeerror: Script stopped: time limit of 0.2 seconds exceeded"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.rfind("<command line>:2:", 0), 0u) << r.err;
+
+    // A script waiting in READLN is stopped too, and what it wrote is shown.
+    r = Tscript({"--timeout=0.2", "-e", "WRITE('waiting'); S := READLN"}, "", {}, true);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "waiting");
+    EXPECT_NE(FirstLine(r.err).find("<command line>:1:24: Runtimeerror: Script stopped: time limit"),
+              std::string::npos)
+        << r.err;
+
+    auto interrupt = [](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGINT);
+    };
+    r = Tscript({"-e", "WRITELN('start'); REPEAT X := 1 UNTIL 1 = 2"}, "", interrupt);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "start\n");
+    EXPECT_NE(FirstLine(r.err).find("Runtimeerror: Script stopped by the user (Ctrl-C)"), std::string::npos) << r.err;
+}
+
+TEST(Tscript, CheckCompilesOnly) {
+    RunResult r = Tscript({"check", "-e", "WRITELN('never'); X := 1 DIV 0"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    r = Tscript({"check", "-e", "X := ("});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("<command line>:1:", 0), 0u) << r.err;
+}
+
+// Node texts carry two blanks after the colon: the type text starts with one.
+TEST(Tscript, TreePrintsOneNodePerLine) {
+    RunResult r = Tscript({"tree", "-e", "RESULT := 1 + 2;\nIF RESULT > 2 THEN WRITELN('big')"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "func SCRIPT :  void\n"
+              "  func SET :  void\n"
+              "    var RESULT :  void\n"
+              "    func + :  integer/float/string\n"
+              "      const 1 :  integer\n"
+              "      const 2 :  integer\n"
+              "  func IF :  void\n"
+              "    func > :  boolean\n"
+              "      var RESULT :  void\n"
+              "      const 2 :  integer\n"
+              "    func WRITELN :  void\n"
+              "      const big :  string\n");
+}
+
+TEST(Tscript, ReplKeepsVariablesBetweenEntries) {
+    RunResult r = Tscript({"repl", "--set", "START=10"},
+                          "X := START + 5\n"
+                          "RESULT := X * 2\n"
+                          "WRITE('no break')\n"
+                          "Y := X +\n"          // an error: X survives it
+                          "INC(X); RESULT := X\n"
+                          "CONST X = 1; RESULT := X\n"  // a constant hides X for one entry
+                          "RESULT := X\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "30\nno break\n16\n1\n16\n");
+    EXPECT_EQ(r.err, "<input 4>:1:8: Syntaxerror: Expression expected. [Postition 8]\nY := X +\n       ^\n");
+}
+
+TEST(Tscript, CopyrightBannerGoesToStandardError) {
+    RunResult r = Tscript({"-e", "COPYRIGHT; WRITELN('after')"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "after\n");
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.back(), '\n');
+}
+
+TEST(Tscript, HelpAndVersion) {
+    RunResult r = Tscript({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Usage: tscript"), std::string::npos);
+    r = Tscript({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "tscript 1.0.0\n");
+}
+
+}  // namespace
