@@ -2,6 +2,7 @@
 // the argument values; FORMAT cuts its format text into one piece per
 // argument itself.
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,6 +63,32 @@ fw::FormatArg FormatArgOf(const fw::Variant& v, std::string& scratch) {
             throw fw::EConvertError("Could not convert variant of type (%s) into type (%s)",
                                     {fw::VarTypeName(v.Type()), "Integer, Double or String"});
     }
+}
+
+
+// Appends one piece formatted with its argument. A piece holds at most one
+// "%", at pct. The plain directives %d with an Integer and %s with a String,
+// which loops use most, are written straight into the result, exactly as
+// Format writes them; everything else goes through Format.
+void AppendPiece(std::string& out, std::string_view piece, size_t pct, const fw::Variant& value,
+                 std::string& scratch) {
+    if (pct + 1 < piece.size() && piece[pct] == '%') {
+        const char type = piece[pct + 1];
+        if ((type == 'd' || type == 'D') && value.Type() == fw::varInteger) {
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, value.IntValue()).ptr;
+            out.append(piece.substr(0, pct)).append(digits, end).append(piece.substr(pct + 2));
+            return;
+        }
+        if ((type == 's' || type == 'S') && value.Type() == fw::varString) {
+            out.append(piece.substr(0, pct))
+                .append(std::string_view(value.StringValue()).substr(0, kMaxFormatText))
+                .append(piece.substr(pct + 2));
+            return;
+        }
+    }
+    const fw::FormatArg arg = FormatArgOf(value, scratch);
+    out += fw::Format(piece, std::span<const fw::FormatArg>(&arg, 1));
 }
 
 }  // namespace
@@ -139,6 +166,7 @@ void TIntToStrFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     result = fw::VarFromLStr(fw::IntToStr(IntOf(args.Value(0))));
 }
 
+
 // Every argument is formatted with its own piece of the format text: the
 // first piece runs from the start up to the second "%", every later one
 // from its "%" up to the next, and the last to the end. Offsets into the
@@ -164,10 +192,10 @@ void TFormatFunc::Evaluate(const TArgs& args, fw::Variant& result) {
         else
             q = (sOff < size ? size - sOff : 0) + 1;
 
-        const fw::FormatArg arg = FormatArgOf(args.Value(i), argScratch);
         const size_t length = q + p - 1;
         const std::string_view piece = fOff < size ? format.substr(fOff, length) : std::string_view();
-        out += fw::Format(piece, std::span<const fw::FormatArg>(&arg, 1));
+        // With p = 0 the piece holds no "%"; pct is then past its end.
+        AppendPiece(out, piece, p == 0 ? piece.size() : p - 1, args.Value(i), argScratch);
 
         fOff += length;
         sOff += q;

@@ -165,6 +165,14 @@ TEST_F(Library, FormatCutsTheFormatIntoOnePiecePerArgument) {
         {"FORMAT('%s', '')", ""},
         {"FORMAT('%s%s%s', 'a', 'b', 'c')", "abc"},
         {"FORMAT('%d-%s', 5, 'x')", "5-x"},
+        {"FORMAT('n=%D;%S.', -12, 'ab')", "n=-12;ab."},
+        {"FORMAT('%d%s', 1, 'a')", "1a"},
+        // Every piece of '%%%d' but the last is a lone "%", which formats as nothing.
+        {"FORMAT('%%%d', 3)", ""},
+        {"FORMAT('%%%d', 1, 2, 3)", "3"},
+        {"FORMAT('%u', -1)", "4294967295"},
+        {"FORMAT('%s %s', 'a')", "a "},
+        {"FORMAT('%0:s|%0:s', 'q', 'r')", "q|r"},
     };
     for (const auto& c : cases) EXPECT_TRUE(IsStr(Eval(c.expr), c.expected)) << c.expr;
 }
