@@ -54,11 +54,11 @@ TEST(Examples, EveryScriptPrintsItsExpectedOutput) {
     }
 }
 
-// The host example, when it is built, prints what its .expected file holds.
+// The host example (host_functions.cpp), when it is built, prints what its .expected file holds.
 TEST(Examples, HostProgramPrintsItsExpectedOutput) {
-    const fs::path program = fs::path(SCRIPT_BINARY_DIR) / "examples" / "host_functions";
+    const fs::path program = fs::path(SCRIPT_BINARY_DIR) / "examples" / "example_host";
     const fs::path expected = kExamples / "host_functions.expected";
-    if (!fs::exists(program) || !fs::exists(expected)) GTEST_SKIP() << "host_functions is not built";
+    if (!fs::exists(program) || !fs::exists(expected)) GTEST_SKIP() << "example_host is not built";
     RunResult r = tooltest::Run(program.string(), {});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, ReadFile(expected));
