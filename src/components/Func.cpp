@@ -122,10 +122,12 @@ void TFunc::ReadProcedure(TTokenList& tokens) {
 }
 
 void TFunc::SetFuncs(TFuncs* value) {
+    // A library that is being destroyed may already have sent its free
+    // notifications and would leave us a dangling reference; attaching to it
+    // (from code its destruction runs, where raising would end the program)
+    // detaches instead.
+    if (value && (value->ComponentState() & fw::csDestroying)) value = nullptr;
     if (value) {
-        // A library past its free notifications would never tell us it went.
-        if (value->ComponentState() & fw::csDestroying)
-            throw fw::Exception("Cannot attach to a library that is being destroyed");
         if (!IsDesigning()) {
             auto function = std::make_shared<TCompFunction>(name_, result_, std::vector<TArgType>(params_));
             function->Func = this;

@@ -486,6 +486,12 @@ void ReadForm(std::string_view text, TComponent& root, const TReadOptions& optio
                                                   {object.Name, object.ClassName}));
                 component = (*factory)(&root);
                 if (!component) FormError(object.Line, Format("the class %s created nothing", {object.ClassName}));
+                if (component->Owner() != &root) {
+                    // Not ours to keep or to release unless nobody owns it.
+                    if (!component->Owner()) delete component;
+                    FormError(object.Line, Format("the class %s did not create its component in the form",
+                                                  {object.ClassName}));
+                }
                 created.emplace_back(component);
                 component->SetName(object.Name);
             }

@@ -448,6 +448,29 @@ TEST(Lifetime, HandlerMayReplaceItselfOrDetach) {
     EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := F()")), 100);
 }
 
+// Code run by the library's destruction tries to attach to it again.
+TEST(Lifetime, AttachingToALibraryBeingDestroyedDetaches) {
+    struct Reattacher : fw::TComponent {
+        Reattacher(TFunc* f, TFuncs* l) : fw::TComponent(nullptr), func(f), library(l) { FreeNotification(l); }
+        void Notification(fw::TComponent* c, fw::TOperation op) override {
+            fw::TComponent::Notification(c, op);
+            if (c == library) func->SetFuncs(library);
+        }
+        TFunc* func;
+        TFuncs* library;
+    };
+    auto library = std::make_unique<TFuncs>();
+    TFunc func;
+    func.SetDeclaration("F()");
+    func.SetFuncs(library.get());
+    Reattacher reattacher(&func, library.get());
+    auto kept = func.Registered();
+    library.reset();
+    EXPECT_EQ(func.Funcs(), nullptr);
+    EXPECT_EQ(func.Registered(), nullptr);
+    EXPECT_FALSE(kept->OnEval);
+}
+
 // ---------------------------------------------------------------- argument reads
 
 struct ReadCase {
