@@ -33,7 +33,9 @@ bool IsIntegerKind(const FormatArg& a) {
 class Formatter {
 public:
     Formatter(std::string_view format, std::span<const FormatArg> args) : format_(format), args_(args) {
-        out_.reserve(format.size() + 16);
+        // Short results stay in the string's own buffer; reserving for them
+        // would cost the one allocation a short result can avoid.
+        if (format.size() > 12) out_.reserve(format.size() + 16);
     }
 
     std::string Run() {

@@ -126,6 +126,15 @@ bool TryStrToFloat(std::string_view s, double& value, char decimalSeparator) noe
     }
     double parsed = 0;
     auto res = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range && res.ptr == last) {
+        // Too small to hold is zero ("1E-400"), as in the classic conversion;
+        // too large stays an error.
+        const std::string_view t(first, static_cast<size_t>(last - first));
+        const size_t e = t.find_first_of("eE");
+        if (e == std::string_view::npos || e + 1 >= t.size() || t[e + 1] != '-') return false;
+        value = t[0] == '-' ? -0.0 : 0.0;
+        return true;
+    }
     if (res.ec != std::errc() || res.ptr != last) return false;
     if (!std::isfinite(parsed)) return false;
     value = parsed;
@@ -143,7 +152,7 @@ namespace {
 
 // The decimal digits of a finite |value|: d[0].d[1]d[2]... x 10^exp, without
 // trailing zeros; n == 0 means zero. Room for every digit a fixed form of the
-// largest double with 18 decimals can show.
+// largest double with 19 decimals can show.
 constexpr int kMaxDigits = 340;
 
 struct DecimalDigits {
@@ -152,26 +161,82 @@ struct DecimalDigits {
     int exp = 0;
 };
 
-// Correctly rounded to `count` significant digits (exact, from to_chars).
-DecimalDigits MakeDigits(double magnitude, int count) {
+// Reads to_chars output, scientific ("1.25e+02") or fixed ("0.0125").
+DecimalDigits ParseDigits(const char* p, const char* end) {
     DecimalDigits g;
-    if (magnitude == 0.0) return g;
-    char buf[kMaxDigits + 16];
-    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, count - 1);
-    const char* p = buf;
-    const char* end = res.ptr;
-    while (p < end && *p != 'e') {
-        if (*p != '.') g.d[g.n++] = *p;
-        ++p;
+    int intDigits = 0;
+    bool inFraction = false;
+    int leadingZeros = 0;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p == '.') {
+            inFraction = true;
+            continue;
+        }
+        if (!inFraction) ++intDigits;
+        if (g.n == 0 && *p == '0') {
+            ++leadingZeros;
+            continue;
+        }
+        if (g.n < kMaxDigits) g.d[g.n++] = *p;
     }
     int e = 0;
     if (p < end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, e);
-    g.exp = e;
+    g.exp = e + intDigits - 1 - leadingZeros;
     while (g.n > 0 && g.d[g.n - 1] == '0') --g.n;
     return g;
 }
 
+// |value| = m * 2^e with m odd.
+struct BinaryParts {
+    uint64_t m = 0;
+    int e = 0;
+};
+
+BinaryParts Decompose(double magnitude) {
+    int exp2 = 0;
+    const double fraction = std::frexp(magnitude, &exp2);
+    BinaryParts b{static_cast<uint64_t>(std::ldexp(fraction, 53)), exp2 - 53};
+    while (b.m != 0 && (b.m & 1) == 0) {
+        b.m >>= 1;
+        ++b.e;
+    }
+    return b;
+}
+
+// Whether |value| is exactly N * 10^q with N an odd multiple of 5, that is a
+// tie when rounded to the place 10^(q+1). to_chars breaks such ties to even;
+// the classic conversion breaks them away from zero.
+bool IsTieAt(const BinaryParts& b, int q) {
+    if (b.m == 0 || b.e != q) return false;
+    if (q < 0) return true;
+    if (q + 1 > 22) return false;  // 5^23 exceeds every 53-bit mantissa
+    uint64_t p = 1;
+    for (int i = 0; i <= q; ++i) p *= 5;
+    return b.m % p == 0;
+}
+
 // Keeps `keep` significant digits, a tie or more going away from zero.
+void RoundDigits(DecimalDigits& g, int keep);
+
+// |value| rounded to `count` significant digits (1..17).
+DecimalDigits SignificantDigits(double magnitude, int count) {
+    if (magnitude == 0.0) return DecimalDigits{};
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, count - 1);
+    DecimalDigits g = ParseDigits(buf, res.ptr);
+    const BinaryParts b = Decompose(magnitude);
+    // A tie sits one digit below the last kept one; a carry may have raised exp by one.
+    if (b.e == g.exp - count || b.e == g.exp - 1 - count) {
+        res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, count);
+        DecimalDigits longer = ParseDigits(buf, res.ptr);
+        if (IsTieAt(b, longer.exp - count)) {
+            RoundDigits(longer, count);
+            return longer;
+        }
+    }
+    return g;
+}
+
 void RoundDigits(DecimalDigits& g, int keep) {
     if (keep >= g.n) return;
     if (keep < 0) {
@@ -206,21 +271,16 @@ void AppendExponent(std::string& out, int exp, bool plus, int minDigits) {
     out.append(buf, res.ptr);
 }
 
-// Up to 15 significant digits a double is read as the text it prints as,
-// rounded to 15 digits, so that 1.005 keeps its tie and 2 decimals give
-// "1.01" as in the classic conversion; more digits are the exact expansion.
-DecimalDigits SignificantDigits(double magnitude, int count) {
-    DecimalDigits g = MakeDigits(magnitude, count <= 15 ? 15 : count);
-    RoundDigits(g, count);
-    return g;
-}
-
 // Digits of |value| rounded to `decimals` places, at most `precision` significant.
 DecimalDigits FixedDigits(double magnitude, int precision, int decimals) {
-    DecimalDigits g = MakeDigits(magnitude, 15);
-    const int keep = std::min(g.exp + 1 + decimals, precision);
-    if (keep > 15) return MakeDigits(magnitude, std::min(keep, kMaxDigits));
-    RoundDigits(g, keep);
+    if (magnitude == 0.0) return DecimalDigits{};
+    char buf[kMaxDigits + 16];
+    const BinaryParts b = Decompose(magnitude);
+    const bool tie = IsTieAt(b, -decimals - 1);
+    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals + (tie ? 1 : 0));
+    DecimalDigits g = ParseDigits(buf, res.ptr);
+    if (tie) RoundDigits(g, g.exp + 1 + decimals);
+    if (g.n > 0 && g.exp + 1 + decimals > precision) g = SignificantDigits(magnitude, std::min(precision, 17));
     return g;
 }
 

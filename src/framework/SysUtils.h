@@ -52,11 +52,11 @@ enum class TFloatFormat : uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ff
 //   ffCurrency as ffNumber, placed with CurrencyString by CurrencyFormat or
 //              NegCurrFormat.
 // Precision is clamped to 1..17 for ffGeneral and ffExponent; for the fixed
-// forms it caps the significant digits shown (further ones are zeros), and
-// Format passes kAllDigits. Digits (decimals) are clamped to 0..18. A value
-// that rounds to zero loses its minus sign. Up to 15 significant digits, ties
-// round away from zero on the digits the value prints as (2.5 gives "3",
-// 1.005 with 2 decimals "1.01"); beyond 15 the exact binary value is shown.
+// forms it caps the significant digits shown, and Format passes kAllDigits.
+// Digits (decimals) are clamped to 0..18. Rounding works on the exact binary
+// value; an exact half goes away from zero (2.5 gives "3", 1.005, which is
+// 1.00499999999999989..., gives "1.00" with 2 decimals). A value that rounds
+// to zero loses its minus sign.
 constexpr int kAllDigits = 1000;
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& settings);
