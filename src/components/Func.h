@@ -45,8 +45,10 @@ public:
     void SetOnEval(F&& handler) {
         SetEvalEvent(TOnEvalEvent(std::forward<F>(handler)));
     }
-    // The name under which the form writer stores the handler; a form reader
-    // asks the host's binder for the handler of that name.
+    // The name under which the form writer stores the handler. While a form
+    // is read, OnEval = <name> binds the handler of that name from the
+    // form's handler table (fw::THandlerTable) and sets this name too;
+    // SetEvalEvent alone leaves the name as it is.
     const std::string& OnEvalName() const noexcept { return onEvalName_; }
     void SetOnEvalName(std::string name) { onEvalName_ = std::move(name); }
 
