@@ -12,11 +12,14 @@ namespace Script {
 std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
 
 // Every built-in is a TFunction that only overrides Evaluate.
-#define SCRIPT_DECLARE_BUILTIN(Class)                                        \
-    class Class final : public TFunction {                                   \
-    public:                                                                  \
-        using TFunction::TFunction;                                          \
-        void Evaluate(const TArgs& args, fw::Variant& result) override;      \
+#define SCRIPT_DECLARE_BUILTIN(Class)                                                    \
+    class Class final : public TFunction {                                               \
+    public:                                                                              \
+        Class(const std::string& name, TArgType result, std::initializer_list<TArgType> params) \
+            : TFunction(name, result, params) {                                          \
+            ValueArgs = true;                                                            \
+        }                                                                                \
+        void Evaluate(const TArgs& args, fw::Variant& result) override;                  \
     }
 
 // Statements.

@@ -82,19 +82,34 @@ void TForFunc::Evaluate(const TArgs& args, fw::Variant&) {
     const fw::Variant end = fw::VarFromInt(e);
     const fw::Variant step = fw::VarFromInt(d);
     control.SetValue(start);
-    fw::Variant current;
+    fw::Variant scratch;
     // The value is read back at every test, so the body may move it; the
     // loop ends once it leaves the closed range between start and end.
     const fw::TVarCompare beforeStart = d > 0 ? fw::TVarCompare::Less : fw::TVarCompare::Greater;
     const fw::TVarCompare pastEnd = d > 0 ? fw::TVarCompare::Greater : fw::TVarCompare::Less;
     for (;;) {
-        control.Eval(current);
-        if (fw::VarCmp(current, start) == beforeStart) break;
-        control.Eval(current);
-        if (fw::VarCmp(current, end) == pastEnd) break;
+        const fw::Variant& value = control.Read(scratch);
+        if (value.Type() == fw::varInteger && control.Kind() == TExprKind::Var) {
+            // The common case, a plain Integer variable, without the general
+            // value operations; the step add wraps as theirs does. (An
+            // element is read afresh for every test: its index may have
+            // effects.)
+            const int32_t i = value.IntValue();
+            if (d > 0 ? (i < s || i > e) : (i > s || i < e)) break;
+            EvalStatements(args, 4);
+            const fw::Variant& now = control.Read(scratch);
+            if (now.Type() == fw::varInteger) {
+                control.SetValue(fw::VarFromInt(static_cast<int32_t>(static_cast<uint32_t>(now.IntValue()) +
+                                                                    static_cast<uint32_t>(d))));
+                continue;
+            }
+            control.SetValue(fw::VarAdd(now, step));
+            continue;
+        }
+        if (fw::VarCmp(value, start) == beforeStart) break;
+        if (fw::VarCmp(control.Read(scratch), end) == pastEnd) break;
         EvalStatements(args, 4);
-        control.Eval(current);
-        control.SetValue(fw::VarAdd(current, step));
+        control.SetValue(fw::VarAdd(control.Read(scratch), step));
     }
 }
 

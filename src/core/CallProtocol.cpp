@@ -21,12 +21,18 @@ namespace {
 // released when the call returns or fails.
 class TCallFrame {
 public:
-    static constexpr int kInline = 4;
+    // Pointers are cheap, so FOR's five arguments fit; constant nodes are
+    // made only for by-value arguments, of which calls rarely have more.
+    static constexpr size_t kInlineArgs = 8;
+    static constexpr int kInlineConsts = 4;
 
-    explicit TCallFrame(size_t count) {
-        if (count > kInline) {
-            heapArgs_.reserve(count);
-            heapConsts_.reserve(count);
+    explicit TCallFrame(size_t count) : items_(inlineItems_), values_(inlineValues_), count_(count) {
+        if (count > kInlineArgs) {
+            overflow_ = std::make_unique<TOverflow>();
+            overflow_->items.resize(count);
+            overflow_->values.resize(count);
+            items_ = overflow_->items.data();
+            values_ = overflow_->values.data();
         }
     }
     TCallFrame(const TCallFrame&) = delete;
@@ -35,40 +41,69 @@ public:
         for (int i = 0; i < inlineConsts_; ++i) InlineConst(i)->~TConstExpr();
     }
 
-    void Add(TExpr* node) {
-        if (heapArgs_.capacity()) heapArgs_.push_back(node);
-        else inlineArgs_[count_] = node;
-        ++count_;
+    // Argument i is the node itself (VAR and FUNC parameters).
+    void SetNode(size_t i, TExpr* node) noexcept {
+        items_[i] = node;
+        values_[i] = nullptr;
     }
-    // A new empty constant node, appended to the list.
-    TConstExpr& AddConst() {
+    // Argument i is a value that a plain node already holds.
+    void SetHeld(size_t i, TExpr* node, const fw::Variant& value) noexcept {
+        items_[i] = node;
+        values_[i] = &value;
+    }
+    // Argument i is a new constant node; the caller evaluates into its value.
+    fw::Variant& SetConst(size_t i) {
         TConstExpr* node;
-        if (heapArgs_.capacity()) {
-            heapConsts_.push_back(std::make_unique<TConstExpr>());
-            node = heapConsts_.back().get();
-        } else {
-            node = new (&constStorage_[inlineConsts_ * sizeof(TConstExpr)]) TConstExpr();
+        if (inlineConsts_ < kInlineConsts) {
+            node = new (&constStorage_[static_cast<size_t>(inlineConsts_) * sizeof(TConstExpr)]) TConstExpr();
             ++inlineConsts_;
+        } else {
+            if (!overflow_) overflow_ = std::make_unique<TOverflow>();
+            overflow_->consts.push_back(std::make_unique<TConstExpr>());
+            node = overflow_->consts.back().get();
         }
-        Add(node);
-        return *node;
+        items_[i] = node;
+        values_[i] = &node->Value;
+        return node->Value;
     }
-    TArgs View() const noexcept {
-        return TArgs(heapArgs_.capacity() ? heapArgs_.data() : inlineArgs_, count_);
-    }
+    TArgs View() const noexcept { return TArgs(items_, values_, static_cast<int>(count_)); }
 
 private:
     TConstExpr* InlineConst(int i) noexcept {
-        return std::launder(reinterpret_cast<TConstExpr*>(&constStorage_[i * sizeof(TConstExpr)]));
+        return std::launder(
+            reinterpret_cast<TConstExpr*>(&constStorage_[static_cast<size_t>(i) * sizeof(TConstExpr)]));
     }
 
-    int count_ = 0;
+    TExpr** items_;
+    const fw::Variant** values_;
+    size_t count_;
     int inlineConsts_ = 0;
-    TExpr* inlineArgs_[kInline];
-    alignas(TConstExpr) unsigned char constStorage_[kInline * sizeof(TConstExpr)];
-    std::vector<TExpr*> heapArgs_;
-    std::vector<std::unique_ptr<TConstExpr>> heapConsts_;
+    TExpr* inlineItems_[kInlineArgs];
+    const fw::Variant* inlineValues_[kInlineArgs];
+    alignas(TConstExpr) unsigned char constStorage_[kInlineConsts * sizeof(TConstExpr)];
+    // Long argument lists and many by-value arguments spill to the heap.
+    struct TOverflow {
+        std::vector<TExpr*> items;
+        std::vector<const fw::Variant*> values;
+        std::vector<std::unique_ptr<TConstExpr>> consts;
+    };
+    std::unique_ptr<TOverflow> overflow_;
 };
+
+// The type a node reports, without a virtual call for the common kinds.
+inline TArgType TypeOf(TExpr* node) {
+    switch (node->Kind()) {
+        case TExprKind::Var: return VT2AT(static_cast<TVarExpr*>(node)->Variable->Value.Type()) | atVar;
+        case TExprKind::Func: return static_cast<TFuncExpr*>(node)->ResType;
+        case TExprKind::Const: return VT2AT(static_cast<TConstExpr*>(node)->Value.Type());
+        default: return node->GetResType();
+    }
+}
+
+// Nodes whose type query and evaluation run no code of their own.
+inline bool IsPlain(const TExpr* node) noexcept {
+    return node->Kind() == TExprKind::Var || node->Kind() == TExprKind::Const;
+}
 
 }  // namespace
 
@@ -76,6 +111,15 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
     {
         const size_t count = args.size();
         TCallFrame frame(count);
+        // From here to the end every argument is plain, so nothing evaluated
+        // after argument i can change a value it holds: a plain argument from
+        // here on may be handed over without a copy.
+        size_t plainFrom = count;
+        if (ValueArgs)
+            while (plainFrom > 0 && IsPlain(args[plainFrom - 1].get())) --plainFrom;
+        else
+            plainFrom = static_cast<size_t>(-1);
+
         TArgType t = Params[0];
         for (size_t i = 0; i < count; ++i) {
             if (i < static_cast<size_t>(ParamCount))
@@ -83,18 +127,27 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
             else if (t == atVoid)
                 throw ERTE(FmtLoadStr(rteTooMuchArguments, {Name}));
             TExpr* node = args[i].get();
-            const TArgType a = node->GetResType();
-            const int number = static_cast<int>(i) + 1;
+            const TArgType a = TypeOf(node);
             if ((a & t) == 0)
-                throw ERTE(FmtLoadStr(rteWrongType, {Name, AT2STR(t), AT2STR(a), number}));
+                throw ERTE(FmtLoadStr(rteWrongType, {Name, AT2STR(t), AT2STR(a), static_cast<int>(i) + 1}));
             if (t & atVar) {
-                if (!node->IsVarNode()) throw ERTE(FmtLoadStr(rteVariableExpected, {Name, number}));
-                frame.Add(node);
+                if (!node->IsVarNode())
+                    throw ERTE(FmtLoadStr(rteVariableExpected, {Name, static_cast<int>(i) + 1}));
+                frame.SetNode(i, node);
             } else if (t & atFunc) {
-                if (!node->IsFuncNode()) throw ERTE(FmtLoadStr(rteFunctionExpected, {Name, number}));
-                frame.Add(node);
+                if (!node->IsFuncNode())
+                    throw ERTE(FmtLoadStr(rteFunctionExpected, {Name, static_cast<int>(i) + 1}));
+                frame.SetNode(i, node);
+            } else if (i >= plainFrom && node->Kind() == TExprKind::Const) {
+                frame.SetHeld(i, node, static_cast<TConstExpr*>(node)->Value);
+            } else if (i >= plainFrom) {
+                auto* var = static_cast<TVarExpr*>(node);
+                const fw::Variant& value = var->Variable->Value;
+                if (value.IsEmpty())
+                    throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {var->Name}), var->Position);
+                frame.SetHeld(i, node, value);
             } else {
-                node->Eval(frame.AddConst().Value);
+                node->Eval(frame.SetConst(i));
             }
             if (!(t & atOpen)) t = atVoid;
         }

@@ -34,9 +34,15 @@ void TVarExpr::Eval(fw::Variant& result) {
     result = Variable->Value;
 }
 
-void TVarExpr::SetValue(const fw::Variant& value) {
+const fw::Variant& TVarExpr::Read(fw::Variant&) {
+    if (Variable->Value.IsEmpty())
+        throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {Name}), Position);
+    return Variable->Value;
+}
+
+void TVarExpr::SetOtherKind(const fw::Variant& value) {
     fw::Variant& current = Variable->Value;
-    if (!current.IsEmpty() && !TypeMatch(current, value))
+    if (!TypeMatch(current, value))
         throw ERTE(FmtLoadStr(rteVariableTypemismatch,
                               {Name, AT2STR(VT2AT(current.Type())), AT2STR(VT2AT(value.Type()))}));
     current = value;

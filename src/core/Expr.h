@@ -73,9 +73,18 @@ public:
 
     TArgType GetResType() override { return VT2AT(Variable->Value.Type()) | atVar; }
     void Eval(fw::Variant& result) override;
+    // The current value, failing as Eval does; a variable gives its own
+    // value without a copy, an element is read into scratch.
+    virtual const fw::Variant& Read(fw::Variant& scratch);
     // Stores a copy under the kind rule: a variable that holds a value
     // accepts only values of the same kind. Raises ERTE otherwise.
-    virtual void SetValue(const fw::Variant& value);
+    virtual void SetValue(const fw::Variant& value) {
+        fw::Variant& current = Variable->Value;
+        if (current.Type() == value.Type() || current.IsEmpty())
+            current = value;
+        else
+            SetOtherKind(value);
+    }
     // Resizes the array that the bound variable holds to 0..highBound.
     void Redim(int32_t highBound);
 
@@ -83,6 +92,9 @@ public:
 
 protected:
     TVarExpr(TExprKind kind, TScript* script, const std::string& name, int32_t pos);
+
+private:
+    void SetOtherKind(const fw::Variant& value);
 };
 
 class TArrayExpr final : public TVarExpr {
@@ -92,6 +104,10 @@ public:
     // Evaluates the index and caches it for the access that follows.
     TArgType GetResType() override;
     void Eval(fw::Variant& result) override;
+    const fw::Variant& Read(fw::Variant& scratch) override {
+        Eval(scratch);
+        return scratch;
+    }
     void SetValue(const fw::Variant& value) override;
 
     std::unique_ptr<TExpr> Index;

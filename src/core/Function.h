@@ -24,17 +24,18 @@ namespace Script {
 // the variable node for VAR, the call node for FUNC.
 class TArgs {
 public:
-    TArgs(TExpr* const* items, int count) noexcept : items_(items), count_(count) {}
+    TArgs(TExpr* const* items, const fw::Variant* const* values, int count) noexcept
+        : items_(items), values_(values), count_(count) {}
     int Count() const noexcept { return count_; }
     TExpr* operator[](int index) const noexcept { return items_[index]; }
 
-    // The value of a by-value argument without copying it through Eval.
-    const fw::Variant& Value(int index) const noexcept {
-        return static_cast<const TConstExpr*>(items_[index])->Value;
-    }
+    // The value of a by-value argument, without a copy. Valid until the body
+    // stores into a variable: read by-value arguments before writing.
+    const fw::Variant& Value(int index) const noexcept { return *values_[index]; }
 
 private:
     TExpr* const* items_;
+    const fw::Variant* const* values_;
     int count_;
 };
 
@@ -63,6 +64,12 @@ public:
     const TArgType ResType;
     const std::vector<TArgType> Params;  // never empty
     const int ParamCount;
+
+protected:
+    // The built-ins read by-value arguments through TArgs::Value only, so the
+    // protocol may hand them a variable's or constant's own value instead of
+    // a fresh constant node. Every other function gets constant nodes.
+    bool ValueArgs = false;
 };
 
 class TArgList;

@@ -26,18 +26,22 @@ constexpr TArgType atAll = 0x3F;
 
 // The kind flag of a type code; VOID for every code that is not one of the
 // five kinds (empty, null, single, currency, date, ...).
+namespace detail {
+// Kinds of the type codes below 32; codes beyond that are strings (256),
+// arrays of values (0x200C) or VOID.
+inline constexpr TArgType kSmallCodeKinds[32] = {
+    atVoid,    atVoid, atInteger, atInteger, atVoid, atFloat, atVoid, atVoid,  // 0..7
+    atString,  atVoid, atVoid,    atBoolean, atVoid, atVoid,  atVoid, atVoid,  // 8..15
+    atVoid,    atInteger, atVoid, atVoid,    atVoid, atVoid,  atVoid, atVoid,  // 16..23
+    atVoid,    atVoid, atVoid,    atVoid,    atVoid, atVoid,  atVoid, atVoid,  // 24..31
+};
+}  // namespace detail
+
 constexpr TArgType VT2AT(fw::TVarType type) noexcept {
-    switch (type) {
-        case fw::varSmallint:
-        case fw::varInteger:
-        case fw::varByte: return atInteger;
-        case fw::varDouble: return atFloat;
-        case fw::varOleStr:
-        case fw::varString: return atString;
-        case fw::varBoolean: return atBoolean;
-        case fw::varArray | fw::varVariant: return atArray;
-        default: return atVoid;
-    }
+    if (type < 32) return detail::kSmallCodeKinds[type];
+    if (type == fw::varString) return atString;
+    if (type == (fw::varArray | fw::varVariant)) return atArray;
+    return atVoid;
 }
 
 // The type code that stands for a single kind; 0 for anything else.

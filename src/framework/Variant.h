@@ -65,6 +65,11 @@ public:
     // The source may be an element of an array that only this value holds
     // (a := a[0]), so it is read out completely before Clear() can free it.
     Variant& operator=(const Variant& other) noexcept {
+        if (!IsShared() && !other.IsShared()) {
+            type_ = other.type_;
+            payload_ = other.payload_;
+            return *this;
+        }
         if (this != &other) {
             const TVarType type = other.type_;
             const Payload payload = other.payload_;
@@ -146,9 +151,9 @@ private:
 
     Variant(TVarType type, int64_t bits) noexcept : type_(type) { payload_.i64 = bits; }
 
-    bool IsShared() const noexcept {
-        return type_ == varString || type_ == varOleStr || (type_ & varArray) != 0;
-    }
+    // Strings (8, 256) and arrays (0x2000 and up) live in shared buffers;
+    // every other code in use is below 256.
+    bool IsShared() const noexcept { return type_ >= varString || type_ == varOleStr; }
     void Retain() const noexcept;
     void ReleaseShared() noexcept;
 

@@ -1,0 +1,137 @@
+// The script component's data items and the function library.
+
+#include <gtest/gtest.h>
+
+#include "builtins/Builtins.h"
+#include "errors/ScriptExceptions.h"
+#include "support/Trees.h"
+
+using namespace Script;
+using namespace testing_support;
+
+namespace {
+std::string MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const fw::Exception& e) {
+        return e.Message();
+    }
+    return "<no exception>";
+}
+}  // namespace
+
+TEST(ScriptComponent, StartsWithTheSixConstants) {
+    TScript s;
+    ASSERT_EQ(s.DataItemCount(), 6);
+    const char* names[] = {"TRUE", "FALSE", "STRING", "INTEGER", "FLOAT", "BOOLEAN"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s.DataItems(i)->Name, names[i]);
+    EXPECT_EQ(s.FindDataItem("tRuE"), s.DataItems(0));
+    ASSERT_NE(s.GetConstant("Integer"), nullptr);
+    EXPECT_EQ(s.GetConstant("Integer")->Value.IntValue(), 2);
+    EXPECT_TRUE(s.GetScriptResult().IsEmpty());
+    EXPECT_TRUE(s.Exceptions());
+    EXPECT_EQ(s.Functions(), nullptr);
+}
+
+TEST(ScriptComponent, ConstantsAndVariables) {
+    TScript s;
+    EXPECT_EQ(MessageOf([&] { s.SetConst("true", fw::VarFromInt(1)); }), "Name true already defined");
+    EXPECT_TRUE(s.GetVar("Fresh").IsEmpty());
+    EXPECT_NE(dynamic_cast<TVariable*>(s.FindDataItem("FRESH")), nullptr);
+    EXPECT_EQ(MessageOf([&] { s.SetConst("fresh", fw::VarFromInt(1)); }), "Name fresh already defined");
+
+    fw::Variant a = fw::VarArrayCreate(0, 1, fw::varVariant);
+    s.SetVar("A", a);
+    fw::VarArrayPut(a, fw::VarFromInt(5), 0);
+    EXPECT_TRUE(fw::VarArrayGet(s.GetVar("A"), 0).IsEmpty());
+
+    // A constant's name is no variable: refused, nothing changes.
+    const int before = s.DataItemCount();
+    EXPECT_THROW(s.SetVar("TRUE", fw::VarFromInt(1)), fw::Exception);
+    EXPECT_THROW(s.GetVar("TRUE"), fw::Exception);
+    EXPECT_EQ(s.DataItemCount(), before);
+    EXPECT_TRUE(s.GetConstant("TRUE")->Value.BoolValue());
+}
+
+TEST(ScriptComponent, HostValuesOfEveryTypeAreSafe) {
+    TScript s;
+    fw::Variant nested = fw::VarArrayCreate(0, 1, fw::varVariant);
+    fw::VarArrayPut(nested, fw::VarArrayCreate(0, -1, fw::varVariant), 0);
+    const fw::Variant values[] = {fw::Variant(), fw::Variant::Null(), fw::Variant::FromSmallint(-3),
+                                  fw::VarFromInt(1), fw::Variant::FromSingle(1.5f), fw::VarFromReal(2.5),
+                                  fw::Variant::FromCurrencyScaled(15000), fw::Variant::FromDate(3.25),
+                                  fw::Variant::FromWide(u"w"), fw::VarFromBool(true), fw::Variant::FromByte(7),
+                                  fw::VarFromLStr("s"), nested};
+    int i = 0;
+    for (const auto& v : values) {
+        std::string name = "V" + std::to_string(i++);
+        s.SetVar(name, v);
+        s.SetConst("C" + name, v);
+        EXPECT_EQ(s.GetVar(name).Type(), v.Type());
+    }
+}
+
+TEST(ScriptComponent, DestroyingTheLibraryClearsTheReference) {
+    TScript s;
+    auto* lib = new TFuncs;
+    s.SetFuncs(lib);
+    EXPECT_EQ(s.Functions(), lib);
+    delete lib;
+    EXPECT_EQ(s.Functions(), nullptr);
+}
+
+TEST(ScriptComponent, OwnerDestroysWhatItOwns) {
+    auto* owner = new fw::TComponent(nullptr);
+    auto* lib = new TFuncs(owner);
+    auto* script = new TScript(owner);
+    script->SetFuncs(lib);
+    EXPECT_EQ(owner->ComponentCount(), 2);
+    delete owner;  // no leak, no dangling reference (checked under the sanitizers)
+}
+
+TEST(FunctionLibrary, HoldsTheBuiltinsInOrder) {
+    TFuncs lib;
+    ASSERT_EQ(lib.Count(), 45);
+    const char* names[] = {"SCRIPT", "BEGIN", "SET", "ARRAY", "'ELEMENT", "TYPE", "IF", "ELSE", "WHILE",
+                           "REPEAT", "FOR", ">", "<", "=", "<>", ">=", "<=", "NOT", "AND", "OR", "XOR",
+                           "~", "+", "-", "*", "/", "DIV", "MOD", "INC", "DEC", "ROUND", "TRUNC", "INT",
+                           "FRAC", "LENGTH", "INSERT", "DELETE", "COPY", "POS", "STRTOINT", "INTTOSTR",
+                           "FORMAT", "NOW", "FORMATDATETIME", "COPYRIGHT"};
+    for (int i = 0; i < 45; ++i) EXPECT_EQ(lib.Functions(i)->Name, names[i]);
+    EXPECT_EQ(lib.GetFunction("BEGIN"), lib.Functions(1));
+    EXPECT_NE(lib.GetFunction("SCRIPT"), lib.GetFunction("BEGIN"));
+    EXPECT_NE(dynamic_cast<TBeginFunc*>(lib.GetFunction("SCRIPT")), nullptr);
+    EXPECT_NE(dynamic_cast<TBeginFunc*>(lib.GetFunction("BEGIN")), nullptr);
+    EXPECT_NE(lib.GetFunction("'ELEMENT"), nullptr);
+    EXPECT_EQ(lib.GetFunction("begin"), nullptr);
+    EXPECT_EQ(lib.GetFunction("Begin"), nullptr);
+    EXPECT_EQ(lib.Functions(10)->Params.size(), 5u);
+    EXPECT_EQ(lib.Functions(41)->Params[1], atOpen | atAdd);
+}
+
+TEST(FunctionLibrary, AddAndDelete) {
+    TFuncs lib;
+    auto dup = std::make_shared<TCompFunction>("begin", atVoid, std::vector<TArgType>{atVoid});
+    EXPECT_EQ(MessageOf([&] { lib.AddFunction(dup); }), "A function with this name (\"BEGIN\") is already existing");
+    EXPECT_EQ(lib.Count(), 45);
+
+    TFunction* builtin = lib.GetFunction("BEGIN");
+    lib.DeleteFunction(builtin);
+    lib.DeleteFunction(builtin);
+    EXPECT_EQ(lib.Count(), 44);
+    lib.AddFunction(dup);
+    EXPECT_EQ(lib.GetFunction("BEGIN"), dup.get());
+    EXPECT_EQ(lib.Functions(44), dup.get());
+}
+
+TEST(FunctionLibrary, CompiledCallsOutliveDeletedDescriptors) {
+    Fixture f;
+    int calls = 0;
+    auto fn = AddLambda(f.library, "PING", atVoid, {}, [&](const TArgs&, fw::Variant&) { ++calls; });
+    auto tree = Call(f.script, "PING", 1);
+    f.library.DeleteFunction(fn.get());
+    fn.reset();
+    fw::Variant v;
+    tree->Eval(v);
+    EXPECT_EQ(calls, 1);
+}

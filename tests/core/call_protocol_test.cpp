@@ -1,0 +1,174 @@
+// The call protocol: argument checks, passing modes, result check and the
+// conversion of errors into run-time errors with positions.
+
+#include <gtest/gtest.h>
+
+#include "errors/ScriptExceptions.h"
+#include "framework/Application.h"
+#include "support/Trees.h"
+
+using namespace Script;
+using namespace testing_support;
+
+namespace {
+
+std::string RunMessage(TExpr& node) {
+    try {
+        fw::Variant v;
+        node.Eval(v);
+    } catch (const fw::Exception& e) {
+        return e.Message();
+    }
+    return "<no exception>";
+}
+
+struct ProtocolTest : ::testing::Test {
+    Fixture f;
+    int calls = 0;
+    int lastCount = -1;
+    TLambdaFunction::Body Counting() {
+        return [this](const TArgs& args, fw::Variant&) {
+            ++calls;
+            lastCount = args.Count();
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(ProtocolTest, ArgumentCountsAndKinds) {
+    AddLambda(f.library, "NOARGS", atVoid, {}, Counting());
+    AddLambda(f.library, "TWO", atVoid, {atInteger, atInteger}, Counting());
+    AddLambda(f.library, "OPENS", atVoid, {atString, atAdd | atOpen}, Counting());
+
+    EXPECT_EQ(RunMessage(*Call(f.script, "NOARGS", 4)), "<no exception>");
+    EXPECT_EQ(RunMessage(*Call(f.script, "NOARGS", 4, Int(1))),
+              "Runtimeerror: Funktion NOARGS expects type VOID instead of type INTEGER at argument 1 [Position 4]");
+    EXPECT_EQ(RunMessage(*Call(f.script, "TWO", 9, Int(1), Int(2), Int(3))),
+              "Runtimeerror: Too many arguments. Function: TWO [Position 9]");
+    // Fewer arguments than parameters reach the body with what they have.
+    EXPECT_EQ(RunMessage(*Call(f.script, "TWO", 9, Int(1))), "<no exception>");
+    EXPECT_EQ(lastCount, 1);
+
+    EXPECT_EQ(RunMessage(*Call(f.script, "OPENS", 2, Str("a"))), "<no exception>");
+    EXPECT_EQ(RunMessage(*Call(f.script, "OPENS", 2, Str("a"), Int(1))), "<no exception>");
+    auto ten = Call(f.script, "OPENS", 2, Str("a"));
+    for (int i = 0; i < 9; ++i) ten->AddArg(Int(i));
+    EXPECT_EQ(RunMessage(*ten), "<no exception>");
+    EXPECT_EQ(lastCount, 10);
+    EXPECT_EQ(RunMessage(*Call(f.script, "OPENS", 2)),
+              "Runtimeerror: Not enough arguments. Function: OPENS [Position 2]");
+}
+
+TEST_F(ProtocolTest, VarAndFuncParameters) {
+    AddLambda(f.library, "V", atVoid, {atVar | atInteger}, Counting());
+    AddLambda(f.library, "F", atVoid, {atFunc | atAll}, Counting());
+    EXPECT_EQ(RunMessage(*Call(f.script, "V", 1, Int(3))),
+              "Runtimeerror: Function V expects VARIABLE at argument 1 [Position 1]");
+    // The kind check comes before the node-class check.
+    EXPECT_EQ(RunMessage(*Call(f.script, "V", 1, Str("x"))),
+              "Runtimeerror: Funktion V expects type VAR INTEGER instead of type STRING at argument 1 [Position 1]");
+    f.script.SetVar("S", fw::VarFromLStr("other kind"));
+    EXPECT_EQ(RunMessage(*Call(f.script, "V", 1, Var(f.script, "S"))), "<no exception>");
+    EXPECT_EQ(RunMessage(*Call(f.script, "V", 1, Var(f.script, "UNSET"))), "<no exception>");
+    EXPECT_EQ(RunMessage(*Call(f.script, "F", 1, Int(3))),
+              "Runtimeerror: Function F expects FUNKTION at argument 1 [Position 1]");
+}
+
+TEST_F(ProtocolTest, ResultKindIsChecked) {
+    AddLambda(f.library, "EMPTYINT", atInteger, {});
+    AddLambda(f.library, "VOIDSTORES", atVoid, {}, [](const TArgs&, fw::Variant& r) { r = fw::VarFromInt(1); });
+    EXPECT_EQ(RunMessage(*Call(f.script, "EMPTYINT", 5)),
+              "Runtimeerror: Function EMPTYINT returns type VOID instead of INTEGER [Position 5]");
+    EXPECT_EQ(RunMessage(*Call(f.script, "VOIDSTORES", 5)),
+              "Runtimeerror: Function VOIDSTORES returns type INTEGER instead of VOID [Position 5]");
+}
+
+TEST_F(ProtocolTest, InnermostPositionWinsAndMessagesEmbed) {
+    AddLambda(f.library, "FAIL", atInteger, {}, [](const TArgs&, fw::Variant&) {
+        throw ESyntaxError("Name expected", 3);
+    });
+    AddLambda(f.library, "WRAP", atInteger, {atInteger}, [](const TArgs& a, fw::Variant& r) { r = a.Value(0); });
+    auto tree = Call(f.script, "WRAP", 1, Call(f.script, "WRAP", 2, Call(f.script, "FAIL", 12)));
+    try {
+        fw::Variant v;
+        tree->Eval(v);
+        FAIL();
+    } catch (const ERuntimeError& e) {
+        EXPECT_EQ(e.Position(), 12);
+        EXPECT_EQ(e.Message(), "Runtimeerror: Syntaxerror: Name expected [Postition 3] [Position 12]");
+    }
+}
+
+TEST_F(ProtocolTest, ForeignExceptionsPassUnchanged) {
+    AddLambda(f.library, "THROWS", atVoid, {atInteger}, [](const TArgs&, fw::Variant&) { throw 42; });
+    auto tree = Call(f.script, "THROWS", 1, Int(1));
+    fw::Variant v;
+    EXPECT_THROW(tree->Eval(v), int);
+}
+
+TEST_F(ProtocolTest, ByValueArgumentsAreEvaluatedInOrderBeforeTheBody) {
+    std::string order;
+    AddLambda(f.library, "A", atInteger, {}, [&](const TArgs&, fw::Variant& r) { order += "a"; r = fw::VarFromInt(1); });
+    AddLambda(f.library, "B", atInteger, {}, [&](const TArgs&, fw::Variant& r) { order += "b"; r = fw::VarFromInt(2); });
+    AddLambda(f.library, "BODY", atVoid, {atInteger, atInteger}, [&](const TArgs&, fw::Variant&) { order += "!"; });
+    RunMessage(*Call(f.script, "BODY", 1, Call(f.script, "A", 1), Call(f.script, "B", 1)));
+    EXPECT_EQ(order, "ab!");
+}
+
+TEST_F(ProtocolTest, PumpRunsAfterCompletedCallsOnly) {
+    static int pumps = 0;
+    pumps = 0;
+    fw::Application().SetProcessMessagesHook([](void*) { ++pumps; });
+    AddLambda(f.library, "OK", atVoid, {});
+    AddLambda(f.library, "BAD", atVoid, {}, [](const TArgs&, fw::Variant&) { throw ERTE("bad"); });
+    RunMessage(*Call(f.script, "OK", 1));
+    EXPECT_EQ(pumps, 1);
+    RunMessage(*Call(f.script, "BAD", 1));
+    EXPECT_EQ(pumps, 1);
+    fw::Application().SetProcessMessagesHook(nullptr);
+}
+
+TEST_F(ProtocolTest, UnknownFunctionIsASyntaxError) {
+    try {
+        Call(f.script, "FOO", 12);
+        FAIL();
+    } catch (const ESyntaxError& e) {
+        EXPECT_EQ(e.Message(), "Syntaxerror: Function FOO is not defined [Postition 12]");
+    }
+    TFuncExpr node(&f.script, "BEGIN", 1);
+    node.AddArg(nullptr);
+    EXPECT_TRUE(node.Args.empty());
+}
+
+TEST(Descriptors, ArrayConstructorChecksKinds) {
+    TLambdaFunction none("now", atFloat, {}, {});
+    EXPECT_EQ(none.Name, "NOW");
+    ASSERT_EQ(none.ParamCount, 1);
+    EXPECT_EQ(none.Params[0], atVoid);
+    auto message = [](TArgType flags) {
+        try {
+            TLambdaFunction f("X", atVoid, {flags}, {});
+        } catch (const fw::Exception& e) {
+            return e.Message();
+        }
+        return std::string("<no exception>");
+    };
+    EXPECT_EQ(message(0x80), "Invalid type: VAR !");
+    EXPECT_EQ(message(0x40), "Invalid type:  OPEN!");
+    EXPECT_EQ(message(0), "Invalid type: !");
+}
+
+TEST(Descriptors, HostFunctionWithoutHandler) {
+    Fixture f;
+    auto fn = std::make_shared<TCompFunction>("F", atVoid, std::vector<TArgType>{atVoid});
+    f.library.AddFunction(fn);
+    EXPECT_EQ(RunMessage(*Call(f.script, "F", 8)),
+              "Runtimeerror: Can't evaluate function F. Event OnEval not definied! [Position 8]");
+    fn->OnEval = [](fw::TComponent*, TArgList& args, fw::Variant&) {
+        EXPECT_EQ(args.GetCount(), 0);
+        EXPECT_EQ(args.Getarg(-1), nullptr);
+        EXPECT_EQ(args.Getarg(0), nullptr);
+    };
+    EXPECT_EQ(RunMessage(*Call(f.script, "F", 8)), "<no exception>");
+}

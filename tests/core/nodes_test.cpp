@@ -1,0 +1,143 @@
+// Constant, variable and element nodes.
+
+#include <gtest/gtest.h>
+
+#include "errors/ScriptExceptions.h"
+#include "support/Trees.h"
+
+using namespace Script;
+using namespace testing_support;
+
+namespace {
+
+template <typename F>
+std::string MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const fw::Exception& e) {
+        return e.Message();
+    }
+    return "<no exception>";
+}
+
+}  // namespace
+
+TEST(VarNode, TypeQueryAndReading) {
+    Fixture f;
+    auto x = Var(f.script, "x", 7);
+    EXPECT_EQ(x->GetResType(), 0xA0);
+    fw::Variant v;
+    try {
+        x->Eval(v);
+        FAIL();
+    } catch (const ERuntimeError& e) {
+        EXPECT_EQ(e.Message(), "Runtimeerror: Variable X is not defined. [Position 7]");
+        EXPECT_EQ(e.Position(), 7);
+    }
+    f.script.SetVar("X", fw::VarFromLStr("s"));
+    EXPECT_EQ(x->GetResType(), 0x88);
+}
+
+TEST(VarNode, KindRuleOnAssignment) {
+    Fixture f;
+    auto x = Var(f.script, "X");
+    x->SetValue(fw::Variant());  // no value accepts the empty value
+    x->SetValue(fw::VarFromInt(1));
+    EXPECT_EQ(MessageOf([&] { x->SetValue(fw::Variant()); }),
+              "Variable X expects type INTEGER instead of type VOID.");
+
+    f.script.SetVar("S", fw::Variant::FromSmallint(3));
+    Var(f.script, "S")->SetValue(fw::VarFromInt(40000));
+    EXPECT_EQ(fw::VarToInt(f.script.GetVar("S")), 40000);
+
+    f.script.SetVar("D", fw::Variant::FromDate(2.0));
+    auto d = Var(f.script, "D");
+    d->SetValue(fw::Variant::FromDate(3.0));
+    d->SetValue(fw::Variant());
+    f.script.SetVar("D", fw::Variant::FromDate(2.0));
+    EXPECT_EQ(MessageOf([&] { d->SetValue(fw::VarFromInt(1)); }),
+              "Variable D expects type VOID instead of type INTEGER.");
+}
+
+TEST(VarNode, ConstantNameIsRefused) {
+    Fixture f;
+    EXPECT_THROW(Var(f.script, "TRUE"), ESyntaxError);
+}
+
+class ElementNode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fw::Variant a = fw::VarArrayCreate(0, 4, fw::varVariant);
+        fw::VarArrayPut(a, fw::VarFromInt(10), 0);
+        fw::VarArrayPut(a, fw::VarFromInt(40), 4);
+        f.script.SetVar("A", a);
+    }
+    std::string ReadMessage(int index, int pos = 3) {
+        auto e = Elem(f.script, "A", Int(index), pos);
+        std::string message = MessageOf([&] {
+            fw::Variant v;
+            e->Eval(v);
+        });
+        EXPECT_EQ(e->CachedIndex, -1);
+        return message;
+    }
+    Fixture f;
+};
+
+TEST_F(ElementNode, ReadsUpToTheHighBound) {
+    auto e = Elem(f.script, "A", Int(4));
+    fw::Variant v;
+    e->Eval(v);
+    EXPECT_EQ(v.IntValue(), 40);
+    EXPECT_EQ(ReadMessage(5), "Runtimeerror: Array index out of bounds (A[5]) [Position 3]");
+    EXPECT_EQ(ReadMessage(2), "Runtimeerror: Variable A[2] is not defined. [Position 3]");
+    EXPECT_EQ(ReadMessage(-3), "Runtimeerror: Variant array index out of bounds [Position 3]");
+}
+
+TEST_F(ElementNode, TypeQueryCachesTheIndexForOneAccess) {
+    int evaluations = 0;
+    AddLambda(f.library, "IDX", atInteger, {}, [&](const TArgs&, fw::Variant& r) {
+        ++evaluations;
+        r = fw::VarFromInt(4);
+    });
+    auto e = Elem(f.script, "A", Call(f.script, "IDX", -1));
+    EXPECT_EQ(e->GetResType(), atVar | atInteger);
+    EXPECT_EQ(e->CachedIndex, 4);
+    fw::Variant v;
+    e->Eval(v);
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(e->CachedIndex, -1);
+    e->Eval(v);
+    EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(Elem(f.script, "A", Int(9))->GetResType(), atVoid);
+}
+
+TEST_F(ElementNode, AssignmentFollowsTheKindRule) {
+    auto e0 = Elem(f.script, "A", Int(0));
+    EXPECT_EQ(MessageOf([&] { e0->SetValue(fw::VarFromLStr("x")); }),
+              "Runtimeerror: Variable A expects type INTEGER instead of type STRING. [Position -1]");
+    auto e2 = Elem(f.script, "A", Int(2));
+    e2->SetValue(fw::VarFromLStr("any kind"));
+    EXPECT_EQ(fw::VarArrayGet(f.script.GetVar("A"), 2).StringValue(), "any kind");
+    EXPECT_EQ(e2->CachedIndex, -1);
+}
+
+TEST(ElementNodeOnEmptyVariable, FailsOnReadAndWrite) {
+    Fixture f;
+    auto e = Elem(f.script, "B", Int(0));
+    fw::Variant v;
+    EXPECT_EQ(MessageOf([&] { e->Eval(v); }), "Runtimeerror: Variable B is not defined. [Position -1]");
+    EXPECT_EQ(MessageOf([&] { e->SetValue(fw::VarFromInt(1)); }),
+              "Runtimeerror: Variable B is not defined. [Position -1]");
+}
+
+TEST(ConstNode, HoldsItsOwnCopy) {
+    fw::Variant source = fw::VarFromLStr("abc");
+    TConstExpr c(nullptr, source, 5);
+    source.MutableString() = "x";
+    fw::Variant v;
+    c.Eval(v);
+    EXPECT_EQ(v.StringValue(), "abc");
+    EXPECT_EQ(c.GetResType(), atString);
+    EXPECT_EQ(c.Name, "");
+}
