@@ -270,21 +270,24 @@ TEST_F(Library, NowAndFormatDateTime) {
 }
 
 TEST_F(Library, CopyrightShowsTheBanner) {
-    std::string shown;
-    int calls = 0;
     struct Capture {
-        std::string* text;
-        int* calls;
-    } capture{&shown, &calls};
+        std::string text;
+        int calls = 0;
+    } capture;
+    // Put the default back however the test ends.
+    struct HookGuard {
+        ~HookGuard() { fw::Application().SetShowMessageHook(nullptr); }
+    } guard;
     fw::Application().SetShowMessageHook(
         [](void* context, const std::string& text) {
             auto* c = static_cast<Capture*>(context);
-            *c->text = text;
-            ++*c->calls;
+            c->text = text;
+            ++c->calls;
         },
         &capture);
     Run("COPYRIGHT");
-    fw::Application().SetShowMessageHook(nullptr);
+    const std::string& shown = capture.text;
+    const int calls = capture.calls;
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(shown.rfind("Script 1.0\n\r", 0), 0u) << shown;
     EXPECT_NE(shown.find("Copyright"), std::string::npos);

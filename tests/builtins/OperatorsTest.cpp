@@ -101,7 +101,7 @@ TEST_F(Operators, ComparingAnArrayFailsWithOneMessage) {
 }
 
 TEST_F(Operators, ComparisonErrorCarriesTheOperatorsPosition) {
-    // "RESULT := A > 1" with A an array: the ">" call node sits at 14.
+    // The ">" call node sits at position 26.
     auto e = RunError("ARRAY(A, 1); RESULT := A > 1");
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Position(), 26);
