@@ -9,6 +9,22 @@
 #include "framework/FormatSettings.h"
 #include "framework/SysUtils.h"
 
+// The directive language, %[index:][-][width][.precision]type:
+//   d u x   Integer (32-bit) or Int64 arguments; precision is the minimum
+//           number of digits; u and x read an Integer as its 32-bit pattern.
+//   e f g n m  Float arguments; e and g take precision as significant digits
+//           (15 by default, 2 to 17), f n m as decimals (2 by default, m takes
+//           CurrencyDecimals; at most 18). The texts come from FloatToStrF.
+//   s       String or Char; precision is the most characters taken.
+//   p       Pointer, one hex digit per nibble.
+//   %       a percent sign ("%%", also "%5%").
+// index, width and precision may be '*', read from the next argument, which
+// must be an Integer. After "%n:" the following directives go on from n+1.
+// A negative width from '*' counts by its size; a negative precision is none.
+// A '%' that ends the text is dropped. Anything else that is not a directive,
+// a directive whose argument has another kind, or a missing argument raises
+// EConvertError naming the whole format text.
+
 namespace fw {
 
 namespace {
