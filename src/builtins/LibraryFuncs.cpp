@@ -65,7 +65,6 @@ fw::FormatArg FormatArgOf(const fw::Variant& v, std::string& scratch) {
     }
 }
 
-
 // Appends one piece formatted with its argument. A piece holds at most one
 // "%", at pct. The plain directives %d with an Integer and %s with a String,
 // which loops use most, are written straight into the result, exactly as
@@ -111,7 +110,7 @@ void TFracFunc::Evaluate(const TArgs& args, fw::Variant& result) {
 
 void TLengthFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     const fw::Variant& v = args.Value(0);
-    if (args[0]->GetResType() & atString) {
+    if (VT2AT(v.Type()) & atString) {  // the kind of the argument's value
         std::string scratch;
         result.SetInt(static_cast<int32_t>(TextOf(v, scratch).size()));
     } else {
