@@ -85,7 +85,15 @@ std::string TreeViewText(const TCustomTreeView& treeView) {
         const TTreeNode* node = pending.back();
         pending.pop_back();
         out.append(static_cast<size_t>(node->Level()) * 2, ' ');
-        out += node->Text;
+        for (char ch : node->Text) {
+            auto byte = static_cast<unsigned char>(ch);
+            if (byte < 0x20) {
+                out += '#';
+                out += std::to_string(byte);
+            } else {
+                out += ch;
+            }
+        }
         out += '\n';
         for (int i = node->Count() - 1; i >= 0; --i) pending.push_back(node->Item(i));
     }

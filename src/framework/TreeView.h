@@ -102,8 +102,10 @@ public:
 };
 
 // The tree as text: one node per line in depth-first order, top-level nodes
-// at the left margin, two spaces of indentation per level, each line exactly
-// the node's text, every line ending in "\n". Collapsed nodes are listed too.
+// at the left margin, two spaces of indentation per level, each line the
+// node's text, every line ending in "\n". Collapsed nodes are listed too. So
+// that a text with a line break cannot split its line, control characters
+// are written as # and their code (#13#10), as script literals write them.
 std::string TreeViewText(const TCustomTreeView& treeView);
 
 }  // namespace fw

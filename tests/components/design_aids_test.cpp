@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,15 +163,27 @@ TEST_F(ShowTreeTest, ArrayConstantsAndElementsHaveTexts) {
     EXPECT_NE(text.find("\n      var B :  var float\n"), std::string::npos) << text;
 }
 
+TEST_F(ShowTreeTest, TreeAtTheNestingLimitIsShownWhole) {
+    std::string text = "RESULT := 1";
+    for (int i = 0; i < kMaxNesting - 50; ++i) text += " + 1";
+    script.SetText(text);
+    script.Compile();
+    script.ShowTree(view);
+    int deepest = 0;
+    for (int i = 0; i < view.Items().Count(); ++i) deepest = std::max(deepest, view.Items().Item(i)->Level());
+    EXPECT_EQ(deepest, kMaxNesting - 50 + 2);
+    EXPECT_EQ(view.Items().Count(), 2 + 1 + 2 * (kMaxNesting - 50) + 1);
+}
+
 TEST(TreeViewModel, RendersIndentedAndRejectsForeignParents) {
     fw::TTreeView view;
     auto& items = view.Items();
     fw::TTreeNode* a = items.AddChild(nullptr, "a");
     items.AddChild(items.AddChild(a, "b"), "c");
     items.AddChild(nullptr, "d");
-    items.AddChild(a, "e");
-    EXPECT_EQ(fw::TreeViewText(view), "a\n  b\n    c\n  e\nd\n");
-    EXPECT_EQ(a->Item(1)->Text, "e");
+    items.AddChild(a, "e\r\n\tf");
+    EXPECT_EQ(fw::TreeViewText(view), "a\n  b\n    c\n  e#13#10#9f\nd\n");
+    EXPECT_EQ(a->Item(1)->Text, "e\r\n\tf") << "the node keeps its text";
     EXPECT_THROW(a->Item(2), fw::ERangeError);
 
     fw::TTreeView other;
