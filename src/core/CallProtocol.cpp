@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 #include "components/Funcs.h"
 #include "components/ScriptComponent.h"
@@ -17,14 +18,23 @@ namespace Script {
 
 namespace {
 
-// The argument list of one call and the constant nodes made for it; both are
-// released when the call returns or fails.
+// The by-value slot of a built-in's argument: just the value.
+struct TValueSlot {
+    fw::Variant Value;
+};
+
+// The argument list of one call and the slots made for its by-value
+// arguments; both are released when the call returns or fails. Built-ins get
+// plain value slots (args[i] is null for them); every other function gets a
+// constant node per by-value argument.
+template <typename TSlot>
 class TCallFrame {
 public:
-    // Pointers are cheap, so FOR's five arguments fit; constant nodes are
-    // made only for by-value arguments, of which calls rarely have more.
+    // Pointers are cheap, so FOR's five arguments fit; slots are made only for
+    // by-value arguments, of which calls rarely have more.
     static constexpr size_t kInlineArgs = 8;
-    static constexpr int kInlineConsts = 4;
+    static constexpr int kInlineSlots = 4;
+    static constexpr bool kNodes = std::is_same_v<TSlot, TConstExpr>;
 
     explicit TCallFrame(size_t count) : items_(inlineItems_), values_(inlineValues_), count_(count) {
         if (count > kInlineArgs) {
@@ -38,7 +48,7 @@ public:
     TCallFrame(const TCallFrame&) = delete;
     TCallFrame& operator=(const TCallFrame&) = delete;
     ~TCallFrame() {
-        for (int i = 0; i < inlineConsts_; ++i) InlineConst(i)->~TConstExpr();
+        for (int i = 0; i < inlineSlots_; ++i) InlineSlot(i)->~TSlot();
     }
 
     // Argument i is the node itself (VAR and FUNC parameters).
@@ -51,41 +61,43 @@ public:
         items_[i] = node;
         values_[i] = &value;
     }
-    // Argument i is a new constant node; the caller evaluates into its value.
-    fw::Variant& SetConst(size_t i) {
-        TConstExpr* node;
-        if (inlineConsts_ < kInlineConsts) {
-            node = new (&constStorage_[static_cast<size_t>(inlineConsts_) * sizeof(TConstExpr)]) TConstExpr();
-            ++inlineConsts_;
+    // Argument i is a new slot; the caller evaluates into its value.
+    fw::Variant& SetSlot(size_t i) {
+        TSlot* slot;
+        if (inlineSlots_ < kInlineSlots) {
+            slot = new (&slotStorage_[static_cast<size_t>(inlineSlots_) * sizeof(TSlot)]) TSlot();
+            ++inlineSlots_;
         } else {
             if (!overflow_) overflow_ = std::make_unique<TOverflow>();
-            overflow_->consts.push_back(std::make_unique<TConstExpr>());
-            node = overflow_->consts.back().get();
+            overflow_->slots.push_back(std::make_unique<TSlot>());
+            slot = overflow_->slots.back().get();
         }
-        items_[i] = node;
-        values_[i] = &node->Value;
-        return node->Value;
+        if constexpr (kNodes)
+            items_[i] = slot;
+        else
+            items_[i] = nullptr;
+        values_[i] = &slot->Value;
+        return slot->Value;
     }
     TArgs View() const noexcept { return TArgs(items_, values_, static_cast<int>(count_)); }
 
 private:
-    TConstExpr* InlineConst(int i) noexcept {
-        return std::launder(
-            reinterpret_cast<TConstExpr*>(&constStorage_[static_cast<size_t>(i) * sizeof(TConstExpr)]));
+    TSlot* InlineSlot(int i) noexcept {
+        return std::launder(reinterpret_cast<TSlot*>(&slotStorage_[static_cast<size_t>(i) * sizeof(TSlot)]));
     }
 
     TExpr** items_;
     const fw::Variant** values_;
     size_t count_;
-    int inlineConsts_ = 0;
+    int inlineSlots_ = 0;
     TExpr* inlineItems_[kInlineArgs];
     const fw::Variant* inlineValues_[kInlineArgs];
-    alignas(TConstExpr) unsigned char constStorage_[kInlineConsts * sizeof(TConstExpr)];
+    alignas(TSlot) unsigned char slotStorage_[kInlineSlots * sizeof(TSlot)];
     // Long argument lists and many by-value arguments spill to the heap.
     struct TOverflow {
         std::vector<TExpr*> items;
         std::vector<const fw::Variant*> values;
-        std::vector<std::unique_ptr<TConstExpr>> consts;
+        std::vector<std::unique_ptr<TSlot>> slots;
     };
     std::unique_ptr<TOverflow> overflow_;
 };
@@ -107,59 +119,61 @@ inline bool IsPlain(const TExpr* node) noexcept {
 
 }  // namespace
 
-void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result) {
-    {
-        const size_t count = args.size();
-        TCallFrame frame(count);
-        // From here to the end every argument is plain, so nothing evaluated
-        // after argument i can change a value it holds: a plain argument from
-        // here on may be handed over without a copy.
-        size_t plainFrom = count;
-        if (ValueArgs)
-            while (plainFrom > 0 && IsPlain(args[plainFrom - 1].get())) --plainFrom;
-        else
-            plainFrom = static_cast<size_t>(-1);
+template <typename TSlot>
+void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result) {
+    const size_t count = args.size();
+    TCallFrame<TSlot> frame(count);
+    // From plainFrom to the end every argument is plain, so nothing evaluated
+    // after such an argument can change the value it holds: a built-in may be
+    // handed that value without a copy.
+    size_t plainFrom = count;
+    if constexpr (TCallFrame<TSlot>::kNodes)
+        plainFrom = static_cast<size_t>(-1);
+    else
+        while (plainFrom > 0 && IsPlain(args[plainFrom - 1].get())) --plainFrom;
 
-        TArgType t = Params[0];
-        for (size_t i = 0; i < count; ++i) {
-            if (i < static_cast<size_t>(ParamCount))
-                t = Params[i];
-            else if (t == atVoid)
-                throw ERTE(FmtLoadStr(rteTooMuchArguments, {Name}));
-            TExpr* node = args[i].get();
-            const TArgType a = TypeOf(node);
-            if ((a & t) == 0)
-                throw ERTE(FmtLoadStr(rteWrongType, {Name, AT2STR(t), AT2STR(a), static_cast<int>(i) + 1}));
-            if (t & atVar) {
-                if (!node->IsVarNode())
-                    throw ERTE(FmtLoadStr(rteVariableExpected, {Name, static_cast<int>(i) + 1}));
-                frame.SetNode(i, node);
-            } else if (t & atFunc) {
-                if (!node->IsFuncNode())
-                    throw ERTE(FmtLoadStr(rteFunctionExpected, {Name, static_cast<int>(i) + 1}));
-                frame.SetNode(i, node);
-            } else if (i >= plainFrom && node->Kind() == TExprKind::Const) {
-                frame.SetHeld(i, node, static_cast<TConstExpr*>(node)->Value);
-            } else if (i >= plainFrom) {
-                auto* var = static_cast<TVarExpr*>(node);
-                const fw::Variant& value = var->Variable->Value;
-                if (value.IsEmpty())
-                    throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {var->Name}), var->Position);
-                frame.SetHeld(i, node, value);
-            } else {
-                node->Eval(frame.SetConst(i));
-            }
-            if (!(t & atOpen)) t = atVoid;
+    TArgType t = Params[0];
+    for (size_t i = 0; i < count; ++i) {
+        if (i < static_cast<size_t>(ParamCount))
+            t = Params[i];
+        else if (t == atVoid)
+            throw ERTE(FmtLoadStr(rteTooMuchArguments, {Name}));
+        TExpr* node = args[i].get();
+        const TArgType a = TypeOf(node);
+        if ((a & t) == 0)
+            throw ERTE(FmtLoadStr(rteWrongType, {Name, AT2STR(t), AT2STR(a), static_cast<int>(i) + 1}));
+        if (t & atVar) {
+            if (!node->IsVarNode()) throw ERTE(FmtLoadStr(rteVariableExpected, {Name, static_cast<int>(i) + 1}));
+            frame.SetNode(i, node);
+        } else if (t & atFunc) {
+            if (!node->IsFuncNode()) throw ERTE(FmtLoadStr(rteFunctionExpected, {Name, static_cast<int>(i) + 1}));
+            frame.SetNode(i, node);
+        } else if (i >= plainFrom && node->Kind() == TExprKind::Const) {
+            frame.SetHeld(i, node, static_cast<TConstExpr*>(node)->Value);
+        } else if (i >= plainFrom) {
+            auto* var = static_cast<TVarExpr*>(node);
+            const fw::Variant& value = var->Variable->Value;
+            if (value.IsEmpty()) throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {var->Name}), var->Position);
+            frame.SetHeld(i, node, value);
+        } else {
+            node->Eval(frame.SetSlot(i));
         }
-        if (count < static_cast<size_t>(ParamCount) && !(t & atOpen) && t != atVoid)
-            throw ERTE(FmtLoadStr(rteTooLessArguments, {Name}));
-
-        result.Clear();
-        Evaluate(frame.View(), result);
-        const TArgType r = VT2AT(result.Type());
-        if ((ResType & r) == 0)
-            throw ERTE(FmtLoadStr(rteWrongResultType, {Name, AT2STR(r), AT2STR(ResType)}));
+        if (!(t & atOpen)) t = atVoid;
     }
+    if (count < static_cast<size_t>(ParamCount) && !(t & atOpen) && t != atVoid)
+        throw ERTE(FmtLoadStr(rteTooLessArguments, {Name}));
+
+    result.Clear();
+    Evaluate(frame.View(), result);
+    const TArgType r = VT2AT(result.Type());
+    if ((ResType & r) == 0) throw ERTE(FmtLoadStr(rteWrongResultType, {Name, AT2STR(r), AT2STR(ResType)}));
+}
+
+void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result) {
+    if (ValueArgs)
+        Call<TValueSlot>(args, result);
+    else
+        Call<TConstExpr>(args, result);
     fw::Application().ProcessMessages();
 }
 

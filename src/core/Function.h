@@ -20,8 +20,8 @@ class TComponent;
 namespace Script {
 
 // The prepared arguments of one call, as the call protocol hands them to
-// Evaluate: the constant node holding the value for a by-value parameter,
-// the variable node for VAR, the call node for FUNC.
+// Evaluate: the variable node for VAR, the call node for FUNC, and for a
+// by-value parameter the constant node holding the value (Value(i) reads it).
 class TArgs {
 public:
     TArgs(TExpr* const* items, const fw::Variant* const* values, int count) noexcept
@@ -66,10 +66,15 @@ public:
     const int ParamCount;
 
 protected:
-    // The built-ins read by-value arguments through TArgs::Value only, so the
-    // protocol may hand them a variable's or constant's own value instead of
-    // a fresh constant node. Every other function gets constant nodes.
+    // The built-ins read by-value arguments through TArgs::Value only (their
+    // args[i] is null for a computed value), so the protocol may hand them a
+    // variable's or constant's own value instead of a fresh constant node.
+    // Every other function gets a constant node per by-value argument.
     bool ValueArgs = false;
+
+private:
+    template <typename TSlot>
+    void Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result);
 };
 
 class TArgList;
