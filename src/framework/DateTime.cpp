@@ -163,8 +163,10 @@ private:
                             Append(fs_.LongTimeFormat, level + 1);
                         }
                         break;
-                    case 'A': i = AmPm(f, i); break;
-                    default: out_ += c; ++i; break;
+                    // Neither an am/pm directive nor a letter without meaning
+                    // ends the "minutes after hours" rule; the other directives do.
+                    case 'A': i = AmPm(f, i); afterHour = wasHour; break;
+                    default: out_ += c; ++i; afterHour = wasHour; break;
                 }
                 continue;
             }

@@ -41,8 +41,8 @@ TDateTime Time();
 //   c        ShortDateFormat, then " " and LongTimeFormat unless the time is 00:00:00
 //   d dd     day; ddd dddd ShortDayNames / LongDayNames; ddddd ShortDateFormat;
 //            dddddd LongDateFormat
-//   m mm     month; mmm mmmm ShortMonthNames / LongMonthNames; right after an h
-//            (nothing but non-letters other than a blank between) m and mm are minutes
+//   m mm     month; mmm mmmm ShortMonthNames / LongMonthNames; after an h, with
+//            no blank and no other directive between, m and mm are minutes
 //   yy yyyy  year with 2 or 4 digits (y is yy, yyy is yyyy)
 //   h hh n nn s ss z zzz   hours, minutes, seconds, milliseconds, 2-/3-digit forms
 //   t tt     ShortTimeFormat / LongTimeFormat

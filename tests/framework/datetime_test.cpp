@@ -200,6 +200,9 @@ TEST_F(DateTimeTest, MinutesAfterHours) {
                                {"mh", "314"},
                                {"m h", "3 14"},
                                {"h mmm", "14 Mar"},
+                               {"ham/pmm", "2pm7"},
+                               {"hampmm", "2PM7"},
+                               {"hxm", "14x7"},
                                // a blank, another letter or a minute directive ends the rule
                                {"h m", "14 3"},
                                {"hh mm", "14 03"},
@@ -207,6 +210,8 @@ TEST_F(DateTimeTest, MinutesAfterHours) {
                                {"n m", "7 3"},
                                {"hh:nn:ss m", "14:07:09 3"},
                                {"h:m:m", "14:7:3"},
+                               {"hzm", "14453"},
+                               {"htm", "142:07 PM3"},
                            });
 }
 
