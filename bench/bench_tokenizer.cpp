@@ -43,4 +43,18 @@ void BM_Tokenize(benchmark::State& state) {
 }
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
 
+// What compiling does with the list: tokenize, then put the synthetic
+// SCRIPT token in front.
+void BM_TokenizeForCompile(benchmark::State& state) {
+    const std::string script = MakeScript(1u << 20);
+    for (auto _ : state) {
+        Script::TTokenList list;
+        Script::Tokenize(script, list);
+        list.Insert0(Script::TToken(Script::ttBEZ, "SCRIPT", -1));
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(script.size()));
+}
+BENCHMARK(BM_TokenizeForCompile)->Unit(benchmark::kMillisecond);
+
 }  // namespace

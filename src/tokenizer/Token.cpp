@@ -15,11 +15,8 @@ constexpr char FoldUpper(char ch) noexcept {
 
 }  // namespace
 
-TToken::TToken(TTokenType type, std::string text, int32_t position)
-    : TokenType(type), Text(std::move(text)), Position(position) {
-    if (type == ttBEZ) {
-        for (char& ch : Text) ch = FoldUpper(ch);
-    }
+void TToken::FoldIdentifier() noexcept {
+    for (char& ch : Text) ch = FoldUpper(ch);
 }
 
 void TTokenList::Insert0(TToken token) {

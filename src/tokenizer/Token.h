@@ -40,11 +40,17 @@ enum TTokenType : uint8_t {
 class TToken {
 public:
     // An identifier's text is stored folded to upper case.
-    TToken(TTokenType type, std::string text, int32_t position);
+    TToken(TTokenType type, std::string text, int32_t position)
+        : TokenType(type), Text(std::move(text)), Position(position) {
+        if (type == ttBEZ) FoldIdentifier();
+    }
 
     TTokenType TokenType;
     std::string Text;
     int32_t Position;
+
+private:
+    void FoldIdentifier() noexcept;
 };
 
 // An ordered list of tokens, consumed from the front. Removing the first
@@ -71,6 +77,20 @@ public:
         head_ = 0;
     }
     void Reserve(size_t n) { tokens_.reserve(n); }
+    // Room for extra more tokens; grows at least geometrically, so that
+    // appending many texts to one list stays linear. A fresh list also
+    // keeps one unused slot in front of its first token, so that a
+    // synthetic first token put there later (Insert0) shifts nothing.
+    void ReserveMore(size_t extra) {
+        if (tokens_.empty()) {
+            tokens_.reserve(extra + 1);
+            tokens_.emplace_back(ttNone, std::string(), -1);
+            head_ = 1;
+            return;
+        }
+        const size_t need = tokens_.size() + extra;
+        if (need > tokens_.capacity()) tokens_.reserve(need > 2 * tokens_.capacity() ? need : 2 * tokens_.capacity());
+    }
 
 private:
     std::vector<TToken> tokens_;

@@ -1,6 +1,6 @@
 #include "tokenizer/Tokenizer.h"
 
-#include <array>
+#include <algorithm>
 #include <limits>
 
 #include "errors/ScriptExceptions.h"
@@ -40,27 +40,49 @@ constexpr char FoldIdentChar(char ch) noexcept {
 // About as many tokens as the text will make, a little more for ordinary
 // script text: one per run of name characters, per run of blanks and per
 // other character. Strings and comments count as if they were code, so a
-// text that is mostly comment reserves more than it needs (at most one slot
-// for every second character).
+// text that is mostly comment reserves more than it needs. A long text is
+// judged by samples, one block in eight, which is close enough for script
+// text; a poor guess only costs a regrowth.
 size_t EstimateTokens(std::string_view text) noexcept {
-    static constexpr auto kClass = [] {
-        std::array<uint8_t, 256> cls{};
-        for (unsigned c = 0; c < 256; ++c) cls[c] = 2;
-        for (unsigned c = '0'; c <= '9'; ++c) cls[c] = 0;
-        for (unsigned c = 'A'; c <= 'Z'; ++c) cls[c] = 0;
-        for (unsigned c = 'a'; c <= 'z'; ++c) cls[c] = 0;
-        cls['_'] = cls['.'] = cls['$'] = cls['#'] = 0;
-        cls[' '] = cls['\t'] = cls['\r'] = cls['\n'] = 1;
+    struct Classes {
+        uint8_t of[256];
+    };
+    static constexpr Classes kClass = [] {
+        Classes cls{};
+        for (unsigned c = 0; c < 256; ++c) cls.of[c] = 2;
+        for (unsigned c = '0'; c <= '9'; ++c) cls.of[c] = 0;
+        for (unsigned c = 'A'; c <= 'Z'; ++c) cls.of[c] = 0;
+        for (unsigned c = 'a'; c <= 'z'; ++c) cls.of[c] = 0;
+        for (unsigned char c : std::string_view("_.$#")) cls.of[c] = 0;
+        for (unsigned char c : std::string_view(" \t\r\n")) cls.of[c] = 1;
         return cls;
     }();
-    size_t count = 0;
-    uint8_t prev = 3;
-    for (char ch : text) {
-        const uint8_t cls = kClass[static_cast<unsigned char>(ch)];
-        count += (cls == 2) | (cls != prev);
-        prev = cls;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    auto count = [p](size_t from, size_t to) {
+        size_t n = 0;
+        uint8_t prev = 3;
+        for (size_t k = from; k < to; ++k) {
+            const uint8_t cls = kClass.of[p[k]];
+            n += (cls == 2) | (cls != prev);
+            prev = cls;
+        }
+        return n;
+    };
+    constexpr size_t kBlock = 4096;
+    constexpr size_t kStride = 8 * kBlock;
+    size_t estimate;
+    if (text.size() <= 2 * kStride) {
+        estimate = count(0, text.size());
+    } else {
+        size_t sampled = 0;
+        size_t found = 0;
+        for (size_t at = 0; at + kBlock <= text.size(); at += kStride) {
+            found += count(at, at + kBlock);
+            sampled += kBlock;
+        }
+        estimate = static_cast<size_t>(static_cast<double>(found) * (static_cast<double>(text.size()) / static_cast<double>(sampled)));
     }
-    return count + count / 16;
+    return std::min(estimate + estimate / 8, text.size() / 2 + 1);
 }
 
 // The token being built. Its text is usually one unbroken slice of the
@@ -95,7 +117,7 @@ void Tokenize(std::string_view text, TTokenList& tokens) {
 
     // Regrowing the list moves every token made so far, which costs more
     // than a quick count of how many there will be.
-    tokens.Reserve(tokens.Count() + EstimateTokens(text));
+    tokens.ReserveMore(EstimateTokens(text));
 
     Pending pd;
     auto view = [&]() -> std::string_view {
@@ -103,19 +125,20 @@ void Tokenize(std::string_view text, TTokenList& tokens) {
         return std::string_view(text.data() + (pd.start - 1), static_cast<size_t>(pd.len));
     };
 
-    // Tokens whose text is one slice of the input are built in place, so
-    // their text is copied once.
-    auto emitSlice = [&](TTokenType type, int32_t from, int32_t to) {
-        const char* src = text.data() + (from - 1);
-        const size_t count = static_cast<size_t>(to - from);
-        TToken& tk = tokens.Emplace(type, std::string(), from);
-        tk.Text.resize(count);
+    // Tokens are built in place and their text copied once, with the
+    // folding of identifiers done on the way (a name holds ASCII only).
+    auto emit = [&](TTokenType type, std::string_view t, int32_t pos) {
+        TToken& tk = tokens.Emplace(type, std::string(), pos);
+        tk.Text.resize(t.size());
         char* dst = tk.Text.data();
         if (type == ttBEZ) {
-            for (size_t k = 0; k < count; ++k) dst[k] = FoldIdentChar(src[k]);
+            for (size_t k = 0; k < t.size(); ++k) dst[k] = FoldIdentChar(t[k]);
         } else {
-            for (size_t k = 0; k < count; ++k) dst[k] = src[k];
+            for (size_t k = 0; k < t.size(); ++k) dst[k] = t[k];
         }
+    };
+    auto emitSlice = [&](TTokenType type, int32_t from, int32_t to) {
+        emit(type, text.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from)), from);
     };
 
     // The entries that the fast paths below stand in for.
@@ -224,8 +247,7 @@ void Tokenize(std::string_view text, TTokenList& tokens) {
                     throw ESyntaxError(FmtLoadStr(cpeInvalidCharConstant, {t}), i);
                 tokens.Emplace(pd.type, std::string(1, static_cast<char>(code)), pd.pos);
             } else {
-                const TTokenType type = pd.type == ttBEZ ? KeywordType(t) : pd.type;
-                tokens.Emplace(type, std::string(t), pd.pos);
+                emit(pd.type == ttBEZ ? KeywordType(t) : pd.type, t, pd.pos);
             }
             pd.Reset();
             state = sStart;

@@ -4,7 +4,6 @@
 // transition registered for the character (its kind and target), so the
 // main loop picks a transition with one lookup.
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -51,10 +50,12 @@ constexpr uint8_t MakeEntry(TKind kind, TStateId target) noexcept {
 constexpr uint8_t EntryKind(uint8_t e) noexcept { return static_cast<uint8_t>(e >> 5); }
 constexpr uint8_t EntryTarget(uint8_t e) noexcept { return static_cast<uint8_t>(e & 31); }
 
+// Plain arrays: the main loop indexes them for every character, and in an
+// unoptimised build std::array's accessors would be calls.
 struct TMachine {
-    std::array<std::array<uint8_t, 256>, kStateCount> table{};
-    std::array<bool, kStateCount> isTypeState{};
-    std::array<TTokenType, kStateCount> tokenType{};
+    uint8_t table[kStateCount][256] = {};
+    bool isTypeState[kStateCount] = {};
+    TTokenType tokenType[kStateCount] = {};
 };
 
 const TMachine& Machine();

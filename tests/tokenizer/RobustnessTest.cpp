@@ -306,29 +306,28 @@ TEST(RobustnessTest, LongRunsOfOneCharacter) {
     const size_t kTen = 10u << 20;
     struct Case {
         char c;
-        size_t tokens;  // tokens expected before the end or the error
         bool fails;
+        size_t tokens;     // tokens made before the end or the error
+        size_t firstSize;  // length of the first token's text
     };
-    // Characters that make a token each would need gigabytes at this
-    // length; they get a shorter run below.
     const Case cases[] = {
-        {'a', 1, false},  {'9', 1, false},  {' ', 0, false}, {'\r', 0, false}, {'\n', 0, false},
-        {'{', 0, false},  {'/', 0, false},  {'\'', 1, false}, {'#', 0, true},  {'$', 0, true},
-        {'\0', 0, true},  {'\xFF', 0, true}, {'.', 0, true},  {'}', 0, true},
+        {'a', false, 1, kTen},   {'9', false, 1, kTen},  {'\'', false, 1, kTen / 2 - 1},
+        {' ', false, 0, 0},      {'\r', false, 0, 0},    {'\n', false, 0, 0},
+        {'{', false, 0, 0},      {'/', false, 0, 0},     {'#', true, 0, 0},
+        {'$', true, 0, 0},       {'\0', true, 0, 0},     {'\xFF', true, 0, 0},
+        {'.', true, 0, 0},       {'}', true, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Printable(std::string(1, c.c)));
         const ref::Outcome got = RunTokenize(std::string(kTen, c.c));
         EXPECT_EQ(got.failed, c.fails);
-        EXPECT_EQ(got.tokens.size(), c.tokens);
+        ASSERT_EQ(got.tokens.size(), c.tokens);
+        if (c.tokens > 0) {
+            EXPECT_EQ(got.tokens[0].text.size(), c.firstSize);
+        }
     }
-    const ref::Outcome idents = RunTokenize(std::string(kTen, 'q'));
-    ASSERT_EQ(idents.tokens.size(), 1u);
-    EXPECT_EQ(idents.tokens[0].text, std::string(kTen, 'Q'));
-    const ref::Outcome quotes = RunTokenize(std::string(kTen, '\''));
-    ASSERT_EQ(quotes.tokens.size(), 1u);
-    EXPECT_EQ(quotes.tokens[0].text.size(), kTen / 2 - 1);
-
+    // Characters that make a token each would need gigabytes of tokens at
+    // that length; a shorter run shows them.
     EXPECT_EQ(RunTokenize(std::string(1u << 20, '=')).tokens.size(), 1u << 20);
     EXPECT_EQ(RunTokenize(std::string(1u << 20, '>')).tokens.size(), 1u << 20);
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "errors/ScriptExceptions.h"
+#include "framework/SysUtils.h"
 #include "tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerTestUtil.h"
 
@@ -30,6 +31,12 @@ TEST(TokenTest, IdentifierTextIsFoldedOtherTextsAreNot) {
     EXPECT_EQ(TToken(ttBEZ, "\xE9t\xE9", 1).Text, "\xC9T\xC9");
 }
 
+TEST(TokenTest, IdentifierFoldingIsAnsiUpperCase) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    EXPECT_EQ(TToken(ttBEZ, all, 1).Text, fw::AnsiUpperCase(all));
+}
+
 TEST(TokenListTest, Insert0PutsTokenInFrontAlsoAfterConsuming) {
     TTokenList list = ListOf({{ttBEZ, "A", 1}, {ttBEZ, "B", 3}});
     list.Insert0(TToken(ttBEZ, "SCRIPT", -1));
@@ -38,6 +45,22 @@ TEST(TokenListTest, Insert0PutsTokenInFrontAlsoAfterConsuming) {
     list.Delete0();
     list.Insert0(TToken(ttNone, ";", 2));
     EXPECT_EQ(ToToks(list), (std::vector<Tok>{{ttNone, ";", 2}, {ttBEZ, "B", 3}}));
+}
+
+TEST(TokenListTest, Insert0AfterTokenize) {
+    // The compile path: tokens of the text, then the synthetic first token.
+    TTokenList list;
+    Tokenize("a b", list);
+    list.Insert0(TToken(ttBEZ, "SCRIPT", -1));
+    EXPECT_EQ(ToToks(list), (std::vector<Tok>{{ttBEZ, "SCRIPT", -1}, {ttBEZ, "A", 1}, kBlank, {ttBEZ, "B", 3}}));
+
+    TTokenList none;
+    Tokenize("", none);
+    EXPECT_TRUE(none.Empty());
+    none.Insert0(TToken(ttBEZ, "SCRIPT", -1));
+    EXPECT_EQ(ToToks(none), (std::vector<Tok>{{ttBEZ, "SCRIPT", -1}}));
+    none.Clear();
+    EXPECT_TRUE(none.Empty());
 }
 
 TEST(StreamTest, TestOnBlanksOnlyEmptiesListAndKeepsLastPos) {
