@@ -217,7 +217,7 @@ private:
                 const int decimals = precision < 0
                                          ? (format == TFloatFormat::ffCurrency ? fs.CurrencyDecimals : 2)
                                          : static_cast<int>(std::min<int64_t>(precision, 18));
-                out_ += FloatToStrF(a.AsFloat(), format, kAllDigits, decimals, fs);
+                out_ += FloatToStrF(a.AsFloat(), format, 15, decimals, fs);
                 break;
             }
         }

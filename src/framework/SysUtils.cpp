@@ -271,8 +271,8 @@ void AppendExponent(std::string& out, int exp, bool plus, int minDigits) {
     out.append(buf, res.ptr);
 }
 
-// Digits of |value| rounded to `decimals` places, at most `precision` significant.
-DecimalDigits FixedDigits(double magnitude, int precision, int decimals) {
+// Digits of |value| rounded to `decimals` places.
+DecimalDigits FixedDigits(double magnitude, int decimals) {
     if (magnitude == 0.0) return DecimalDigits{};
     char buf[kMaxDigits + 16];
     const BinaryParts b = Decompose(magnitude);
@@ -280,7 +280,6 @@ DecimalDigits FixedDigits(double magnitude, int precision, int decimals) {
     auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals + (tie ? 1 : 0));
     DecimalDigits g = ParseDigits(buf, res.ptr);
     if (tie) RoundDigits(g, g.exp + 1 + decimals);
-    if (g.n > 0 && g.exp + 1 + decimals > precision) g = SignificantDigits(magnitude, std::min(precision, 17));
     return g;
 }
 
@@ -357,7 +356,7 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
                     out.append(g.d + 1, static_cast<size_t>(g.n - 1));
                 }
                 out += 'E';
-                AppendExponent(out, g.exp, false, std::clamp(digits, 0, 4));
+                AppendExponent(out, g.exp, false, 0);
             } else if (g.exp >= 0) {
                 for (int i = 0; i <= g.exp; ++i) out += DigitAt(g, i);
                 if (g.n > g.exp + 1) {
@@ -389,8 +388,7 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
         case TFloatFormat::ffNumber:
         case TFloatFormat::ffCurrency: {
             const int decimals = std::clamp(digits, 0, 18);
-            precision = std::max(precision, 1);
-            const DecimalDigits g = FixedDigits(magnitude, precision, decimals);
+            const DecimalDigits g = FixedDigits(magnitude, decimals);
             const char thousands = format == TFloatFormat::ffFixed ? '\0' : settings.ThousandSeparator;
             const bool shownNegative = negative && g.n > 0;
             if (format != TFloatFormat::ffCurrency) {

@@ -43,21 +43,20 @@ enum class TFloatFormat : uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ff
 
 // The classic float-to-text engine behind FloatToStr and Format's e, f, g, n, m.
 //   ffGeneral  precision significant digits, trailing zeros dropped, exponent
-//              form when the exponent is >= precision or < -5; digits = minimum
-//              exponent digits.
+//              form ("1.5E-7", "1E20") when the exponent is >= precision or < -5;
+//              digits is not used.
 //   ffExponent "d.dddE+ddd": precision significant digits, at least digits
 //              exponent digits.
 //   ffFixed    digits decimals, no thousand separators.
 //   ffNumber   as ffFixed with thousand separators.
 //   ffCurrency as ffNumber, placed with CurrencyString by CurrencyFormat or
 //              NegCurrFormat.
-// Precision is clamped to 1..17 for ffGeneral and ffExponent; for the fixed
-// forms it caps the significant digits shown, and Format passes kAllDigits.
-// Digits (decimals) are clamped to 0..18. Rounding works on the exact binary
-// value; an exact half goes away from zero (2.5 gives "3", 1.005, which is
-// 1.00499999999999989..., gives "1.00" with 2 decimals). A value that rounds
-// to zero loses its minus sign.
-constexpr int kAllDigits = 1000;
+// Precision is clamped to 1..17; the fixed forms show every integer digit and
+// do not use it. Digits (decimals) are clamped to 0..18. Rounding works on the
+// exact binary value; an exact half goes away from zero (2.5 gives "3"; 1.005,
+// which is 1.00499999999999989..., gives "1.00" with 2 decimals). A value that
+// rounds to zero loses its minus sign. NaN and the infinities give "Nan",
+// "+Inf" and "-Inf" in every form.
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& settings);
 inline std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

@@ -153,11 +153,13 @@ TEST_F(FloatSettingsTest, FloatToStrUsesTheDecimalSeparator) {
     EXPECT_THROW(StrToFloat("1.5"), EConvertError);
 }
 
-TEST(FloatToStrF, FixedFormsCapTheSignificantDigits) {
-    EXPECT_EQ(FloatToStrF(1234.5678, TFloatFormat::ffFixed, 5, 2), "1234.60");
+TEST(FloatToStrF, PrecisionAndDigitsByForm) {
+    EXPECT_EQ(FloatToStrF(1234.5678, TFloatFormat::ffFixed, 5, 2), "1234.57");
+    EXPECT_EQ(FloatToStrF(123456.0, TFloatFormat::ffFixed, 3, 2), "123456.00");
     EXPECT_EQ(FloatToStrF(1234.5678, TFloatFormat::ffNumber, 6, 2), "1,234.57");
     EXPECT_EQ(FloatToStrF(1.5, TFloatFormat::ffExponent, 3, 2), "1.50E+00");
-    EXPECT_EQ(FloatToStrF(1e20, TFloatFormat::ffGeneral, 15, 3), "1E020");
+    EXPECT_EQ(FloatToStrF(1e20, TFloatFormat::ffGeneral, 15, 3), "1E20");
+    EXPECT_EQ(FloatToStrF(1e-7, TFloatFormat::ffGeneral, 15, 2), "1E-7");
 }
 
 TEST(StrToFloat, Texts) {
