@@ -117,6 +117,21 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
     return result;
 }
 
+// Waits (up to 30 s) until the process has a handler installed for signal,
+// as /proc/PID/status shows in its mask of caught signals.
+inline void WaitUntilCatching(pid_t pid, int signal) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            if (mask & (1ULL << (signal - 1))) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 inline std::string TscriptPath() { return std::string(SCRIPT_BINARY_DIR) + "/tools/tscript/tscript"; }
 
 inline RunResult Tscript(const std::vector<std::string>& args, const std::string& input = {},

@@ -209,8 +209,10 @@ TEST(Tscript, TimeoutAndCtrlCStopEndlessScripts) {
               std::string::npos)
         << r.err;
 
+    // Ctrl-C once the child catches SIGINT (slow under the sanitizers).
     auto interrupt = [](pid_t pid) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        tooltest::WaitUntilCatching(pid, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         kill(pid, SIGINT);
     };
     r = Tscript({"-e", "WRITELN('start'); REPEAT X := 1 UNTIL 1 = 2"}, "", interrupt);
