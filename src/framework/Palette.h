@@ -29,7 +29,8 @@ inline constexpr std::string_view RT_VERSION = "VERSION";
 struct TLibModule {
     std::string Name;
     // The bytes of a resource, or an empty span when the module has none of
-    // that type and name. Must not throw.
+    // that type and name. Must not throw, nor call back into the registry
+    // (it is asked while the registry is locked).
     std::span<const uint8_t> (*FindResource)(std::string_view type, std::string_view name) = nullptr;
 };
 

@@ -15,8 +15,8 @@
 //                                    each a 16-bit length in UTF-16 units
 //                                    followed by the text in UTF-16LE
 //
-// Names and types are upper case and compared exactly as given after
-// upper-casing. All integers are little-endian.
+// Types and names are upper case; a lookup folds the ones asked for to upper
+// case. All integers are little-endian.
 
 #include <cstdint>
 #include <optional>
