@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Console.h"
 #include "framework/TreeView.h"
 
 namespace tscript {
@@ -69,8 +70,8 @@ std::optional<Source> Source::Load(const std::string& path, std::string& error) 
             content.append(chunk, static_cast<size_t>(n));
         } else if (n == 0) {
             break;
-        } else if (errno != EINTR) {
-            error = name + ": " + std::strerror(errno);
+        } else if (errno != EINTR || gInterrupted) {
+            error = name + ": " + (errno == EINTR ? std::string("interrupted") : std::strerror(errno));
             if (!useStdin) ::close(fd);
             return std::nullopt;
         }
