@@ -60,8 +60,17 @@ void TScript::Notification(fw::TComponent* component, fw::TOperation operation) 
     if (operation == fw::TOperation::opRemove && component == functions_) functions_ = nullptr;
 }
 
+namespace {
+// Names from the parser arrive folded already; only others need a copy.
+bool NeedsFolding(std::string_view name) noexcept {
+    for (unsigned char c : name)
+        if ((c >= 'a' && c <= 'z') || c >= 0xE0) return true;
+    return false;
+}
+}  // namespace
+
 TDataItem* TScript::FindDataItem(std::string_view name) const {
-    auto it = index_.find(fw::AnsiUpperCase(name));
+    auto it = NeedsFolding(name) ? index_.find(fw::AnsiUpperCase(name)) : index_.find(name);
     return it == index_.end() ? nullptr : it->second;
 }
 
@@ -73,11 +82,12 @@ TVariable* TScript::GetVariable(std::string_view name) {
         AddDataItem(std::move(variable));
         return result;
     }
-    return dynamic_cast<TVariable*>(item);
+    return item->AsVariable();
 }
 
 TConstant* TScript::GetConstant(std::string_view name) const {
-    return dynamic_cast<TConstant*>(FindDataItem(name));
+    TDataItem* item = FindDataItem(name);
+    return item ? item->AsConstant() : nullptr;
 }
 
 void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
@@ -85,7 +95,7 @@ void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
     TDataItem* raw = item.get();
     items_.push_back(std::move(item));
     index_.try_emplace(raw->Name, raw);
-    if (compiling_ && dynamic_cast<TConstant*>(raw)) compiledConstants_.push_back(raw);
+    if (compiling_ && raw->AsConstant()) compiledConstants_.push_back(raw);
 }
 
 void TScript::Reindex() {
@@ -118,7 +128,7 @@ void TScript::RefuseWhileRunning(const char* what) const {
 
 void TScript::RemoveVariables() {
     for (size_t i = items_.size(); i-- > 0;)
-        if (dynamic_cast<TVariable*>(items_[i].get())) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (items_[i]->AsVariable()) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
     Reindex();
 }
 

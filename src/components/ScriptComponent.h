@@ -105,6 +105,11 @@ protected:
 private:
     friend class TNestingGuard;
 
+    void ReadArguments(TTokenList& tokens, TFuncExpr& node);
+    // Reads the variable named by the first token; item is what the name
+    // was found as (null when unknown, so the variable is created).
+    std::unique_ptr<TVarExpr> ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction);
+
     void RefuseWhileRunning(const char* what) const;
     void RemoveVariables();
     void RemoveCompiledConstants();

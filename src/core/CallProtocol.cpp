@@ -183,6 +183,7 @@ TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)
     if (library) Function = library->GetFunctionShared(Name);
     if (!Function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {Name}), pos);
     ResType = Function->ResType;
+    Args.reserve(2);  // most calls are operators
 }
 
 TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)

@@ -7,6 +7,7 @@ namespace Script {
 TDataItem::TDataItem(const std::string& name) : Name(fw::AnsiUpperCase(name)) {}
 
 TConstant::TConstant(const std::string& name, const fw::Variant& value) : TDataItem(name) {
+    kind_ = Kind::Constant;
     Value = value;
 }
 

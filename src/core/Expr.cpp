@@ -28,6 +28,14 @@ TVarExpr::TVarExpr(TExprKind kind, TScript* script, const std::string& name, int
     if (!Variable) throw ESyntaxError(LoadStr(cpeAssignmentToConstant), pos);
 }
 
+TVarExpr::TVarExpr(TVariable* variable, int32_t pos) : TVarExpr(TExprKind::Var, variable, pos) {}
+
+TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
+    : TExpr(kind, pos), Variable(variable) {
+    if (!Variable) throw fw::Exception("A variable node needs a variable");
+    Name = Variable->Name;
+}
+
 void TVarExpr::Eval(fw::Variant& result) {
     if (Variable->Value.IsEmpty())
         throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {Name}), Position);
@@ -53,6 +61,12 @@ void TVarExpr::Redim(int32_t highBound) { fw::VarArrayRedim(Variable->Value, hig
 TArrayExpr::TArrayExpr(TScript* script, const std::string& name, std::unique_ptr<TExpr> index,
                        int32_t pos)
     : TVarExpr(TExprKind::Array, script, name, pos), Index(std::move(index)) {
+    if (!Index) throw fw::Exception("An array element node needs an index expression");
+    height_ = Index->Height() + 1;
+}
+
+TArrayExpr::TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos)
+    : TVarExpr(TExprKind::Array, variable, pos), Index(std::move(index)) {
     if (!Index) throw fw::Exception("An array element node needs an index expression");
     height_ = Index->Height() + 1;
 }

@@ -70,6 +70,8 @@ public:
     // Binds the script's variable of that name, creating it on first use.
     // A name that belongs to a constant raises ESyntaxError.
     TVarExpr(TScript* script, const std::string& name, int32_t pos);
+    // A node bound to a variable the caller has looked up already.
+    TVarExpr(TVariable* variable, int32_t pos);
 
     TArgType GetResType() override { return VT2AT(Variable->Value.Type()) | atVar; }
     void Eval(fw::Variant& result) override;
@@ -92,6 +94,7 @@ public:
 
 protected:
     TVarExpr(TExprKind kind, TScript* script, const std::string& name, int32_t pos);
+    TVarExpr(TExprKind kind, TVariable* variable, int32_t pos);
 
 private:
     void SetOtherKind(const fw::Variant& value);
@@ -100,6 +103,7 @@ private:
 class TArrayExpr final : public TVarExpr {
 public:
     TArrayExpr(TScript* script, const std::string& name, std::unique_ptr<TExpr> index, int32_t pos);
+    TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos);
 
     // Evaluates the index and caches it for the access that follows.
     TArgType GetResType() override;

@@ -31,10 +31,19 @@ constexpr TOperator kMultiplications[] = {
 };
 
 // The operator that the first token is, consumed; null when it is none.
+// One look at the token does what a TestDelete for each operator in turn
+// would: skip blanks, note the position, compare.
 template <size_t N>
 const TOperator* TakeOperator(TTokenList& tokens, const TOperator (&ops)[N]) {
-    for (const TOperator& op : ops)
-        if (TestDelete(tokens, op.type, op.text)) return &op;
+    Test(tokens, ttNone);
+    if (tokens.Empty()) return nullptr;
+    const TToken& first = tokens.First();
+    for (const TOperator& op : ops) {
+        if (first.TokenType == op.type && (op.text.empty() || first.Text == op.text)) {
+            tokens.Delete0();
+            return &op;
+        }
+    }
     return nullptr;
 }
 
@@ -83,10 +92,22 @@ std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
         return inner;
     }
     if (Test(tokens, ttBEZ)) {
+        // One lookup per name: a function, else a constant, else a variable.
         const std::string& name = tokens.First().Text;
-        if (functions_ && functions_->GetFunction(name)) return ReadFunc(tokens);
+        if (auto function = functions_ ? functions_->GetFunctionShared(name) : nullptr) {
+            auto node = std::make_unique<TFuncExpr>(std::move(function), tokens.First().Position);
+            tokens.Delete0();
+            ReadArguments(tokens, *node);
+            return node;
+        }
         if (NextTest(tokens, ttNone, "(")) ScanError(FmtLoadStr(cpeFunctionNotFound, {name}));
-        return ReadValue(tokens);
+        TDataItem* item = FindDataItem(name);
+        if (TConstant* constant = item ? item->AsConstant() : nullptr) {
+            auto node = std::make_unique<TConstExpr>(this, constant->Value, LastPos);
+            tokens.Delete0();
+            return node;
+        }
+        return ReadVarItem(tokens, item, false);
     }
     auto literal = ReadConstValue(tokens);
     if (!literal) ScanError(LoadStr(cpeExpressionExpected));
@@ -97,13 +118,17 @@ std::unique_ptr<TFuncExpr> TScript::ReadFunc(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeNameExpected));
     auto node = std::make_unique<TFuncExpr>(this, tokens.First().Text, tokens.First().Position);
     tokens.Delete0();
+    ReadArguments(tokens, *node);
+    return node;
+}
+
+void TScript::ReadArguments(TTokenList& tokens, TFuncExpr& node) {
     if (TestDelete(tokens, ttNone, "(") && !TestDelete(tokens, ttNone, ")")) {
         do {
-            AddChecked(*node, ReadExpr(tokens));
+            AddChecked(node, ReadExpr(tokens));
         } while (TestDelete(tokens, ttNone, ","));
         if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
     }
-    return node;
 }
 
 std::unique_ptr<TExpr> TScript::ReadValue(TTokenList& tokens) {
@@ -120,21 +145,25 @@ std::unique_ptr<TExpr> TScript::ReadValue(TTokenList& tokens) {
 
 std::unique_ptr<TVarExpr> TScript::ReadVar(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
+    return ReadVarItem(tokens, FindDataItem(tokens.First().Text), true);
+}
+
+std::unique_ptr<TVarExpr> TScript::ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction) {
     const int32_t position = tokens.First().Position;
-    const std::string name = tokens.First().Text;
-    TVariable* variable = GetVariable(name);
+    TVariable* variable = item ? item->AsVariable() : GetVariable(tokens.First().Text);
     tokens.Delete0();
     if (!variable) ScanError(LoadStr(cpeAssignmentToConstant));
-    if (functions_ && functions_->GetFunction(variable->Name))
+    // A name read as a value was looked up among the functions already.
+    if (checkFunction && functions_ && functions_->GetFunction(variable->Name))
         ScanError(FmtLoadStr(cpeNameAlreadyExists, {variable->Name}));
     if (TestDelete(tokens, ttNone, "[")) {
         auto index = ReadExpr(tokens);
         if (!TestDelete(tokens, ttNone, "]")) ScanError(LoadStr(cpeArrayBracketExpected));
-        auto node = std::make_unique<TArrayExpr>(this, name, std::move(index), position);
+        auto node = std::make_unique<TArrayExpr>(variable, std::move(index), position);
         if (node->Height() > static_cast<uint32_t>(kMaxNesting)) TNestingGuard::TooDeep();
         return node;
     }
-    return std::make_unique<TVarExpr>(this, name, position);
+    return std::make_unique<TVarExpr>(variable, position);
 }
 
 std::unique_ptr<TExpr> TScript::ReadConstValue(TTokenList& tokens) {

@@ -260,20 +260,6 @@ void Tokenize(std::string_view text, TTokenList& tokens) {
     // blanks) is dropped.
 }
 
-bool Test(TTokenList& tokens, TTokenType type, std::string_view text) {
-    while (!tokens.Empty() && tokens.First().TokenType == ttSpace) tokens.Delete0();
-    if (tokens.Empty()) return false;
-    const TToken& t = tokens.First();
-    LastPos = t.Position;
-    return t.TokenType == type && (text.empty() || t.Text == text);
-}
-
-bool TestDelete(TTokenList& tokens, TTokenType type, std::string_view text) {
-    const bool result = Test(tokens, type, text);
-    if (result) tokens.Delete0();
-    return result;
-}
-
 bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text) {
     // The first token is the one under examination; look past it.
     size_t k = 1;

@@ -12,7 +12,9 @@ namespace Script {
 
 // Position of the token that Test examined last; -1 after Tokenize starts.
 // One value per thread, so each thread may compile its own scripts.
-extern thread_local int32_t LastPos;
+// The readers touch it for every token they look at: initial-exec keeps
+// each access a plain thread-pointer load instead of a call.
+extern thread_local int32_t LastPos __attribute__((tls_model("initial-exec")));
 
 // Appends the tokens of text to the list; raises ESyntaxError on a lexical
 // error, leaving the tokens finished before it in the list.
@@ -20,9 +22,19 @@ void Tokenize(std::string_view text, TTokenList& tokens);
 
 // Skips (removes) leading blank tokens, then tells whether the first token
 // has the type and, when text is not empty, exactly that text.
-bool Test(TTokenList& tokens, TTokenType type, std::string_view text = {});
+inline bool Test(TTokenList& tokens, TTokenType type, std::string_view text = {}) {
+    while (!tokens.Empty() && tokens.First().TokenType == ttSpace) tokens.Delete0();
+    if (tokens.Empty()) return false;
+    const TToken& t = tokens.First();
+    LastPos = t.Position;
+    return t.TokenType == type && (text.empty() || t.Text == text);
+}
 // Test, and removes the token when it matched.
-bool TestDelete(TTokenList& tokens, TTokenType type, std::string_view text = {});
+inline bool TestDelete(TTokenList& tokens, TTokenType type, std::string_view text = {}) {
+    const bool result = Test(tokens, type, text);
+    if (result) tokens.Delete0();
+    return result;
+}
 // Looks at the first non-blank token after the first one; removes nothing.
 bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text = {});
 // Raises ESyntaxError with the message and LastPos.

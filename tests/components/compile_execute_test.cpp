@@ -1,0 +1,207 @@
+// The compile and execute life cycle, the Exceptions policy and re-entry.
+
+#include <gtest/gtest.h>
+
+#include "components/Func.h"
+#include "errors/ScriptExceptions.h"
+#include "framework/Application.h"
+#include "support/Trees.h"
+
+using namespace Script;
+using namespace testing_support;
+
+namespace {
+
+// Collects what ShowMessage shows while it lives.
+struct MessageBox {
+    std::vector<std::string> shown;
+    MessageBox() {
+        fw::Application().SetShowMessageHook(
+            [](void* self, const std::string& text) { static_cast<MessageBox*>(self)->shown.push_back(text); }, this);
+    }
+    ~MessageBox() { fw::Application().SetShowMessageHook(nullptr); }
+};
+
+std::string PlainMessage(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EScriptError& e) {
+        return "script error: " + e.Message();
+    } catch (const fw::Exception& e) {
+        return e.Message();
+    }
+    return "<no exception>";
+}
+
+}  // namespace
+
+TEST(CompileExecute, VariablesPresetBeforeCompileAreLost) {
+    Fixture f;
+    f.script.SetText("RESULT := X + 1");
+    f.script.SetVar("X", fw::VarFromInt(1));
+    f.script.Compile();
+    EXPECT_TRUE(f.script.GetVar("X").IsEmpty());
+    f.script.SetVar("X", fw::VarFromInt(41));
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 42);
+}
+
+TEST(CompileExecute, ExecuteCompilesOnlyWhenNeeded) {
+    Fixture f;
+    f.script.SetText("X := 1");
+    f.script.Execute();  // compiles
+    EXPECT_TRUE(f.script.Compiled());
+    f.script.SetVar("Z", fw::VarFromInt(5));
+    f.script.Execute();  // no compile: Z survives
+    EXPECT_EQ(f.script.GetVar("Z").IntValue(), 5);
+    f.script.SetText(f.script.Text());  // the same text still forces a compile
+    EXPECT_FALSE(f.script.Compiled());
+    f.script.Execute();
+    EXPECT_TRUE(f.script.GetVar("Z").IsEmpty());
+}
+
+TEST(CompileExecute, NoLibrary) {
+    TScript s;
+    s.SetExceptions(false);
+    s.SetText("X := 1");
+    EXPECT_EQ(PlainMessage([&] { s.Compile(); }), "Property \"Functions\" is not defined");
+
+    Fixture f;
+    f.script.SetText("X := 1");
+    f.script.Compile();
+    f.script.SetFuncs(nullptr);
+    EXPECT_EQ(PlainMessage([&] { f.script.Compile(); }), "Property \"Functions\" is not defined");
+    ASSERT_NE(f.script.Tree(), nullptr);  // the earlier tree survives
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetVar("X").IntValue(), 1);
+}
+
+TEST(CompileExecute, ExceptionsOffShowsScriptErrors) {
+    MessageBox box;
+    Fixture f;
+    f.script.SetExceptions(false);
+    f.script.SetText("X := ");
+    f.script.Compile();
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0], "Syntaxerror: Expression expected. [Postition 3]");
+    EXPECT_EQ(f.script.Tree(), nullptr);
+    EXPECT_EQ(PlainMessage([&] { f.script.Execute(); }), "Script isn't compiled!");
+    EXPECT_EQ(box.shown.size(), 2u);
+
+    f.script.SetText("X := 1; Y := X DIV 0; Z := 2");
+    f.script.Execute();
+    EXPECT_EQ(box.shown.back(), "Runtimeerror: Division by zero [Position 16]");
+    EXPECT_EQ(f.script.GetVar("X").IntValue(), 1);
+    EXPECT_TRUE(f.script.GetVar("Z").IsEmpty());
+}
+
+TEST(CompileExecute, FailedCompileKeepsTheFlag) {
+    Fixture f;
+    auto ping = AddLambda(f.library, "PING", atVoid, {});
+    f.script.SetText("PING");
+    f.script.Compile();
+    // The same text no longer compiles once its function is gone; the flag
+    // stays set, so Execute doesn't try again.
+    f.library.DeleteFunction(ping.get());
+    f.script.SetExceptions(false);
+    {
+        MessageBox box;
+        f.script.Compile();
+        EXPECT_EQ(box.shown.size(), 1u);
+    }
+    f.script.SetExceptions(true);
+    EXPECT_EQ(PlainMessage([&] { f.script.Execute(); }), "Script isn't compiled!");
+}
+
+TEST(CompileExecute, EmptyTextAndUnassignedResult) {
+    Fixture f;
+    f.script.SetText("");
+    f.script.Execute();
+    ASSERT_NE(f.script.Tree(), nullptr);
+    EXPECT_TRUE(f.script.Tree()->Args.empty());
+    EXPECT_TRUE(f.script.GetScriptResult().IsEmpty());
+}
+
+TEST(CompileExecute, TreeOutlivesItsLibrary) {
+    TScript s;
+    auto* lib = new TFuncs;
+    s.SetFuncs(lib);
+    s.SetText("RESULT := 6 * 7");
+    s.Compile();
+    delete lib;
+    s.Execute();
+    EXPECT_EQ(s.GetScriptResult().IntValue(), 42);
+    EXPECT_EQ(PlainMessage([&] { s.Compile(); }), "Property \"Functions\" is not defined");
+}
+
+TEST(CompileExecute, ConstantsOfAPreviousCompileAreReplaced) {
+    Fixture f;
+    f.script.SetConst("HOST", fw::VarFromInt(7));
+    f.script.SetText("CONST K = 1; RESULT := K + HOST");
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 8);
+    f.script.SetText("CONST K = 2; RESULT := K + HOST");
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 9);
+    ASSERT_NE(f.script.GetConstant("TRUE"), nullptr);
+    EXPECT_EQ(f.script.GetConstant("HOST")->Value.IntValue(), 7);
+    f.script.SetText("RESULT := HOST");
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetConstant("K"), nullptr);
+}
+
+TEST(CompileExecute, ReentryFromAHandlerIsRefused) {
+    Fixture f;
+    TFunc hook;
+    hook.SetDeclaration("HOOK(INTEGER)");
+    std::vector<std::string> refusals;
+    hook.SetOnEval([&](fw::TComponent*, TArgList& args, fw::Variant&) {
+        switch (args.Int(0)) {
+            case 1: refusals.push_back(PlainMessage([&] { f.script.Compile(); })); break;
+            case 2:
+                f.script.SetText("X := 'replaced'");
+                refusals.push_back(PlainMessage([&] { f.script.Execute(); }));
+                break;
+            default: refusals.push_back(PlainMessage([&] { f.script.Execute(); })); break;
+        }
+    });
+    hook.SetFuncs(&f.library);
+    f.script.SetText("HOOK(1); HOOK(2); HOOK(3); X := 5");
+    f.script.Execute();
+    ASSERT_EQ(refusals.size(), 3u);
+    EXPECT_EQ(refusals[0], "Script is running: Compile is not allowed now");
+    EXPECT_EQ(refusals[1], "Script is running: Execute is not allowed now");
+    EXPECT_EQ(refusals[2], "Script is running: Execute is not allowed now");
+    EXPECT_EQ(f.script.GetVar("X").IntValue(), 5);  // the running tree went on to the end
+    f.script.Execute();                             // the new text now compiles and runs
+    EXPECT_EQ(f.script.GetVar("X").StringValue(), "replaced");
+}
+
+TEST(CompileExecute, ReentryDuringAConstantsEvaluationIsRefused) {
+    Fixture f;
+    TFunc hook;
+    hook.SetDeclaration("HOOK(): INTEGER");
+    std::string refusal;
+    hook.SetOnEval([&](fw::TComponent*, TArgList&, fw::Variant& result) {
+        refusal = PlainMessage([&] { f.script.Compile(); });
+        result = fw::VarFromInt(1);
+    });
+    hook.SetFuncs(&f.library);
+    f.script.SetText("CONST C = HOOK; RESULT := C");
+    f.script.Execute();
+    EXPECT_EQ(refusal, "Script is running: Compile is not allowed now");
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 1);
+}
+
+TEST(CompileExecute, PumpCanStopARunningScript) {
+    Fixture f;
+    static int pumps;
+    pumps = 0;
+    fw::Application().SetProcessMessagesHook([](void*) {
+        if (++pumps > 1000) throw fw::Exception("Stopped");
+    });
+    f.script.SetText("WHILE TRUE = TRUE DO X := 1");
+    std::string message = PlainMessage([&] { f.script.Execute(); });
+    fw::Application().SetProcessMessagesHook(nullptr);
+    EXPECT_EQ(message.rfind("script error: Runtimeerror: Stopped [Position ", 0), 0u) << message;
+}
