@@ -8,7 +8,7 @@ namespace Script {
 
 namespace {
 
-const std::vector<TMessageEntry> kTable = {
+constexpr TMessageEntry kTable[] = {
     {msgDatatypeMissing, "msgDatatypeMissing", "Invalid type: %s!"},
     {msgInvalidDeclaration, "msgInvalidDeclaration", "Invlaid expression for Declaration \"%s\""},
     {cpeNestingTooDeep, "cpeNestingTooDeep", "Nesting too deep (more than %d levels)"},
@@ -72,14 +72,14 @@ std::unordered_map<int32_t, std::string>& Overrides() {
 }
 
 const TMessageEntry* FindEntry(TMessageId id) {
-    auto it = std::lower_bound(kTable.begin(), kTable.end(), id,
+    auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
                                [](const TMessageEntry& e, TMessageId key) { return e.Id < key; });
-    return it != kTable.end() && it->Id == id ? &*it : nullptr;
+    return it != std::end(kTable) && it->Id == id ? &*it : nullptr;
 }
 
 }  // namespace
 
-const std::vector<TMessageEntry>& MessageTable() { return kTable; }
+std::span<const TMessageEntry> MessageTable() { return kTable; }
 
 std::string LoadStr(TMessageId id) {
     const TMessageEntry* entry = FindEntry(id);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <vector>
+#include <span>
 
 #include "framework/Exception.h"
 
@@ -81,8 +81,8 @@ struct TMessageEntry {
 };
 
 // The built-in table in id order: the 50 messages of the language and the
-// ones this implementation adds.
-const std::vector<TMessageEntry>& MessageTable();
+// ones this implementation adds. Constant data, usable during start-up.
+std::span<const TMessageEntry> MessageTable();
 
 // The text in force for an id (the built-in text unless a host replaced it);
 // the empty text for an unknown id.
