@@ -41,13 +41,15 @@ class TToken {
 public:
     // An identifier's text is stored folded to upper case.
     TToken(TTokenType type, std::string text, int32_t position)
-        : TokenType(type), Text(std::move(text)), Position(position) {
+        : Text(std::move(text)), Position(position), TokenType(type) {
         if (type == ttBEZ) FoldIdentifier();
     }
 
-    TTokenType TokenType;
+    // The text first, so that position and type share its tail: a token is
+    // 40 bytes instead of 48, and a long script makes hundreds of thousands.
     std::string Text;
     int32_t Position;
+    TTokenType TokenType;
 
 private:
     void FoldIdentifier() noexcept;

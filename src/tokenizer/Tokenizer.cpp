@@ -82,7 +82,8 @@ size_t EstimateTokens(std::string_view text) noexcept {
         }
         estimate = static_cast<size_t>(static_cast<double>(found) * (static_cast<double>(text.size()) / static_cast<double>(sampled)));
     }
-    return std::min(estimate + estimate / 8, text.size() / 2 + 1);
+    // A text never makes more tokens than it has characters.
+    return std::min(estimate + estimate / 8, text.size() + 1);
 }
 
 // The token being built. Its text is usually one unbroken slice of the
