@@ -195,7 +195,8 @@ TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
 
 TFuncExpr::~TFuncExpr() = default;
 
-void TFuncExpr::Eval(fw::Variant& result) {
+// The protocol is inlined here, so a call costs one frame, not three.
+[[gnu::flatten]] void TFuncExpr::Eval(fw::Variant& result) {
     GuardedAt(Position, [&] { Function->Eval(Args, result); });
 }
 
