@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Messages.h"
 #include "components/Func.h"
 #include "components/Funcs.h"
 #include "components/ScriptComponent.h"
@@ -13,20 +14,12 @@
 #include "tokenizer/Tokenizer.h"
 
 namespace Script {
+using testing_support::MessageOf;
+
 namespace {
 
 using ::testing::HasSubstr;
 
-// The message an exception of type E carries, or a note that none came.
-template <typename E, typename F>
-std::string MessageOf(F&& body) {
-    try {
-        body();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "<no exception>";
-}
 
 TOnEvalEvent Doubler() {
     return [](fw::TComponent*, TArgList& args, fw::Variant& result) { result = fw::VarFromInt(2 * args.Int(0)); };

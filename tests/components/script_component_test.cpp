@@ -4,21 +4,11 @@
 
 #include "builtins/Builtins.h"
 #include "errors/ScriptExceptions.h"
+#include "support/Messages.h"
 #include "support/Trees.h"
 
 using namespace Script;
 using namespace testing_support;
-
-namespace {
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const fw::Exception& e) {
-        return e.Message();
-    }
-    return "<no exception>";
-}
-}  // namespace
 
 TEST(ScriptComponent, StartsWithTheSixConstants) {
     TScript s;

@@ -3,24 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "errors/ScriptExceptions.h"
+#include "support/Messages.h"
 #include "support/Trees.h"
 
 using namespace Script;
 using namespace testing_support;
-
-namespace {
-
-template <typename F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const fw::Exception& e) {
-        return e.Message();
-    }
-    return "<no exception>";
-}
-
-}  // namespace
 
 TEST(VarNode, TypeQueryAndReading) {
     Fixture f;

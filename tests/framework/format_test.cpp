@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SavedFormatSettings.h"
 #include "framework/Exception.h"
 #include "framework/Format.h"
 #include "framework/FormatSettings.h"
@@ -34,15 +35,7 @@ void ExpectTable(const std::vector<Case>& cases) {
     }
 }
 
-// Restores the process-wide settings a test changes.
-class FormatSettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override { saved_ = FormatSettings(); }
-    void TearDown() override { FormatSettings() = saved_; }
-
-private:
-    TFormatSettings saved_;
-};
+using FormatSettingsTest = testing_support::SavedFormatSettings;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "support/SavedFormatSettings.h"
 #include "framework/Exception.h"
 #include "framework/FloatMath.h"
 #include "framework/FormatSettings.h"
@@ -16,14 +17,7 @@ using namespace fw;
 
 namespace {
 
-class FloatSettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override { saved_ = FormatSettings(); }
-    void TearDown() override { FormatSettings() = saved_; }
-
-private:
-    TFormatSettings saved_;
-};
+using FloatSettingsTest = testing_support::SavedFormatSettings;
 
 }  // namespace
 

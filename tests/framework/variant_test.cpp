@@ -1,3 +1,4 @@
+#include "support/Messages.h"
 #include "framework/Variant.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "framework/FormatSettings.h"
 
 using namespace fw;
+
+using testing_support::MessageOf;
 
 namespace {
 
@@ -28,15 +31,6 @@ private:
     char saved_ = '.';
 };
 
-template <typename E, typename F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "<no exception>";
-}
 
 Variant IntArray(std::initializer_list<int32_t> values) {
     Variant a = VarArrayCreate(0, static_cast<int32_t>(values.size()) - 1, varVariant);

@@ -2,6 +2,7 @@
 
 #include "errors/ScriptExceptions.h"
 #include "framework/FormatSettings.h"
+#include "support/Messages.h"
 #include "support/Shape.h"
 #include "support/Trees.h"
 
@@ -16,16 +17,6 @@ std::string ExprShape(Fixture& f, const std::string& expr) {
     f.script.Compile();
     auto* set = static_cast<TFuncExpr*>(f.script.Tree()->Args.at(0).get());
     return Shape(set->Args.at(1).get());
-}
-
-std::string ErrorOf(Fixture& f, const std::string& text) {
-    f.script.SetText(text);
-    try {
-        f.script.Compile();
-    } catch (const ESyntaxError& e) {
-        return e.Message();
-    }
-    return "<no error>";
 }
 
 }  // namespace
@@ -72,7 +63,7 @@ TEST(ExpressionParser, Errors) {
         {"LENGTH := 1", "Syntaxerror: Name \"LENGTH\" is already existing [Postition 1]"},
         {"FOO", "Syntaxerror: Function FOO is not defined [Postition 1]"},
     };
-    for (auto [text, message] : cases) EXPECT_EQ(ErrorOf(f, text), message) << text;
+    for (auto [text, message] : cases) EXPECT_EQ(CompileError(f.script, text), message) << text;
 }
 
 TEST(ExpressionParser, NamesResolveFunctionsThenConstantsThenVariables) {
@@ -81,9 +72,9 @@ TEST(ExpressionParser, NamesResolveFunctionsThenConstantsThenVariables) {
     EXPECT_EQ(ExprShape(f, "C + 1"), "+(5,1)");
     EXPECT_EQ(ExprShape(f, "G"), "G");
     EXPECT_NE(dynamic_cast<TVariable*>(f.script.FindDataItem("G")), nullptr);
-    EXPECT_EQ(ErrorOf(f, "X := C(1)"), "Syntaxerror: Function C not found [Postition 6]");
+    EXPECT_EQ(CompileError(f.script, "X := C(1)"), "Syntaxerror: Function C not found [Postition 6]");
     // A variable created while looking up a failing statement stays.
-    EXPECT_EQ(ErrorOf(f, "Q := 1 +"), "Syntaxerror: Expression expected. [Postition 8]");
+    EXPECT_EQ(CompileError(f.script, "Q := 1 +"), "Syntaxerror: Expression expected. [Postition 8]");
     EXPECT_NE(f.script.FindDataItem("Q"), nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/ScriptExceptions.h"
+#include "support/Messages.h"
 #include "support/Shape.h"
 #include "support/Trees.h"
 
@@ -13,16 +14,6 @@ std::string TreeOf(Fixture& f, const std::string& text) {
     f.script.SetText(text);
     f.script.Compile();
     return Shape(f.script.Tree());
-}
-
-std::string ErrorOf(Fixture& f, const std::string& text) {
-    f.script.SetText(text);
-    try {
-        f.script.Compile();
-    } catch (const ESyntaxError& e) {
-        return e.Message();
-    }
-    return "<no error>";
 }
 
 }  // namespace
@@ -68,7 +59,7 @@ TEST(StatementParser, Errors) {
         {"WHILE A X := 1", "Syntaxerror: DO expected. [Postition 9]"},
         {"FOR I := 1 TO 2 X := 1", "Syntaxerror: DO expected. [Postition 17]"},
     };
-    for (auto [text, message] : cases) EXPECT_EQ(ErrorOf(f, text), message) << text;
+    for (auto [text, message] : cases) EXPECT_EQ(CompileError(f.script, text), message) << text;
 }
 
 TEST(StatementParser, ConstantsAreDeclaredBeforeStatements) {
