@@ -14,14 +14,14 @@ inline TVarExpr& VarArg(const TArgs& args, int i) { return *static_cast<TVarExpr
 inline void EvalStatements(const TArgs& args, int first) {
     fw::Variant scratch;
     for (int i = first; i < args.Count(); ++i) {
-        args[i]->Eval(scratch);
+        EvalNode(*args[i], scratch);
         scratch.Clear();
     }
 }
 
 inline bool Condition(TExpr& node) {
     fw::Variant value;
-    node.Eval(value);
+    EvalNode(node, value);
     return value.Type() == fw::varBoolean ? value.BoolValue() : fw::VarToBool(value);
 }
 
@@ -29,7 +29,13 @@ inline bool Condition(TExpr& node) {
 
 void TBeginFunc::Evaluate(const TArgs& args, fw::Variant&) { EvalStatements(args, 0); }
 
-void TSetFunc::Evaluate(const TArgs& args, fw::Variant&) { VarArg(args, 0).SetValue(args.Value(1)); }
+void TSetFunc::Evaluate(const TArgs& args, fw::Variant&) {
+    TVarExpr& target = VarArg(args, 0);
+    if (target.Kind() == TExprKind::Var)
+        target.TVarExpr::SetValue(args.Value(1));  // a plain variable: no virtual call
+    else
+        target.SetValue(args.Value(1));
+}
 
 void TArrayFunc::Evaluate(const TArgs& args, fw::Variant&) {
     const int32_t n = fw::VarToInt(args.Value(1));
@@ -87,23 +93,24 @@ void TForFunc::Evaluate(const TArgs& args, fw::Variant&) {
     // loop ends once it leaves the closed range between start and end.
     const fw::TVarCompare beforeStart = d > 0 ? fw::TVarCompare::Less : fw::TVarCompare::Greater;
     const fw::TVarCompare pastEnd = d > 0 ? fw::TVarCompare::Greater : fw::TVarCompare::Less;
+    // A plain variable is read once for both tests and without virtual
+    // calls; an element is read afresh for every test, as its index may
+    // have effects.
+    const bool plainVariable = control.Kind() == TExprKind::Var;
     for (;;) {
-        const fw::Variant& value = control.Read(scratch);
-        if (value.Type() == fw::varInteger && control.Kind() == TExprKind::Var) {
-            // The common case, a plain Integer variable, without the general
-            // value operations; the step add wraps as theirs does. (An
-            // element is read afresh for every test: its index may have
-            // effects.)
+        const fw::Variant& value = plainVariable ? control.TVarExpr::Read(scratch) : control.Read(scratch);
+        if (plainVariable && value.Type() == fw::varInteger) {
+            // The common case without the general value operations; the
+            // step add wraps as theirs does.
             const int32_t i = value.IntValue();
             if (d > 0 ? (i < s || i > e) : (i > s || i < e)) break;
             EvalStatements(args, 4);
-            const fw::Variant& now = control.Read(scratch);
-            if (now.Type() == fw::varInteger) {
-                control.SetValue(fw::VarFromInt(static_cast<int32_t>(static_cast<uint32_t>(now.IntValue()) +
-                                                                    static_cast<uint32_t>(d))));
-                continue;
-            }
-            control.SetValue(fw::VarAdd(now, step));
+            const fw::Variant& now = control.TVarExpr::Read(scratch);
+            if (now.Type() == fw::varInteger)
+                control.TVarExpr::SetValue(fw::VarFromInt(
+                    static_cast<int32_t>(static_cast<uint32_t>(now.IntValue()) + static_cast<uint32_t>(d))));
+            else
+                control.TVarExpr::SetValue(fw::VarAdd(now, step));
             continue;
         }
         if (fw::VarCmp(value, start) == beforeStart) break;

@@ -156,7 +156,7 @@ void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
             if (value.IsEmpty()) throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {var->Name}), var->Position);
             frame.SetHeld(i, node, value);
         } else {
-            node->Eval(frame.SetSlot(i));
+            EvalNode(*node, frame.SetSlot(i));
         }
         if (!(t & atOpen)) t = atVoid;
     }

@@ -37,15 +37,12 @@ TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
 }
 
 void TVarExpr::Eval(fw::Variant& result) {
-    if (Variable->Value.IsEmpty())
-        throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {Name}), Position);
+    if (Variable->Value.IsEmpty()) Undefined();
     result = Variable->Value;
 }
 
-const fw::Variant& TVarExpr::Read(fw::Variant&) {
-    if (Variable->Value.IsEmpty())
-        throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {Name}), Position);
-    return Variable->Value;
+void TVarExpr::Undefined() const {
+    throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {Name}), Position);
 }
 
 void TVarExpr::SetOtherKind(const fw::Variant& value) {

@@ -77,7 +77,10 @@ public:
     void Eval(fw::Variant& result) override;
     // The current value, failing as Eval does; a variable gives its own
     // value without a copy, an element is read into scratch.
-    virtual const fw::Variant& Read(fw::Variant& scratch);
+    virtual const fw::Variant& Read(fw::Variant&) {
+        if (Variable->Value.IsEmpty()) Undefined();
+        return Variable->Value;
+    }
     // Stores a copy under the kind rule: a variable that holds a value
     // accepts only values of the same kind. Raises ERTE otherwise.
     virtual void SetValue(const fw::Variant& value) {
@@ -98,6 +101,7 @@ protected:
 
 private:
     void SetOtherKind(const fw::Variant& value);
+    [[noreturn]] void Undefined() const;
 };
 
 class TArrayExpr final : public TVarExpr {
@@ -139,5 +143,14 @@ public:
     std::shared_ptr<TFunction> Function;
     TArgType ResType = atVoid;
 };
+
+// Evaluates a node, calling a call node's Eval directly: statements and
+// operators are calls, and a direct call is cheaper than a virtual one.
+inline void EvalNode(TExpr& node, fw::Variant& result) {
+    if (node.Kind() == TExprKind::Func)
+        static_cast<TFuncExpr&>(node).Eval(result);
+    else
+        node.Eval(result);
+}
 
 }  // namespace Script
