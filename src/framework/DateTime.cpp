@@ -217,13 +217,13 @@ TDateTime EncodeDate(int y, int m, int d) {
     const bool inRange = y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= 31;
     const year_month_day ymd = inRange ? year(y) / month(static_cast<unsigned>(m)) / day(static_cast<unsigned>(d))
                                        : year(1) / 1 / 1;
-    if (!inRange || !ymd.ok()) throw EConvertError("%d-%d-%d is not a valid date specification", {y, m, d});
+    if (!inRange || !ymd.ok()) throw EConvertError("%d-%d-%d is not a valid date", {y, m, d});
     return static_cast<TDateTime>((sys_days(ymd) - Epoch()).count());
 }
 
 TDateTime EncodeTime(int h, int n, int s, int ms) {
     if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
-        throw EConvertError("%d:%d:%d.%d is not a valid time specification", {h, n, s, ms});
+        throw EConvertError("%d:%d:%d.%d is not a valid time", {h, n, s, ms});
     return static_cast<TDateTime>(((h * 60 + n) * 60 + s) * 1000 + ms) / static_cast<double>(kMSecsPerDay);
 }
 

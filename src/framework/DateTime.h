@@ -20,8 +20,8 @@ using TDateTime = double;
 constexpr TDateTime MinDateTime = -693593.0;
 constexpr TDateTime MaxDateTime = 2958465.99999999;
 
-// Raise EConvertError "<y>-<m>-<d> is not a valid date specification" and
-// "<h>:<n>:<s>.<ms> is not a valid time specification".
+// Raise EConvertError "<y>-<m>-<d> is not a valid date" and
+// "<h>:<n>:<s>.<ms> is not a valid time".
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
 

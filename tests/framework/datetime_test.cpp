@@ -90,13 +90,13 @@ TEST(DateTimeEncoding, InvalidPartsRaise) {
         int y, m, d;
         const char* message;
     } dates[] = {
-        {2023, 2, 29, "2023-2-29 is not a valid date specification"},
-        {0, 1, 1, "0-1-1 is not a valid date specification"},
-        {10000, 1, 1, "10000-1-1 is not a valid date specification"},
-        {2024, 13, 1, "2024-13-1 is not a valid date specification"},
-        {2024, 4, 31, "2024-4-31 is not a valid date specification"},
-        {2024, 0, 1, "2024-0-1 is not a valid date specification"},
-        {-2147483647 - 1, -1, -1, "-2147483648--1--1 is not a valid date specification"},
+        {2023, 2, 29, "2023-2-29 is not a valid date"},
+        {0, 1, 1, "0-1-1 is not a valid date"},
+        {10000, 1, 1, "10000-1-1 is not a valid date"},
+        {2024, 13, 1, "2024-13-1 is not a valid date"},
+        {2024, 4, 31, "2024-4-31 is not a valid date"},
+        {2024, 0, 1, "2024-0-1 is not a valid date"},
+        {-2147483647 - 1, -1, -1, "-2147483648--1--1 is not a valid date"},
     };
     for (const auto& c : dates) {
         try {
@@ -110,11 +110,11 @@ TEST(DateTimeEncoding, InvalidPartsRaise) {
         int h, n, s, ms;
         const char* message;
     } times[] = {
-        {24, 0, 0, 0, "24:0:0.0 is not a valid time specification"},
-        {1, 60, 0, 0, "1:60:0.0 is not a valid time specification"},
-        {1, 0, 60, 0, "1:0:60.0 is not a valid time specification"},
-        {1, 0, 0, 1000, "1:0:0.1000 is not a valid time specification"},
-        {-1, 0, 0, 0, "-1:0:0.0 is not a valid time specification"},
+        {24, 0, 0, 0, "24:0:0.0 is not a valid time"},
+        {1, 60, 0, 0, "1:60:0.0 is not a valid time"},
+        {1, 0, 60, 0, "1:0:60.0 is not a valid time"},
+        {1, 0, 0, 1000, "1:0:0.1000 is not a valid time"},
+        {-1, 0, 0, 0, "-1:0:0.0 is not a valid time"},
     };
     for (const auto& c : times) {
         try {
