@@ -169,11 +169,18 @@ void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
     if ((ResType & r) == 0) throw ERTE(FmtLoadStr(rteWrongResultType, {Name, AT2STR(r), AT2STR(ResType)}));
 }
 
+// Host functions get constant nodes, whose frame is several times larger;
+// kept out of line so that the built-ins' frames stay small when the call
+// node inlines the protocol.
+[[gnu::noinline]] void TFunction::CallWithNodes(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result) {
+    Call<TConstExpr>(args, result);
+}
+
 void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result) {
     if (ValueArgs)
         Call<TValueSlot>(args, result);
     else
-        Call<TConstExpr>(args, result);
+        CallWithNodes(args, result);
     fw::Application().ProcessMessages();
 }
 

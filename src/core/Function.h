@@ -75,6 +75,7 @@ protected:
 private:
     template <typename TSlot>
     void Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result);
+    void CallWithNodes(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result);
 };
 
 class TArgList;
