@@ -1,7 +1,8 @@
 // The call protocol: the interpreter's inner loop. Every statement and
-// operator goes through TFunction::Eval, so it avoids heap allocation for
-// calls with few arguments: the argument list and the constant nodes for
-// by-value arguments live in an inline frame on the stack.
+// operator goes through it, so it avoids heap allocation for calls with few
+// arguments: the argument list and the slots for by-value arguments live in
+// an inline frame on the stack, and a built-in is handed a variable's or
+// constant's own value where nothing evaluated later can change it.
 
 #include <algorithm>
 #include <new>
@@ -198,6 +199,7 @@ TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
       Function(std::move(function)) {
     if (!Function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {Name}), pos);
     ResType = Function->ResType;
+    Args.reserve(2);
 }
 
 TFuncExpr::~TFuncExpr() = default;
