@@ -95,7 +95,6 @@ void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
     TDataItem* raw = item.get();
     items_.push_back(std::move(item));
     index_.try_emplace(raw->Name, raw);
-    if (compiling_ && raw->AsConstant()) compiledConstants_.push_back(raw);
 }
 
 void TScript::Reindex() {

@@ -123,7 +123,7 @@ private:
     std::vector<std::unique_ptr<TDataItem>> items_;
     // Name -> the first data item of that name.
     std::unordered_map<std::string_view, TDataItem*> index_;
-    // Constants that a compile's CONST section added; the next compile drops them.
+    // Constants that a compile's CONST section declared; the next compile drops them.
     std::vector<TDataItem*> compiledConstants_;
     std::unique_ptr<TFuncExpr> tree_;
     bool compiled_ = false;

@@ -25,7 +25,10 @@ void TScript::ReadConst(TTokenList& tokens) {
         if (tokens.Empty()) ScanError(LoadStr(cpeNameExpected));
         fw::Variant value;
         ReadExpr(tokens)->Eval(value);
-        AddDataItem(std::make_unique<TConstant>(name, value));
+        auto constant = std::make_unique<TConstant>(name, value);
+        // The next compile replaces what this text declared, and nothing else.
+        compiledConstants_.push_back(constant.get());
+        AddDataItem(std::move(constant));
     }
     if (!TestDelete(tokens, ttNone, ";")) ScanError(LoadStr(cpeSemiExpected));
 }

@@ -150,6 +150,24 @@ TEST(CompileExecute, ConstantsOfAPreviousCompileAreReplaced) {
     EXPECT_EQ(f.script.GetConstant("K"), nullptr);
 }
 
+TEST(CompileExecute, HostConstantsSetDuringACompileStay) {
+    Fixture f;
+    TFunc hook;
+    hook.SetDeclaration("HOOK(): INTEGER");
+    hook.SetOnEval([&](fw::TComponent*, TArgList&, fw::Variant& result) {
+        f.script.SetConst("HOSTC", fw::VarFromInt(7));
+        result = fw::VarFromInt(1);
+    });
+    hook.SetFuncs(&f.library);
+    f.script.SetText("CONST A = HOOK; RESULT := HOSTC + A");
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 8);
+    f.script.SetText("RESULT := HOSTC");
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 7);  // only A, the text's own constant, went
+    EXPECT_EQ(f.script.GetConstant("A"), nullptr);
+}
+
 TEST(CompileExecute, ReentryFromAHandlerIsRefused) {
     Fixture f;
     TFunc hook;
