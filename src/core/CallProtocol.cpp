@@ -124,14 +124,15 @@ template <typename TSlot>
 void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result) {
     const size_t count = args.size();
     TCallFrame<TSlot> frame(count);
-    // From plainFrom to the end every argument is plain, so nothing evaluated
-    // after such an argument can change the value it holds: a built-in may be
-    // handed that value without a copy.
-    size_t plainFrom = count;
-    if constexpr (TCallFrame<TSlot>::kNodes)
-        plainFrom = static_cast<size_t>(-1);
-    else
-        while (plainFrom > 0 && IsPlain(args[plainFrom - 1].get())) --plainFrom;
+    constexpr bool kNodes = TCallFrame<TSlot>::kNodes;
+    // A built-in may be handed a variable's own value instead of a copy only
+    // when no argument runs code: a later argument's evaluation, or the
+    // body's access to an element (whose index is evaluated again), could
+    // change the variable before the body reads the value. A constant's
+    // value never changes.
+    bool allPlain = !kNodes;
+    if constexpr (!kNodes)
+        for (size_t i = 0; i < count && allPlain; ++i) allPlain = IsPlain(args[i].get());
 
     TArgType t = Params[0];
     for (size_t i = 0; i < count; ++i) {
@@ -149,9 +150,9 @@ void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
         } else if (t & atFunc) {
             if (!node->IsFuncNode()) throw ERTE(FmtLoadStr(rteFunctionExpected, {Name, static_cast<int>(i) + 1}));
             frame.SetNode(i, node);
-        } else if (i >= plainFrom && node->Kind() == TExprKind::Const) {
+        } else if (!kNodes && node->Kind() == TExprKind::Const) {
             frame.SetHeld(i, node, static_cast<TConstExpr*>(node)->Value);
-        } else if (i >= plainFrom) {
+        } else if (allPlain) {
             auto* var = static_cast<TVarExpr*>(node);
             const fw::Variant& value = var->Variable->Value;
             if (value.IsEmpty()) throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {var->Name}), var->Position);
