@@ -221,6 +221,32 @@ TEST(Tscript, TimeoutAndCtrlCStopEndlessScripts) {
     EXPECT_NE(FirstLine(r.err).find("Runtimeerror: Script stopped by the user (Ctrl-C)"), std::string::npos) << r.err;
 }
 
+TEST(Tscript, CtrlCWhileCompilingStopsTheRun) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 400000; ++i) text += "X := 1;\n";
+    text += "REPEAT X := 1 UNTIL 1 = 2";
+    WriteFile(dir / "long.tsc", text);
+    auto interrupt = [](pid_t pid) {
+        tooltest::WaitUntilCatching(pid, SIGINT);
+        kill(pid, SIGINT);  // while the long text is read or compiled
+    };
+    RunResult r = Tscript({(dir / "long.tsc").string()}, "", interrupt);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(FirstLine(r.err).find("Script stopped by the user (Ctrl-C)"), std::string::npos) << r.err;
+}
+
+TEST(Tscript, LostOutputAndAConstantResult) {
+    // A full device loses the output: that is an I/O error, not a success.
+    RunResult r = tooltest::Run("/bin/sh", {"-c", tooltest::TscriptPath() + " -e \"WRITELN(1)\" > /dev/full"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("writing standard output failed"), std::string::npos) << r.err;
+    // A script may declare RESULT as a constant; no variable then holds a result.
+    r = Tscript({"-e", "CONST RESULT = 5; X := RESULT"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+}
+
 TEST(Tscript, CheckCompilesOnly) {
     RunResult r = Tscript({"check", "-e", "WRITELN('never'); X := 1 DIV 0"});
     EXPECT_EQ(r.exitCode, 0);

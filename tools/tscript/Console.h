@@ -35,6 +35,9 @@ public:
     // Forgets where the last line ended (a new REPL entry starts afresh).
     void ResetLineStart() noexcept { atLineStart_ = true; }
     bool Interactive() const noexcept { return interactive_; }
+    // True once a write failed (a full device, a closed pipe): what was
+    // written after that is lost.
+    bool Failed() const noexcept { return failed_; }
 
 private:
     int fd_;

@@ -343,6 +343,9 @@ void ApplyPresets(Script::TScript& script, const std::vector<Preset>& presets) {
 
 // Prints RESULT on a line of its own when the script gave it a value.
 void PrintResult(Script::TScript& script) {
+    // A script may declare RESULT as a constant; then no variable holds a result.
+    Script::TDataItem* item = script.FindDataItem("RESULT");
+    if (item && !item->AsVariable()) return;
     fw::Variant result = script.GetScriptResult();
     if (result.IsEmpty()) return;
     std::string text;
@@ -369,7 +372,7 @@ int RunSource(const Options& options, const Source& source) {
             return kExitOk;
         }
         ApplyPresets(script, options.presets);
-        gInterrupted = 0;
+        // A Ctrl-C while the text was compiled stops the run at its first call.
         ArmTimer(options.timeout);
         script.Execute();
         DisarmTimer();
@@ -445,7 +448,6 @@ int Repl(const Options& options) {
             script.SetText(source.text);
             script.Compile();
             RestoreVariables(script, saved);
-            gInterrupted = 0;
             ArmTimer(options.timeout);
             try {
                 script.Execute();
@@ -524,6 +526,10 @@ int main(int argc, char** argv) {
         tscript::PrintError("tscript: unexpected failure");
     }
     tscript::StdOut().Flush();
+    if (tscript::StdOut().Failed()) {
+        tscript::PrintError("tscript: writing standard output failed; output was lost");
+        if (code == tscript::kExitOk) code = tscript::kExitUsage;
+    }
     tscript::StdErr().Flush();
     return code;
 }
