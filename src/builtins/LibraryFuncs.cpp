@@ -121,11 +121,16 @@ void TLengthFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     }
 }
 
-void TInsertFunc::Evaluate(const TArgs& args, fw::Variant&) {
-    TVarExpr& target = VarArg(args, 1);
+// The current text of a VAR String argument.
+static std::string TargetText(TVarExpr& target) {
     fw::Variant current;
     target.Eval(current);
-    std::string text = fw::VarToLStr(current);
+    return fw::VarToLStr(current);
+}
+
+void TInsertFunc::Evaluate(const TArgs& args, fw::Variant&) {
+    TVarExpr& target = VarArg(args, 1);
+    std::string text = TargetText(target);
     const int32_t index = IntOf(args.Value(2));
     std::string scratch;
     fw::Insert(TextOf(args.Value(0), scratch), text, index);
@@ -134,9 +139,7 @@ void TInsertFunc::Evaluate(const TArgs& args, fw::Variant&) {
 
 void TDeleteFunc::Evaluate(const TArgs& args, fw::Variant&) {
     TVarExpr& target = VarArg(args, 0);
-    fw::Variant current;
-    target.Eval(current);
-    std::string text = fw::VarToLStr(current);
+    std::string text = TargetText(target);
     const int32_t count = IntOf(args.Value(2));
     const int32_t index = IntOf(args.Value(1));
     fw::Delete(text, index, count);

@@ -125,17 +125,11 @@ void TScript::RefuseWhileRunning(const char* what) const {
     if (running_ > 0 || compiling_) throw fw::Exception(FmtLoadStr(msgScriptRunning, {what}));
 }
 
-void TScript::RemoveVariables() {
-    for (size_t i = items_.size(); i-- > 0;)
-        if (items_[i]->AsVariable()) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-    Reindex();
-}
-
-void TScript::RemoveCompiledConstants() {
-    if (compiledConstants_.empty()) return;
+void TScript::RemoveCompiledItems() {
+    // One pass: every variable, and the constants the previous text declared.
     auto compiled = [&](const std::unique_ptr<TDataItem>& item) {
-        return std::find(compiledConstants_.begin(), compiledConstants_.end(), item.get()) !=
-               compiledConstants_.end();
+        return item->AsVariable() || std::find(compiledConstants_.begin(), compiledConstants_.end(),
+                                               item.get()) != compiledConstants_.end();
     };
     items_.erase(std::remove_if(items_.begin(), items_.end(), compiled), items_.end());
     compiledConstants_.clear();
@@ -162,8 +156,7 @@ void TScript::Compile() {
         ~CompilingFlag() { script.compiling_ = false; }
     };
     UnderErrorPolicy([&] {
-        RemoveVariables();
-        RemoveCompiledConstants();
+        RemoveCompiledItems();
         Tokenize(text_, tokens);
         tokens.Insert0(TToken(ttBEZ, "SCRIPT", -1));
         compiling_ = true;

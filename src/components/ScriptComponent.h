@@ -111,8 +111,7 @@ private:
     std::unique_ptr<TVarExpr> ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction);
 
     void RefuseWhileRunning(const char* what) const;
-    void RemoveVariables();
-    void RemoveCompiledConstants();
+    void RemoveCompiledItems();
     void Reindex();
     template <typename F>
     void UnderErrorPolicy(F&& body);
