@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "errors/ScriptExceptions.h"
+
 namespace Script {
 
 TTextLocation LocateInText(std::string_view text, int32_t position) {
@@ -29,6 +31,19 @@ TTextLocation LocateInText(std::string_view text, int32_t position) {
     location.LineText = std::string(text.substr(start, end - start));
     location.Column = static_cast<int32_t>(std::min(at, end) - start) + 1;
     return location;
+}
+
+std::string ErrorReport(const EScriptError& error, std::string_view text, std::string_view source) {
+    const TTextLocation at = error.Locate(text);
+    std::string report(source);
+    if (!at.Known()) return report + (source.empty() ? "" : ": ") + error.Message() + "\n";
+    if (!source.empty()) report += ':';
+    report += std::to_string(at.Line) + ':' + std::to_string(at.Column) + ": " + error.Message() + "\n";
+    report += at.LineText + "\n";
+    for (size_t i = 0; i + 1 < static_cast<size_t>(at.Column); ++i)
+        report += i < at.LineText.size() && at.LineText[i] == '\t' ? '\t' : ' ';
+    report += "^\n";
+    return report;
 }
 
 }  // namespace Script

@@ -6,6 +6,8 @@
 //   catch (const Script::EScriptError& e) {
 //       Script::TTextLocation at = e.Locate(script.Text());
 //       std::cerr << at.Line << ':' << at.Column << ": " << e.Message() << '\n';
+//       // or the whole report, with the line and a caret under the column:
+//       std::cerr << Script::ErrorReport(e, script.Text(), "invoice.tsc");
 //   }
 
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include <string_view>
 
 namespace Script {
+
+class EScriptError;
 
 struct TTextLocation {
     int32_t Line = 0;      // 1-based; 0 when the position is unknown
@@ -28,5 +32,13 @@ struct TTextLocation {
 // the text, lies just after the last character of the line it ends. A
 // position below 1 (-1: none known) gives an unknown location.
 TTextLocation LocateInText(std::string_view text, int32_t position);
+
+// An error as people and editors read it, one shape for every host:
+//   SOURCE:LINE:COLUMN: MESSAGE      (without "SOURCE:" when source is empty)
+//   the line's text
+//   a caret under the column         (tabs kept, so that it lines up)
+// and just "SOURCE: MESSAGE" (or "MESSAGE") when the position is unknown.
+// Every line ends with a line feed.
+std::string ErrorReport(const EScriptError& error, std::string_view text, std::string_view source = {});
 
 }  // namespace Script

@@ -94,5 +94,16 @@ TEST(LocateInText, PlacesScriptErrors) {
     }
 }
 
+TEST(ErrorReport, ShowsTheLineAndACaretUnderTheColumn) {
+    const std::string text = "X := 1;\r\n\tY := X +;";
+    const ESyntaxError error("Expression expected", 17);
+    EXPECT_EQ(ErrorReport(error, text, "calc.tsc"),
+              "calc.tsc:2:8: " + error.Message() + "\n\tY := X +;\n\t      ^\n");
+    EXPECT_EQ(ErrorReport(error, text), "2:8: " + error.Message() + "\n\tY := X +;\n\t      ^\n");
+    const ERuntimeError unplaced("Stopped", -1);
+    EXPECT_EQ(ErrorReport(unplaced, text, "calc.tsc"), "calc.tsc: " + unplaced.Message() + "\n");
+    EXPECT_EQ(ErrorReport(unplaced, text), unplaced.Message() + "\n");
+}
+
 }  // namespace
 }  // namespace Script
