@@ -88,7 +88,8 @@ TEST(Bind, RegistersThroughTheDeclarationGrammar) {
     TFuncs library;
     auto swap = Bind(library, "Swap", [](int&, int&, std::vector<std::string>) {});
     ASSERT_TRUE(swap);
-    EXPECT_EQ(swap.Func()->ParamFlags(), (std::vector<TArgType>{atVar | atInteger, atVar | atInteger, atString | atOpen}));
+    EXPECT_EQ(swap.Func()->ParamFlags(),
+              (std::vector<TArgType>{atVar | atInteger, atVar | atInteger, atString | atOpen}));
     EXPECT_EQ(swap.Func()->ResultFlags(), atVoid);
     EXPECT_EQ(library.GetFunction("SWAP"), swap.Func()->Registered().get());
 }
@@ -206,7 +207,8 @@ TEST(Bind, OpenListsTakeEveryRemainingArgument) {
     EXPECT_EQ(fw::VarToStr(h.Run("RESULT := Join('-')")), "");
     EXPECT_EQ(fw::VarToInt(h.Run("RESULT := Count(1, 'two', 3.0, TRUE)")), 4);
     EXPECT_EQ(h.RunError("RESULT := Sum(1, 'x')"),
-              "Runtimeerror: Funktion SUM expects type INTEGER OPEN instead of type STRING at argument 2 [Position 11]");
+              "Runtimeerror: Funktion SUM expects type INTEGER OPEN instead of type STRING at argument 2 "
+              "[Position 11]");
 }
 
 // ---------------------------------------------------------------- failures
