@@ -12,6 +12,7 @@
 #include <string>
 #include <span>
 
+#include "errors/TextLocation.h"
 #include "framework/Exception.h"
 
 namespace Script {
@@ -97,6 +98,9 @@ std::string FmtLoadStr(TMessageId id, std::initializer_list<fw::FormatArg> args)
 class EScriptError : public fw::Exception {
 public:
     int32_t Position() const noexcept { return position_; }
+    // Line, column and line text of Position() in the text that was
+    // compiled (the script's Text()); see LocateInText.
+    TTextLocation Locate(std::string_view text) const { return LocateInText(text, position_); }
 
 protected:
     EScriptError(std::string message, int32_t position)
