@@ -24,6 +24,7 @@ enum TMessageId : int32_t {
     cpeNestingTooDeep = 65474,
     msgScriptRunning = 65475,
     msgNotAVariable = 65476,
+    rteArgumentMissing = 65487,
     cpeInvalidChar = 65488,
     cpeNumberExpected = 65489,
     cpeCharNumberExpected = 65490,

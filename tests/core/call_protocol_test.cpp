@@ -60,6 +60,19 @@ TEST_F(ProtocolTest, ArgumentCountsAndKinds) {
               "Runtimeerror: Not enough arguments. Function: OPENS [Position 2]");
 }
 
+// Every read of an argument the call did not pass is bounded by its count,
+// for a host's TFunction as for the built-ins; a VAR or FUNC argument is a
+// node and has no value to read.
+TEST_F(ProtocolTest, ReadingAnArgumentTheCallDidNotPassFails) {
+    AddLambda(f.library, "VALUE2", atVoid, {atInteger, atInteger}, [](const TArgs& a, fw::Variant&) { a.Value(1); });
+    AddLambda(f.library, "NODE2", atVoid, {atInteger, atInteger}, [](const TArgs& a, fw::Variant&) { (void)a[1]; });
+    AddLambda(f.library, "VALUEOFVAR", atVoid, {atVar | atAll}, [](const TArgs& a, fw::Variant&) { a.Value(0); });
+    EXPECT_EQ(RunMessage(*Call(f.script, "VALUE2", 9, Int(1))), "Runtimeerror: Argument 2 is missing [Position 9]");
+    EXPECT_EQ(RunMessage(*Call(f.script, "NODE2", 9, Int(1))), "Runtimeerror: Argument 2 is missing [Position 9]");
+    EXPECT_EQ(RunMessage(*Call(f.script, "VALUEOFVAR", 4, Var(f.script, "X"))),
+              "Runtimeerror: Argument 1 is passed as a node, not as a value [Position 4]");
+}
+
 TEST_F(ProtocolTest, VarAndFuncParameters) {
     AddLambda(f.library, "V", atVoid, {atVar | atInteger}, Counting());
     AddLambda(f.library, "F", atVoid, {atFunc | atAll}, Counting());
