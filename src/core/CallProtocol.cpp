@@ -5,6 +5,7 @@
 // constant's own value where nothing evaluated later can change it.
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <type_traits>
 
@@ -118,6 +119,25 @@ inline bool IsPlain(const TExpr* node) noexcept {
     return node->Kind() == TExprKind::Var || node->Kind() == TExprKind::Const;
 }
 
+// Whatever the host's message processing throws stops the script as a
+// whole, not just the call that pumped: it becomes an abort, which no type
+// query takes for an element that cannot be read.
+inline void PumpMessages() {
+    try {
+        fw::Application().ProcessMessages();
+    } catch (const ERuntimeAbort&) {
+        throw;
+    } catch (const ERuntimeError& e) {
+        throw ERuntimeAbort(e);
+    } catch (const fw::Exception& e) {
+        throw ERTEAbort(e.Message());
+    } catch (const std::bad_alloc&) {
+        throw;  // the call node reports it as an abort
+    } catch (const std::exception& e) {
+        throw ERTEAbort(e.what());
+    }
+}
+
 }  // namespace
 
 template <typename TSlot>
@@ -183,7 +203,7 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
         Call<TValueSlot>(args, result);
     else
         CallWithNodes(args, result);
-    fw::Application().ProcessMessages();
+    PumpMessages();
 }
 
 TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)
