@@ -104,12 +104,14 @@ private:
     std::unique_ptr<TOverflow> overflow_;
 };
 
-// The type a node reports, without a virtual call for the common kinds.
+// The type a node reports, without a virtual call for the common kinds. An
+// element's query evaluates its index, cached for the access that follows.
 inline TArgType TypeOf(TExpr* node) {
     switch (node->Kind()) {
         case TExprKind::Var: return VT2AT(static_cast<TVarExpr*>(node)->Variable->Value.Type()) | atVar;
         case TExprKind::Func: return static_cast<TFuncExpr*>(node)->ResType;
         case TExprKind::Const: return VT2AT(static_cast<TConstExpr*>(node)->Value.Type());
+        case TExprKind::Array: return static_cast<TArrayExpr*>(node)->EvalIndexAndType();
         default: return node->GetResType();
     }
 }
