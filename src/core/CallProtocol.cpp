@@ -5,6 +5,7 @@
 // constant's own value where nothing evaluated later can change it.
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <type_traits>
 
@@ -103,12 +104,14 @@ private:
     std::unique_ptr<TOverflow> overflow_;
 };
 
-// The type a node reports, without a virtual call for the common kinds.
+// The type a node reports, without a virtual call for the common kinds. An
+// element's query evaluates its index, cached for the access that follows.
 inline TArgType TypeOf(TExpr* node) {
     switch (node->Kind()) {
         case TExprKind::Var: return VT2AT(static_cast<TVarExpr*>(node)->Variable->Value.Type()) | atVar;
         case TExprKind::Func: return static_cast<TFuncExpr*>(node)->ResType;
         case TExprKind::Const: return VT2AT(static_cast<TConstExpr*>(node)->Value.Type());
+        case TExprKind::Array: return static_cast<TArrayExpr*>(node)->EvalIndexAndType();
         default: return node->GetResType();
     }
 }
@@ -116,6 +119,25 @@ inline TArgType TypeOf(TExpr* node) {
 // Nodes whose type query and evaluation run no code of their own.
 inline bool IsPlain(const TExpr* node) noexcept {
     return node->Kind() == TExprKind::Var || node->Kind() == TExprKind::Const;
+}
+
+// Whatever the host's message processing throws stops the script as a
+// whole, not just the call that pumped: it becomes an abort, which no type
+// query takes for an element that cannot be read.
+inline void PumpMessages() {
+    try {
+        fw::Application().ProcessMessages();
+    } catch (const ERuntimeAbort&) {
+        throw;
+    } catch (const ERuntimeError& e) {
+        throw ERuntimeAbort(e);
+    } catch (const fw::Exception& e) {
+        throw ERTEAbort(e.Message());
+    } catch (const std::bad_alloc&) {
+        throw;  // the call node reports it as an abort
+    } catch (const std::exception& e) {
+        throw ERTEAbort(e.what());
+    }
 }
 
 }  // namespace
@@ -183,7 +205,7 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
         Call<TValueSlot>(args, result);
     else
         CallWithNodes(args, result);
-    fw::Application().ProcessMessages();
+    PumpMessages();
 }
 
 TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)

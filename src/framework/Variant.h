@@ -49,6 +49,8 @@ struct ArrayBuffer {
     int32_t lowBound = 0;
     TVarType elementType = varVariant;
     std::vector<Variant> elements;
+    // Links buffers that are being released; see Variant::ReleaseArray.
+    ArrayBuffer* nextReleased = nullptr;
 };
 
 }  // namespace detail
@@ -156,6 +158,7 @@ private:
     bool IsShared() const noexcept { return type_ >= varString || type_ == varOleStr; }
     void Retain() const noexcept;
     void ReleaseShared() noexcept;
+    static void ReleaseArray(detail::ArrayBuffer* buffer) noexcept;
 
     TVarType type_;
     union Payload {
