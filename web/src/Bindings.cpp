@@ -1,0 +1,59 @@
+// The engine as plain C functions for the page's worker. Texts go in as
+// bytes with a length (the worker writes each character as one ISO 8859-1
+// byte) and answers come back as JSON, valid until the next call.
+
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+#include "Engine.h"
+
+namespace {
+
+// Output and message texts go to the worker's JavaScript as they arrive.
+EM_JS(void, ForwardOutput, (const char* data, int length), {
+    Module["onOutput"](HEAPU8.slice(data, data + length));
+});
+EM_JS(void, ForwardMessage, (const char* data, int length), {
+    Module["onMessage"](HEAPU8.slice(data, data + length));
+});
+
+playground::Engine& TheEngine() {
+    static playground::Engine engine({
+        [](std::string_view text) { ForwardOutput(text.data(), static_cast<int>(text.size())); },
+        [](std::string_view text) { ForwardMessage(text.data(), static_cast<int>(text.size())); },
+    });
+    return engine;
+}
+
+std::string gAnswer;
+
+const char* Answer(std::string text) {
+    gAnswer = std::move(text);
+    return gAnswer.c_str();
+}
+
+std::string_view Text(const char* data, int length) {
+    return length > 0 ? std::string_view(data, static_cast<size_t>(length)) : std::string_view();
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* pg_check(const char* text, int length) {
+    return Answer(TheEngine().Check(Text(text, length)));
+}
+
+// maxSteps: 0 for no limit; a double, as JavaScript numbers are.
+EMSCRIPTEN_KEEPALIVE const char* pg_run(const char* text, int length, const char* input, int inputLength,
+                                        double maxSteps) {
+    const auto limit = maxSteps > 0 && maxSteps < 9e18 ? static_cast<int64_t>(maxSteps) : 0;
+    return Answer(TheEngine().Run(Text(text, length), Text(input, inputLength), limit));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pg_tree() { return Answer(TheEngine().Tree()); }
+
+EMSCRIPTEN_KEEPALIVE const char* pg_locate(int position) { return Answer(TheEngine().Locate(position)); }
+
+}  // extern "C"
