@@ -70,7 +70,9 @@ function appendOutput(text, className) {
 function clearResults() {
   ui.output.replaceChildren();
   ui.problem.hidden = true;
+  ui.problem.textContent = '';
   ui.result.hidden = true;
+  ui.result.replaceChildren();
   ui.variables.replaceChildren();
   lastError = null;
   memo.markError(0);

@@ -1,6 +1,9 @@
 // The page's side of the engine worker: requests as promises, output as
 // callbacks, and Stop, which ends the worker and starts a fresh one.
 
+// An engine whose memory grew beyond this is replaced after its answer.
+const MAX_HEAP_BYTES = 256 * 1024 * 1024;
+
 export class EngineClient {
   constructor({ onReady, onOutput, onMessage, onFailed }) {
     this.handlers = { onReady, onOutput, onMessage, onFailed };
@@ -32,6 +35,7 @@ export class EngineClient {
         const request = this.pending.get(data.id);
         this.pending.delete(data.id);
         request?.resolve(data.answer);
+        if (data.heapBytes > MAX_HEAP_BYTES && this.pending.size === 0) this.restart();
         break;
       }
       case 'failed': this.fail(data.id, data.reason); break;

@@ -72,10 +72,12 @@ onmessage = async ({ data }) => {
       case 'locate': answer = call('_pg_locate', [], [data.position]); break;
       default: throw new Error(`unknown request ${data.type}`);
     }
-    postMessage({ type: 'answer', id: data.id, answer });
+    // Memory once grown stays with the module; the page replaces an engine
+    // that a script made large.
+    postMessage({ type: 'answer', id: data.id, answer, heapBytes: engine.HEAPU8.length });
   } catch (error) {
     // The engine's memory may be in any state now; the page starts a new one.
-    broken = String(error);
+    broken = error instanceof WebAssembly.Exception ? 'an exception escaped the engine' : String(error);
     postMessage({ type: 'failed', id: data.id, reason: broken });
   }
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Engine.h"
+#include "Json.h"
 
 namespace {
 
@@ -28,8 +29,19 @@ playground::Engine& TheEngine() {
 
 std::string gAnswer;
 
-const char* Answer(std::string text) {
-    gAnswer = std::move(text);
+// What an operation answers; should even building the answer fail (memory
+// exhausted by the script), the answer says so.
+template <typename F>
+const char* Answer(F&& make) {
+    try {
+        gAnswer = make();
+    } catch (const std::exception& e) {
+        playground::JsonWriter json;
+        json.BeginObject().Key("ok").Bool(false).Key("error").BeginObject();
+        json.Key("kind").String("other").Key("message").String(e.what());
+        json.Key("position").Number(int64_t{-1}).Key("line").Number(int64_t{0}).Key("col").Number(int64_t{0});
+        gAnswer = json.EndObject().EndObject().Text();
+    }
     return gAnswer.c_str();
 }
 
@@ -42,18 +54,18 @@ std::string_view Text(const char* data, int length) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* pg_check(const char* text, int length) {
-    return Answer(TheEngine().Check(Text(text, length)));
+    return Answer([&] { return TheEngine().Check(Text(text, length)); });
 }
 
 // maxSteps: 0 for no limit; a double, as JavaScript numbers are.
 EMSCRIPTEN_KEEPALIVE const char* pg_run(const char* text, int length, const char* input, int inputLength,
                                         double maxSteps) {
     const auto limit = maxSteps > 0 && maxSteps < 9e18 ? static_cast<int64_t>(maxSteps) : 0;
-    return Answer(TheEngine().Run(Text(text, length), Text(input, inputLength), limit));
+    return Answer([&] { return TheEngine().Run(Text(text, length), Text(input, inputLength), limit); });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* pg_tree() { return Answer(TheEngine().Tree()); }
+EMSCRIPTEN_KEEPALIVE const char* pg_tree() { return Answer([] { return TheEngine().Tree(); }); }
 
-EMSCRIPTEN_KEEPALIVE const char* pg_locate(int position) { return Answer(TheEngine().Locate(position)); }
+EMSCRIPTEN_KEEPALIVE const char* pg_locate(int position) { return Answer([&] { return TheEngine().Locate(position); }); }
 
 }  // extern "C"

@@ -20,6 +20,9 @@ constexpr size_t kFlushSize = 64 << 10;
 // Larger trees are cut: a page does not show a million nodes usefully.
 constexpr int kMaxTreeNodes = 20000;
 constexpr int kMaxVariables = 500;
+// How much of a value the page is given: RESULT, and each variable.
+constexpr size_t kMaxResultText = 1 << 20;
+constexpr size_t kMaxVariableText = 200;
 
 // Stops a run from the message pump; the call it is thrown at reports it as
 // a run-time error with its position.
@@ -62,10 +65,19 @@ std::string Join(Script::TArgList& args) {
     return text;
 }
 
-// A value as the page shows it; the framework has no text for an array, so
-// one shows its first elements in brackets.
-std::string ValueText(const fw::Variant& value, int depth = 0) {
-    if (value.IsEmpty()) return std::string();
+// A value as the page shows it, cut after about `limit` characters; the
+// framework has no text for an array, so one shows its first elements in
+// brackets.
+std::string ValueText(const fw::Variant& value, size_t limit, int depth = 0) {
+    std::string text;
+    if (value.IsEmpty()) return text;
+    if (value.Type() == fw::varString) {
+        // A script's strings may be huge: never copy one whole.
+        const std::string& whole = value.StringValue();
+        text = whole.substr(0, limit);
+        if (whole.size() > limit) text += "... (" + std::to_string(whole.size()) + " characters)";
+        return text;
+    }
     if (!value.IsArray()) {
         try {
             return fw::VarToStr(value);
@@ -76,14 +88,14 @@ std::string ValueText(const fw::Variant& value, int depth = 0) {
     if (depth >= 4) return "[...]";
     const int32_t low = fw::VarArrayLowBound(value, 1);
     const int32_t high = fw::VarArrayHighBound(value, 1);
-    std::string text = "[";
+    text = "[";
     for (int32_t i = low; i <= high; ++i) {
         if (i > low) text += ", ";
-        if (text.size() > 200) {
-            text += "...";
+        if (text.size() >= limit) {
+            text += "... (" + std::to_string(int64_t{high} - low + 1) + " elements)";
             break;
         }
-        text += ValueText(fw::VarArrayRef(value, i), depth + 1);
+        text += ValueText(fw::VarArrayRef(value, i), limit - text.size(), depth + 1);
     }
     return text + "]";
 }
@@ -293,7 +305,7 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
         json.Null();
     } else {
         json.BeginObject().Key("type").String(fw::VarTypeName(result.Type()));
-        json.Key("text").String(ValueText(result));
+        json.Key("text").String(ValueText(result, kMaxResultText));
         json.EndObject();
     }
     json.Key("variables").BeginArray();
@@ -302,7 +314,7 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
         if (!data->AsVariable()) continue;
         ++shown;
         json.BeginObject().Key("name").String(data->Name).Key("type").String(fw::VarTypeName(data->Value.Type()));
-        json.Key("text").String(ValueText(data->Value)).EndObject();
+        json.Key("text").String(ValueText(data->Value, kMaxVariableText)).EndObject();
     }
     json.EndArray();
     if (compiled) json.Key("tree").Raw(TreeJson());

@@ -146,6 +146,29 @@ test('every example runs and shows what tscript prints for it', async (t) => {
   }
 });
 
+test('floats convert to and from text as in the native build', async (t) => {
+  const page = await openPage(t);
+  const text = [
+    "WRITELN(0.1 + 0.2, ' ', 1 / 3, ' ', 1e300 * 10, ' ', 2.5e-7, ' ', 123456789012345678.0, ' ', 1e-400);",
+    "WRITELN(FORMAT('%.3f|%.2e|%g|%n|%m|%8.1f|%.0f|%.1f', 2.0005, 12345.678, 0.0001, 1234567.5, 1.005, -0.05, 2.5, 0.25));",
+    "WRITELN(2.5 + '1.25', ' ', 1.0 + '1e-400', ' ', 0.0 + ' 7.5e1 ', ' ', 1.0 + '0.1000000000000000055511151231257827');",
+    "RESULT := 1.0 + '9007199254740993'",
+  ].join('\n');
+  const file = join(scratch, 'floats.tsc');
+  writeFileSync(file, text);
+  const expected = runTscript(['run', file]);
+  assert.equal(expected.status, 0, expected.stderr);
+  await setScript(page, text);
+  await press(page, '#run');
+  assert.equal(await shownAsTscriptWould(page), expected.stdout);
+  const fails = "X := 1.0 + '1e400'";
+  writeFileSync(file, fails);
+  const [, line, col, message] = /:(\d+):(\d+): (.*)$/m.exec(runTscript(['run', file]).stderr);
+  await setScript(page, fails);
+  await press(page, '#run');
+  assert.equal(await page.textContent('#problem'), `${line}:${col}: ${message}`);
+});
+
 test('a syntax error is shown as LINE:COL: MESSAGE with the caret there', async (t) => {
   const page = await openPage(t);
   const cases = [
