@@ -22,6 +22,7 @@ const memo = new Memo($('editor'), $('gutter'), ({ line, col }) => {
 });
 const tree = new TreeView($('tree'), selectPosition);
 let busy = false;
+let treeSource = null;  // the text the tree shown was compiled from
 let lastError = null;
 let runStarted = 0;
 
@@ -74,6 +75,7 @@ function clearResults() {
   ui.result.hidden = true;
   ui.result.replaceChildren();
   ui.variables.replaceChildren();
+  ui.variablesBox.hidden = true;
   lastError = null;
   memo.markError(0);
 }
@@ -126,6 +128,7 @@ function showResult(result) {
 
 function showVariables(variables) {
   ui.variables.replaceChildren();
+  ui.variablesBox.hidden = variables.length === 0;
   for (const variable of variables) {
     const row = ui.variables.insertRow();
     row.insertCell().textContent = variable.name;
@@ -136,13 +139,18 @@ function showVariables(variables) {
   }
 }
 
-function showTree(answer) {
-  if (!answer) return;
+function clearTree(note) {
+  treeSource = null;
+  tree.clear(note);
+  ui.treeNote.textContent = '';
+}
+
+function showTree(answer, source) {
   if (answer.error) {
-    tree.clear(errorText(answer.error));
-    ui.treeNote.textContent = '';
+    clearTree(errorText(answer.error));
     return;
   }
+  treeSource = source;
   tree.show(answer);
   ui.treeNote.textContent = answer.total > answer.nodes.length
     ? `first ${answer.nodes.length} of ${answer.total} nodes`
@@ -167,32 +175,33 @@ async function perform(kind, request, fields, done) {
     if (error.message === 'stopped') {
       const seconds = ((performance.now() - runStarted) / 1000).toFixed(1);
       appendOutput(`\nStopped after ${seconds} s.\n`, 'note');
-      ui.treeNote.textContent = '';
     }
   }
 }
 
 function run() {
   const maxSteps = Math.max(0, Math.floor(Number(ui.maxSteps.value) || 0));
-  perform('run', 'run', { text: memo.text, input: ui.input.value, maxSteps }, (answer, ms) => {
+  const text = memo.text;
+  perform('run', 'run', { text, input: ui.input.value, maxSteps }, (answer, ms) => {
     if (answer.ok) showResult(answer.result);
     else showProblem(answer.error);
     showVariables(answer.variables);
-    if (answer.tree) showTree(answer.tree);
-    else tree.clear('The script does not compile.');
+    if (answer.tree) showTree(answer.tree, text);
+    else clearTree('The script does not compile.');
     const calls = answer.steps.toLocaleString('en');
     return `${answer.ok ? 'Ran' : 'Failed'}: ${calls} calls in ${Math.round(ms)} ms`;
   });
 }
 
 function check() {
-  perform('check', 'check', { text: memo.text }, (answer) => {
+  const text = memo.text;
+  perform('check', 'check', { text }, (answer) => {
     if (answer.ok) {
       showFine('No errors.');
-      showTree(answer.tree);
+      showTree(answer.tree, text);
     } else {
       showProblem(answer.error);
-      tree.clear('The script does not compile.');
+      clearTree('The script does not compile.');
     }
     return answer.ok ? 'Compiled' : 'Does not compile';
   });
@@ -205,15 +214,21 @@ function stop() {
 }
 
 // A tree node's position as a selection in the editor: the library turns the
-// position into a line and a column; the selection spans the token there.
+// position in the text the tree was compiled from into a line and a column;
+// the selection spans the token there.
 async function selectPosition(position) {
-  if (position < 1 || busy || !engine.ready) return;
-  const { line, col } = await engine.request('locate', { position });
-  if (line < 1) return;
-  const offset = memo.offsetOf(line, col);
+  if (position < 1 || busy || !engine.ready || treeSource === null) return;
+  let place;
+  try {
+    place = await engine.request('locate', { text: treeSource, position });
+  } catch {
+    return;  // the engine was stopped meanwhile
+  }
+  if (place.line < 1) return;
+  const offset = memo.offsetOf(place.line, place.col);
   const token = /^([A-Za-z_][A-Za-z0-9_]*|\$[0-9A-Fa-f]+|[0-9]+(\.[0-9]+)?([eE][+-]?[0-9]+)?|'([^']|'')*'|#[0-9]+|:=|<>|<=|>=|.)/s
     .exec(memo.text.slice(offset, offset + 4096));
-  memo.select(line, col, token ? token[0].length : 0);
+  memo.select(place.line, place.col, token ? token[0].length : 0);
 }
 
 function loadExample(name) {
@@ -222,8 +237,7 @@ function loadExample(name) {
   memo.text = example.text;
   ui.input.value = example.input;
   clearResults();
-  tree.clear('Press Check or Run to see the compiled tree.');
-  ui.treeNote.textContent = '';
+  clearTree('Press Check or Run to see the compiled tree.');
   if (engine.ready) check();
 }
 

@@ -3,7 +3,7 @@
 // the page's; the page stops it by ending the worker.
 //
 // Requests: {id, type: 'check', text} | {id, type: 'run', text, input, maxSteps}
-//           | {id, type: 'tree'} | {id, type: 'locate', position}
+//           | {id, type: 'tree'} | {id, type: 'locate', text, position}
 // Messages: {type: 'ready'} | {type: 'output', text} | {type: 'message', text}
 //           | {type: 'answer', id, answer} | {type: 'failed', id, reason}
 'use strict';
@@ -69,7 +69,7 @@ onmessage = async ({ data }) => {
       case 'check': answer = call('_pg_check', [data.text]); break;
       case 'run': answer = call('_pg_run', [data.text, data.input], [data.maxSteps]); break;
       case 'tree': answer = call('_pg_tree', []); break;
-      case 'locate': answer = call('_pg_locate', [], [data.position]); break;
+      case 'locate': answer = call('_pg_locate', [data.text], [data.position]); break;
       default: throw new Error(`unknown request ${data.type}`);
     }
     // Memory once grown stays with the module; the page replaces an engine

@@ -66,6 +66,8 @@ EMSCRIPTEN_KEEPALIVE const char* pg_run(const char* text, int length, const char
 
 EMSCRIPTEN_KEEPALIVE const char* pg_tree() { return Answer([] { return TheEngine().Tree(); }); }
 
-EMSCRIPTEN_KEEPALIVE const char* pg_locate(int position) { return Answer([&] { return TheEngine().Locate(position); }); }
+EMSCRIPTEN_KEEPALIVE const char* pg_locate(const char* text, int length, int position) {
+    return Answer([&] { return TheEngine().Locate(Text(text, length), position); });
+}
 
 }  // extern "C"

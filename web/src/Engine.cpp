@@ -199,12 +199,14 @@ void Engine::Load(std::string_view text) {
     script_.SetText(std::move(crlf));
 }
 
-Engine::Place Engine::PlaceOf(int position) const {
-    const fw::TStrings& lines = memo_.Lines();
+// A position on a line break, or past the end of the text, is placed just
+// after the last character of the line it ends, as tscript places it.
+Engine::Place Engine::PlaceOf(const fw::TMemo& memo, int position) {
+    const fw::TStrings& lines = memo.Lines();
     if (position < 1) return {};
     if (lines.Count() == 0) return {1, 1};
-    int line = Script::TScript::LineOfPos(memo_, position);
-    int col = Script::TScript::ColOfPos(memo_, position);
+    int line = Script::TScript::LineOfPos(memo, position);
+    int col = Script::TScript::ColOfPos(memo, position);
     if (line < 0) {
         // past the last line: the end of the text
         line = lines.Count() - 1;
@@ -220,7 +222,7 @@ Engine::Place Engine::PlaceOf(int position) const {
 }
 
 std::string Engine::ErrorJson(const char* kind, const std::string& message, int position) const {
-    const Place at = PlaceOf(position);
+    const Place at = PlaceOf(memo_, position);
     JsonWriter json;
     json.BeginObject()
         .Key("kind").String(kind)
@@ -323,8 +325,10 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
 
 std::string Engine::Tree() { return TreeJson(); }
 
-std::string Engine::Locate(int position) {
-    const Place at = PlaceOf(position);
+std::string Engine::Locate(std::string_view text, int position) const {
+    fw::TMemo memo;
+    memo.Lines().SetText(ToCrLf(text));
+    const Place at = PlaceOf(memo, position);
     JsonWriter json;
     json.BeginObject().Key("line").Number(int64_t{at.line}).Key("col").Number(int64_t{at.col}).EndObject();
     return json.Text();

@@ -43,9 +43,9 @@ public:
     std::string Run(std::string_view text, std::string_view input, int64_t maxSteps);
     // The tree of the script last compiled: TREE, or {"error":ERROR}.
     std::string Tree();
-    // Where a position of the text last given lies: {"line":L,"col":C},
-    // 1-based; 0 for both when it has no place.
-    std::string Locate(int position);
+    // Where a position of text lies: {"line":L,"col":C}, 1-based, from
+    // LineOfPos and ColOfPos; 0 for both when it has no place.
+    std::string Locate(std::string_view text, int position) const;
 
     // ERROR: {"kind":"syntax"|"runtime"|"other","message","position","line","col"}
     // TREE:  {"total":N,"nodes":[{"level","kind","text","position"}]} in
@@ -61,7 +61,7 @@ private:
     void Write(std::string_view text);
     void FlushOutput();
     void Load(std::string_view text);
-    Place PlaceOf(int position) const;
+    static Place PlaceOf(const fw::TMemo& memo, int position);
     std::string ErrorJson(const char* kind, const std::string& message, int position) const;
     template <typename F>
     std::string Attempt(F&& body);
