@@ -6,6 +6,7 @@ import { examples } from './examples.js';
 import { Memo } from './editor.js';
 import { TreeView } from './tree.js';
 import { EngineClient } from './engine.js';
+import { OutputPane } from './output.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -21,6 +22,7 @@ const memo = new Memo($('editor'), $('gutter'), ({ line, col }) => {
   $('caret-place').textContent = `${line}:${col}`;
 });
 const tree = new TreeView($('tree'), selectPosition);
+const output = new OutputPane(ui.output);
 let busy = false;
 let treeSource = null;  // the text the tree shown was compiled from
 let lastError = null;
@@ -56,20 +58,11 @@ function setState(state, status) {
 // Panes
 
 function appendOutput(text, className) {
-  const atBottom = ui.output.scrollTop + ui.output.clientHeight >= ui.output.scrollHeight - 4;
-  if (className) {
-    const span = document.createElement('span');
-    span.className = className;
-    span.textContent = text;
-    ui.output.append(span);
-  } else {
-    ui.output.append(text);
-  }
-  if (atBottom) ui.output.scrollTop = ui.output.scrollHeight;
+  output.append(text, className);
 }
 
 function clearResults() {
-  ui.output.replaceChildren();
+  output.clear();
   ui.problem.hidden = true;
   ui.problem.textContent = '';
   ui.result.hidden = true;

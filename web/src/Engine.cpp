@@ -172,17 +172,16 @@ void Engine::Pump(void* context) {
 }
 
 void Engine::Write(std::string_view text) {
-    if (written_ >= kMaxOutput) return;
+    if (dropping_) return;
     const auto room = static_cast<size_t>(kMaxOutput - written_);
     if (text.size() > room) {
-        pending_.append(text.substr(0, room));
-        pending_ += "\n[further output dropped: a run shows at most 4 MiB]\n";
-    } else {
-        pending_.append(text);
+        text = text.substr(0, room);
+        dropping_ = true;
     }
-    written_ += static_cast<int64_t>(text.size() > room ? room : text.size());
-    if (text.size() > room) written_ = kMaxOutput;
-    if (pending_.size() >= kFlushSize) FlushOutput();
+    pending_.append(text);
+    written_ += static_cast<int64_t>(text.size());
+    if (dropping_) pending_ += "\n[further output dropped: a run shows at most 4 MiB]\n";
+    if (pending_.size() >= kFlushSize || dropping_) FlushOutput();
 }
 
 void Engine::FlushOutput() {
@@ -279,6 +278,7 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
     nextInput_ = 0;
     pending_.clear();
     written_ = 0;
+    dropping_ = false;
     steps_ = 0;
     maxSteps_ = maxSteps;
     lastFlush_ = std::chrono::steady_clock::now();

@@ -79,6 +79,7 @@ private:
     int nextInput_ = 0;
     std::string pending_;  // output not yet flushed
     int64_t written_ = 0;  // output bytes of this run
+    bool dropping_ = false;  // the run reached kMaxOutput
     int64_t steps_ = 0;
     int64_t maxSteps_ = 0;
     std::chrono::steady_clock::time_point lastFlush_;

@@ -275,6 +275,17 @@ test('the step limit stops a loop with a run-time error at its place', async (t)
   assert.match(await page.textContent('#status'), /^Failed: 10,001 calls/);
 });
 
+test('a run that writes without end is cut at 4 MiB of output', async (t) => {
+  const page = await openPage(t);
+  await page.fill('#max-steps', '2000000');
+  await setScript(page, "WHILE 1 = 1 DO WRITELN('0123456789012345678901234567890123456789012345678901234567890123456789')");
+  await press(page, '#run');
+  const shown = await page.textContent('#output');
+  assert.match(shown, /\n\[further output dropped: a run shows at most 4 MiB\]\n$/);
+  assert.equal(shown.length, 4 * 1024 * 1024 + '\n[further output dropped: a run shows at most 4 MiB]\n'.length);
+  assert.match(await page.textContent('#problem'), /step limit of 2000000 calls reached/);
+});
+
 test('READLN reads the input box line by line, then empty texts', async (t) => {
   const page = await openPage(t);
   await setScript(page, "A := READLN;\nB := READLN;\nC := READLN;\nRESULT := A + '|' + B + '|' + C");
