@@ -8,7 +8,8 @@
 #
 # The two programs of a workload run in turn, the order swapped every round,
 # so that a machine whose speed drifts slows both alike; the ratio quoted is
-# the median of the per-round ratios. Both must print the same checksum.
+# the median of the per-round ratios, and beside it the ratio of the fastest
+# runs, which a busy machine disturbs least. Both must print the same checksum.
 #
 # --callgrind counts instructions with valgrind instead, at the reduced size
 # that each file names in its "callgrind:" comment, less what an empty
@@ -28,7 +29,7 @@ while (($#)); do
     --rounds) rounds="${2:?--rounds needs a number}"; shift 2 ;;
     --callgrind) mode=callgrind; shift ;;
     --annotate) annotate=1; shift ;;
-    -h | --help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) names+=("$1"); shift ;;
   esac
@@ -63,11 +64,11 @@ commands() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 geomean() { awk '{ s += log($1); n++ } END { if (n) printf "%.2f", exp(s / n) }'; }
 
-# Runs a command with its output thrown away and prints "WALL CPU" seconds.
+# Runs a command with its output thrown away and prints its user+sys seconds.
 timed() {
-  local TIMEFORMAT='%R %U %S' t
+  local TIMEFORMAT='%U %S' t
   t=$({ time "$@" >/dev/null 2>&1; } 2>&1) || { echo "run.sh: failed: $*" >&2; return 1; }
-  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$t"
+  awk '{ printf "%.3f\n", $1 + $2 }' <<<"$t"
 }
 
 # Checks that both commands print the same checksum; prints it.
@@ -83,32 +84,31 @@ same_checksum() {
 }
 
 run_times() {
-  local ratios=() n r sum lt tt l t lua_s tsc_s wall_l wall_t
-  printf '%-14s %9s %10s %7s %11s  %s\n' workload "lua s" "tscript s" ratio "wall ratio" checksum
+  local ratios=() best_ratios=() n r sum ratio best lua_s tsc_s
+  printf '%-14s %9s %10s %7s %10s  %s\n' workload "lua s" "tscript s" ratio "min ratio" checksum
   for n in "${names[@]}"; do
     commands "$n" "$suite"
     sum=$(same_checksum "$n")   # also the warm-up
-    lua_s=() tsc_s=() wall_l=() wall_t=() lt=() tt=()
+    lua_s=() tsc_s=()
     for ((r = 0; r < rounds; r++)); do
       if ((r % 2 == 0)); then
-        l=$(timed "${lua[@]}"); t=$(timed "${tsc[@]}")
+        lua_s+=("$(timed "${lua[@]}")") tsc_s+=("$(timed "${tsc[@]}")")
       else
-        t=$(timed "${tsc[@]}"); l=$(timed "${lua[@]}")
+        tsc_s+=("$(timed "${tsc[@]}")") lua_s+=("$(timed "${lua[@]}")")
       fi
-      lua_s+=("${l#* }") tsc_s+=("${t#* }") wall_l+=("${l% *}") wall_t+=("${t% *}")
     done
-    local cpu_ratio wall_ratio
-    cpu_ratio=$(paste <(printf '%s\n' "${tsc_s[@]}") <(printf '%s\n' "${lua_s[@]}") |
+    ratio=$(paste <(printf '%s\n' "${tsc_s[@]}") <(printf '%s\n' "${lua_s[@]}") |
       awk '{ print ($2 > 0 ? $1 / $2 : 0) }' | median)
-    wall_ratio=$(paste <(printf '%s\n' "${wall_t[@]}") <(printf '%s\n' "${wall_l[@]}") |
-      awk '{ print ($2 > 0 ? $1 / $2 : 0) }' | median)
-    printf '%-14s %9.3f %10.3f %7.2f %11.2f  %s\n' "$n" \
+    best=$(awk -v t="$(printf '%s\n' "${tsc_s[@]}" | sort -g | head -n 1)" \
+      -v l="$(printf '%s\n' "${lua_s[@]}" | sort -g | head -n 1)" 'BEGIN { print (l > 0 ? t / l : 0) }')
+    printf '%-14s %9.3f %10.3f %7.2f %10.2f  %s\n' "$n" \
       "$(printf '%s\n' "${lua_s[@]}" | median)" "$(printf '%s\n' "${tsc_s[@]}" | median)" \
-      "$cpu_ratio" "$wall_ratio" "$sum"
-    ratios+=("$cpu_ratio")
+      "$ratio" "$best" "$sum"
+    ratios+=("$ratio") best_ratios+=("$best")
   done
   echo "geomean ratio tscript/lua: $(printf '%s\n' "${ratios[@]}" | geomean)" \
-    "over ${#names[@]} workloads, median of $rounds interleaved rounds (user+sys CPU time)"
+    "(of the fastest runs: $(printf '%s\n' "${best_ratios[@]}" | geomean))" \
+    "over ${#names[@]} workloads, $rounds interleaved rounds of user+sys CPU time"
 }
 
 # Instructions that callgrind counts for a command, its output in $1.out.
