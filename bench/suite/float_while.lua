@@ -1,5 +1,5 @@
 -- Float arithmetic in a while loop whose condition joins two comparisons with and.
-local N = 10000000 -- callgrind: 300000
+local N = 12000000 -- callgrind: 300000
 local x = 0.0
 local acc = 0.0
 local k = 0

@@ -1,5 +1,5 @@
 -- Calls of a host function: run by bench_host_lua, which registers mix.
-local N = 5000000 -- callgrind: 100000
+local N = 7000000 -- callgrind: 100000
 local mix = mix
 local s = 0
 for i = 1, N do

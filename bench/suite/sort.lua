@@ -1,5 +1,5 @@
 -- Array reads and writes: a shell sort of pseudo-random numbers, then a checksum of the order.
-local N = 200000 -- callgrind: 10000
+local N = 250000 -- callgrind: 10000
 local a = {}
 local x = 12345
 for i = 1, N do
