@@ -20,17 +20,33 @@ namespace {
 
 using ::testing::HasSubstr;
 
-
 TOnEvalEvent Doubler() {
     return [](fw::TComponent*, TArgList& args, fw::Variant& result) { result = fw::VarFromInt(2 * args.Int(0)); };
 }
 
-fw::Variant RunScript(TFuncs& library, const std::string& text) {
-    TScript script;
-    script.SetFuncs(&library);
-    script.SetText(text);
-    script.Execute();
-    return script.GetScriptResult();
+// A library for the test's host functions, and scripts run against it.
+class HostFuncs : public ::testing::Test {
+protected:
+    // Declares func, gives it the handler when there is one, and attaches it.
+    void AttachFunc(TFunc& func, const std::string& declaration, TOnEvalEvent handler = {}) {
+        func.SetDeclaration(declaration);
+        if (handler) func.SetEvalEvent(std::move(handler));
+        func.SetFuncs(&library);
+    }
+    // Compiles and runs text against the library; RESULT afterwards.
+    fw::Variant Run(const std::string& text) {
+        TScript script;
+        script.SetFuncs(&library);
+        script.SetText(text);
+        script.Execute();
+        return script.GetScriptResult();
+    }
+
+    TFuncs library;
+};
+
+TOnEvalEvent Returns(int32_t value) {
+    return [value](fw::TComponent*, TArgList&, fw::Variant& r) { r = fw::VarFromInt(value); };
 }
 
 // ---------------------------------------------------------------- grammar
@@ -181,45 +197,38 @@ TEST(Declaration, ArbitraryTextNeverCrashes) {
 
 // ---------------------------------------------------------------- attaching
 
-TEST(Attach, RegisteredFunctionIsCallableFromAScript) {
-    TFuncs library;
+class Attach : public HostFuncs {};
+
+TEST_F(Attach, RegisteredFunctionIsCallableFromAScript) {
     TFunc twice;
-    twice.SetDeclaration("Twice(INTEGER): INTEGER");
-    twice.SetOnEval(Doubler());
-    twice.SetFuncs(&library);
+    AttachFunc(twice, "Twice(INTEGER): INTEGER", Doubler());
     EXPECT_EQ(library.Count(), 46);
     ASSERT_NE(library.GetFunction("TWICE"), nullptr);
     EXPECT_EQ(library.GetFunction("TWICE"), twice.Registered().get());
     EXPECT_EQ(twice.Registered()->Func, &twice);
-    EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := Twice(21)")), 42);
+    EXPECT_EQ(fw::VarToInt(Run("RESULT := Twice(21)")), 42);
 }
 
-TEST(Attach, SenderIsTheComponentAndArgumentsAreChecked) {
-    TFuncs library;
+TEST_F(Attach, SenderIsTheComponentAndArgumentsAreChecked) {
     TFunc func;
-    func.SetDeclaration("Who(STRING, VAR INTEGER)");
     fw::TComponent* sender = nullptr;
-    func.SetOnEval([&](fw::TComponent* s, TArgList& args, fw::Variant&) {
+    AttachFunc(func, "Who(STRING, VAR INTEGER)", [&](fw::TComponent* s, TArgList& args, fw::Variant&) {
         sender = s;
         args.SetVar(1, fw::VarFromInt(static_cast<int32_t>(args.String(0).size())));
     });
-    func.SetFuncs(&library);
-    EXPECT_EQ(fw::VarToInt(RunScript(library, "Who('abcd', RESULT)")), 4);
+    EXPECT_EQ(fw::VarToInt(Run("Who('abcd', RESULT)")), 4);
     EXPECT_EQ(sender, &func);
-    EXPECT_THROW(RunScript(library, "Who(1, RESULT)"), ERuntimeError);
+    EXPECT_THROW(Run("Who(1, RESULT)"), ERuntimeError);
 }
 
-TEST(Attach, HandlerAssignedAfterFuncsIsTheOneThatRuns) {
-    TFuncs library;
+TEST_F(Attach, HandlerAssignedAfterFuncsIsTheOneThatRuns) {
     TFunc func;
-    func.SetDeclaration("F(): INTEGER");
-    func.SetOnEval([](fw::TComponent*, TArgList&, fw::Variant& r) { r = fw::VarFromInt(1); });
-    func.SetFuncs(&library);
+    AttachFunc(func, "F(): INTEGER", Returns(1));
     TScript script;
     script.SetFuncs(&library);
     script.SetText("RESULT := F()");
     script.Compile();
-    func.SetOnEval([](fw::TComponent*, TArgList&, fw::Variant& r) { r = fw::VarFromInt(2); });
+    func.SetEvalEvent(Returns(2));
     script.Execute();  // compiled before the change, still sees it
     EXPECT_EQ(fw::VarToInt(script.GetScriptResult()), 2);
     func.SetEvalEvent(nullptr);
@@ -227,7 +236,7 @@ TEST(Attach, HandlerAssignedAfterFuncsIsTheOneThatRuns) {
                 HasSubstr("Can't evaluate function F. Event OnEval not definied!"));
 }
 
-TEST(Attach, MemberHandler) {
+TEST_F(Attach, MemberHandler) {
     struct Host {
         int calls = 0;
         void Eval(fw::TComponent*, TArgList& args, fw::Variant& r) {
@@ -235,35 +244,29 @@ TEST(Attach, MemberHandler) {
             r = fw::VarFromReal(args.Float(0) / 2);
         }
     } host;
-    TFuncs library;
     TFunc half;
-    half.SetDeclaration("Half(MULT): FLOAT");
-    half.SetOnEval(MemberHandler(&host, &Host::Eval));
-    half.SetFuncs(&library);
-    EXPECT_DOUBLE_EQ(fw::VarToReal(RunScript(library, "RESULT := Half(3)")), 1.5);
+    AttachFunc(half, "Half(MULT): FLOAT", MemberHandler(&host, &Host::Eval));
+    EXPECT_DOUBLE_EQ(fw::VarToReal(Run("RESULT := Half(3)")), 1.5);
     EXPECT_EQ(host.calls, 1);
 }
 
-TEST(Attach, DesignModeRegistersNothing) {
+TEST_F(Attach, DesignModeRegistersNothing) {
     fw::TComponent form(nullptr);
     form.SetDesigning(true);
-    auto* library = new TFuncs(&form);
+    auto* designed = new TFuncs(&form);
     auto* func = new TFunc(&form);
     func->SetDeclaration("F()");
-    func->SetFuncs(library);
-    EXPECT_EQ(func->Funcs(), library);
-    EXPECT_EQ(library->Count(), 45);
+    func->SetFuncs(designed);
+    EXPECT_EQ(func->Funcs(), designed);
+    EXPECT_EQ(designed->Count(), 45);
     EXPECT_EQ(func->Registered(), nullptr);
-    delete library;  // the reference still goes with the library
+    delete designed;  // the reference still goes with the library
     EXPECT_EQ(func->Funcs(), nullptr);
 }
 
-TEST(Attach, DuplicateNamesFailAndChangeNothing) {
-    TFuncs library;
+TEST_F(Attach, DuplicateNamesFailAndChangeNothing) {
     TFunc first, second;
-    first.SetDeclaration("F(): INTEGER");
-    first.SetOnEval([](fw::TComponent*, TArgList&, fw::Variant& r) { r = fw::VarFromInt(7); });
-    first.SetFuncs(&library);
+    AttachFunc(first, "F(): INTEGER", Returns(7));
     second.SetDeclaration("f(STRING)");
     EXPECT_EQ(MessageOf<fw::Exception>([&] { second.SetFuncs(&library); }),
               "A function with this name (\"F\") is already existing");
@@ -275,7 +278,7 @@ TEST(Attach, DuplicateNamesFailAndChangeNothing) {
     EXPECT_THROW(first.SetFuncs(&library), fw::Exception);
     EXPECT_EQ(first.Registered().get(), registered);
     EXPECT_EQ(library.GetFunction("F"), registered);
-    EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := F()")), 7);
+    EXPECT_EQ(fw::VarToInt(Run("RESULT := F()")), 7);
 
     TFunc now;
     now.SetDeclaration("Now(): FLOAT");
@@ -283,11 +286,9 @@ TEST(Attach, DuplicateNamesFailAndChangeNothing) {
     EXPECT_EQ(library.Count(), 46);
 }
 
-TEST(Attach, NewDeclarationTakesEffectOnReattach) {
-    TFuncs library;
+TEST_F(Attach, NewDeclarationTakesEffectOnReattach) {
     TFunc func;
-    func.SetDeclaration("Old()");
-    func.SetFuncs(&library);
+    AttachFunc(func, "Old()");
     func.SetDeclaration("New(INTEGER)");
     EXPECT_EQ(func.Registered()->Name, "OLD");
     EXPECT_NE(library.GetFunction("OLD"), nullptr);
@@ -298,55 +299,54 @@ TEST(Attach, NewDeclarationTakesEffectOnReattach) {
     EXPECT_EQ(library.Count(), 46);
 }
 
-TEST(Attach, MovingBetweenLibrariesLeavesItOnlyInTheSecond) {
-    auto a = std::make_unique<TFuncs>();
-    TFuncs b;
+TEST_F(Attach, MovingBetweenLibrariesLeavesItOnlyInTheSecond) {
+    auto first = std::make_unique<TFuncs>();
     TFunc func;
     func.SetDeclaration("Twice(INTEGER): INTEGER");
     func.SetOnEval(Doubler());
-    func.SetFuncs(a.get());
-    TScript compiledOnA;
-    compiledOnA.SetFuncs(a.get());
-    compiledOnA.SetText("RESULT := Twice(1)");
-    compiledOnA.Compile();
+    func.SetFuncs(first.get());
+    TScript compiledOnFirst;
+    compiledOnFirst.SetFuncs(first.get());
+    compiledOnFirst.SetText("RESULT := Twice(1)");
+    compiledOnFirst.Compile();
 
-    func.SetFuncs(&b);
-    EXPECT_EQ(a->GetFunction("TWICE"), nullptr);
-    EXPECT_NE(b.GetFunction("TWICE"), nullptr);
-    EXPECT_EQ(fw::VarToInt(RunScript(b, "RESULT := Twice(4)")), 8);
+    func.SetFuncs(&library);
+    EXPECT_EQ(first->GetFunction("TWICE"), nullptr);
+    EXPECT_NE(library.GetFunction("TWICE"), nullptr);
+    EXPECT_EQ(fw::VarToInt(Run("RESULT := Twice(4)")), 8);
     // The tree compiled against the first library holds the old descriptor,
     // which lost its handler when it was replaced.
-    EXPECT_THAT(MessageOf<ERuntimeError>([&] { compiledOnA.Execute(); }),
+    EXPECT_THAT(MessageOf<ERuntimeError>([&] { compiledOnFirst.Execute(); }),
                 HasSubstr("Can't evaluate function TWICE. Event OnEval not definied!"));
 
     // The first library's end no longer concerns the component.
-    a.reset();
-    EXPECT_EQ(func.Funcs(), &b);
-    EXPECT_NE(b.GetFunction("TWICE"), nullptr);
+    first.reset();
+    EXPECT_EQ(func.Funcs(), &library);
+    EXPECT_NE(library.GetFunction("TWICE"), nullptr);
 }
 
 // ---------------------------------------------------------------- lifetimes
 
-TEST(Lifetime, DestroyedComponentLeavesTheLibrary) {
-    TFuncs library;
+class Lifetime : public HostFuncs {};
+
+TEST_F(Lifetime, DestroyedComponentLeavesTheLibrary) {
     {
         TFunc func;
-        func.SetDeclaration("Gone()");
-        func.SetFuncs(&library);
+        AttachFunc(func, "Gone()");
         EXPECT_NE(library.GetFunction("GONE"), nullptr);
     }
     EXPECT_EQ(library.GetFunction("GONE"), nullptr);
     EXPECT_EQ(library.Count(), 45);
 }
 
-TEST(Lifetime, LibraryDestroyedFirstThenComponent) {
-    auto library = std::make_unique<TFuncs>();
+TEST_F(Lifetime, LibraryDestroyedFirstThenComponent) {
+    auto first = std::make_unique<TFuncs>();
     auto func = std::make_unique<TFunc>();
     func->SetDeclaration("Twice(INTEGER): INTEGER");
     func->SetOnEval(Doubler());
-    func->SetFuncs(library.get());
+    func->SetFuncs(first.get());
     auto kept = func->Registered();
-    library.reset();
+    first.reset();
     EXPECT_EQ(func->Funcs(), nullptr);
     EXPECT_EQ(func->Registered(), kept);  // stays with the component, in no library
     func.reset();
@@ -354,14 +354,11 @@ TEST(Lifetime, LibraryDestroyedFirstThenComponent) {
     EXPECT_EQ(kept->Func, nullptr);
 }
 
-TEST(Lifetime, ComponentDestroyedWhileACompiledScriptHoldsTheCall) {
-    TFuncs library;
+TEST_F(Lifetime, ComponentDestroyedWhileACompiledScriptHoldsTheCall) {
     TScript script;
     script.SetFuncs(&library);
     auto func = std::make_unique<TFunc>();
-    func->SetDeclaration("Twice(INTEGER): INTEGER");
-    func->SetOnEval(Doubler());
-    func->SetFuncs(&library);
+    AttachFunc(*func, "Twice(INTEGER): INTEGER", Doubler());
     script.SetText("RESULT := 1; RESULT := Twice(5)");
     script.Execute();
     EXPECT_EQ(fw::VarToInt(script.GetScriptResult()), 10);
@@ -379,12 +376,9 @@ TEST(Lifetime, ComponentDestroyedWhileACompiledScriptHoldsTheCall) {
     EXPECT_THROW(script.Compile(), ESyntaxError);
 }
 
-TEST(Lifetime, DetachedFunctionFailsAtItsNextCall) {
-    TFuncs library;
+TEST_F(Lifetime, DetachedFunctionFailsAtItsNextCall) {
     TFunc func;
-    func.SetDeclaration("F(): INTEGER");
-    func.SetOnEval([](fw::TComponent*, TArgList&, fw::Variant& r) { r = fw::VarFromInt(3); });
-    func.SetFuncs(&library);
+    AttachFunc(func, "F(): INTEGER", Returns(3));
     TScript script;
     script.SetFuncs(&library);
     script.SetText("RESULT := F()");
@@ -396,53 +390,84 @@ TEST(Lifetime, DetachedFunctionFailsAtItsNextCall) {
     func.SetFuncs(nullptr);  // detaching twice is harmless
 }
 
-TEST(Lifetime, OwnerDestroysLibraryAndComponentInEitherOrder) {
-    for (bool libraryFirst : {true, false}) {
-        fw::TComponent form(nullptr);
-        TFuncs* library = nullptr;
-        TFunc* func = nullptr;
-        if (libraryFirst) {
-            library = new TFuncs(&form);
-            func = new TFunc(&form);
-        } else {
-            func = new TFunc(&form);
-            library = new TFuncs(&form);
+// The owner destroys what it owns, the last inserted first. Whichever of the
+// library and the component goes second has let go of the first by then,
+// and the descriptor that outlives both belongs to neither.
+TEST_F(Lifetime, OwnerDestroysLibraryAndComponentInEitherOrder) {
+    // Told of each destruction while the component going is still whole.
+    struct Witness : fw::TComponent {
+        Witness() : fw::TComponent(nullptr) {}
+        void Watch(TFuncs* l, TFunc* f) {
+            owned = l;
+            func = f;
+            FreeNotification(l);
+            FreeNotification(f);
         }
-        func->SetDeclaration("F()");
-        func->SetFuncs(library);
-    }  // the owner destroys the last inserted first
-    SUCCEED();
+        void Notification(fw::TComponent* c, fw::TOperation op) override {
+            fw::TComponent::Notification(c, op);
+            if (op != fw::TOperation::opRemove) return;
+            gone.push_back(c == owned ? "library" : "func");
+            if (gone.size() == 2)
+                secondLetGo = c == owned ? owned->GetFunction("F") == nullptr : func->Funcs() == nullptr;
+        }
+        TFuncs* owned = nullptr;
+        TFunc* func = nullptr;
+        std::vector<std::string> gone;
+        bool secondLetGo = false;
+    };
+    for (bool libraryFirst : {true, false}) {
+        SCOPED_TRACE(libraryFirst ? "library inserted first" : "component inserted first");
+        Witness witness;
+        std::shared_ptr<TCompFunction> kept;
+        {
+            fw::TComponent form(nullptr);
+            TFuncs* owned = nullptr;
+            TFunc* func = nullptr;
+            if (libraryFirst) {
+                owned = new TFuncs(&form);
+                func = new TFunc(&form);
+            } else {
+                func = new TFunc(&form);
+                owned = new TFuncs(&form);
+            }
+            func->SetDeclaration("F()");
+            func->SetFuncs(owned);
+            kept = func->Registered();
+            ASSERT_NE(kept, nullptr);
+            witness.Watch(owned, func);
+        }
+        const std::vector<std::string> order = libraryFirst ? std::vector<std::string>{"func", "library"}
+                                                            : std::vector<std::string>{"library", "func"};
+        EXPECT_EQ(witness.gone, order);
+        EXPECT_TRUE(witness.secondLetGo);
+        EXPECT_EQ(kept->Func, nullptr);
+        EXPECT_FALSE(kept->OnEval);
+    }
 }
 
-TEST(Lifetime, HandlerMayDestroyItsOwnComponent) {
-    TFuncs library;
+TEST_F(Lifetime, HandlerMayDestroyItsOwnComponent) {
     auto* func = new TFunc();
-    func->SetDeclaration("SelfDestruct(): INTEGER");
-    func->SetOnEval([&](fw::TComponent* sender, TArgList&, fw::Variant& r) {
+    AttachFunc(*func, "SelfDestruct(): INTEGER", [&](fw::TComponent* sender, TArgList&, fw::Variant& r) {
         delete sender;
         r = fw::VarFromInt(1);
     });
-    func->SetFuncs(&library);
-    EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := SelfDestruct()")), 1);
+    EXPECT_EQ(fw::VarToInt(Run("RESULT := SelfDestruct()")), 1);
     EXPECT_EQ(library.GetFunction("SELFDESTRUCT"), nullptr);
 }
 
-TEST(Lifetime, HandlerMayReplaceItselfOrDetach) {
-    TFuncs library;
+TEST_F(Lifetime, HandlerMayReplaceItselfOrDetach) {
     TFunc func;
-    func.SetDeclaration("F(): INTEGER");
     int value = 0;
-    func.SetOnEval([&, big = std::string(100, 'x')](fw::TComponent*, TArgList&, fw::Variant& r) {
-        func.SetOnEval([](fw::TComponent*, TArgList&, fw::Variant& r2) { r2 = fw::VarFromInt(2); });
+    AttachFunc(func, "F(): INTEGER", [&, big = std::string(100, 'x')](fw::TComponent*, TArgList&, fw::Variant& r) {
+        func.SetEvalEvent(Returns(2));
         func.SetFuncs(nullptr);
         r = fw::VarFromInt(static_cast<int32_t>(big.size()) + value);
     });
-    func.SetFuncs(&library);
-    EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := F()")), 100);
+    EXPECT_EQ(fw::VarToInt(Run("RESULT := F()")), 100);
 }
 
 // Code run by the library's destruction tries to attach to it again.
-TEST(Lifetime, AttachingToALibraryBeingDestroyedDetaches) {
+TEST_F(Lifetime, AttachingToALibraryBeingDestroyedDetaches) {
     struct Reattacher : fw::TComponent {
         Reattacher(TFunc* f, TFuncs* l) : fw::TComponent(nullptr), func(f), library(l) { FreeNotification(l); }
         void Notification(fw::TComponent* c, fw::TOperation op) override {
@@ -452,13 +477,13 @@ TEST(Lifetime, AttachingToALibraryBeingDestroyedDetaches) {
         TFunc* func;
         TFuncs* library;
     };
-    auto library = std::make_unique<TFuncs>();
+    auto going = std::make_unique<TFuncs>();
     TFunc func;
     func.SetDeclaration("F()");
-    func.SetFuncs(library.get());
-    Reattacher reattacher(&func, library.get());
+    func.SetFuncs(going.get());
+    Reattacher reattacher(&func, going.get());
     auto kept = func.Registered();
-    library.reset();
+    going.reset();
     EXPECT_EQ(func.Funcs(), nullptr);
     EXPECT_EQ(func.Registered(), nullptr);
     EXPECT_FALSE(kept->OnEval);
@@ -471,14 +496,12 @@ struct ReadCase {
     const char* Message;
 };
 
-class TypedReadTest : public ::testing::TestWithParam<ReadCase> {};
+class TypedReadTest : public HostFuncs, public ::testing::WithParamInterface<ReadCase> {};
 
 // Misread arguments surface as run-time errors of the call, never as UB.
 TEST_P(TypedReadTest, MisreadIsARuntimeError) {
-    TFuncs library;
     TFunc func;
-    func.SetDeclaration("Read(STRING, ALL OPEN): INTEGER");
-    func.SetOnEval([](fw::TComponent*, TArgList& args, fw::Variant& r) {
+    AttachFunc(func, "Read(STRING, ALL OPEN): INTEGER", [](fw::TComponent*, TArgList& args, fw::Variant& r) {
         const std::string what = args.String(0);
         if (what == "int") r = fw::VarFromInt(args.Int(1));
         if (what == "float") r = fw::VarFromInt(static_cast<int32_t>(args.Float(1)));
@@ -489,10 +512,8 @@ TEST_P(TypedReadTest, MisreadIsARuntimeError) {
         if (what == "setvar") args.SetVar(1, fw::VarFromInt(0));
         if (what == "getarg") r = fw::VarFromInt(args.Getarg(args.GetCount()) == nullptr);
     });
-    func.SetFuncs(&library);
     const std::string call = GetParam().Call;
-    EXPECT_THAT(MessageOf<ERuntimeError>([&] { RunScript(library, "RESULT := " + call); }),
-                HasSubstr(GetParam().Message))
+    EXPECT_THAT(MessageOf<ERuntimeError>([&] { Run("RESULT := " + call); }), HasSubstr(GetParam().Message))
         << call;
 }
 
@@ -505,22 +526,23 @@ INSTANTIATE_TEST_SUITE_P(Reads, TypedReadTest,
                                            ReadCase{"Read('negative', 1)", "Argument 0 is missing"},
                                            ReadCase{"Read('setvar', 1)", "Argument 2 is not a variable"}));
 
-TEST(TypedRead, GetargOutsideTheRangeIsNone) {
-    TFuncs library;
+class TypedRead : public HostFuncs {};
+
+TEST_F(TypedRead, GetargOutsideTheRangeIsNone) {
     TFunc func;
-    func.SetDeclaration("Count(ALL OPEN): INTEGER");
-    func.SetOnEval([](fw::TComponent*, TArgList& args, fw::Variant& r) {
+    AttachFunc(func, "Count(ALL OPEN): INTEGER", [](fw::TComponent*, TArgList& args, fw::Variant& r) {
         EXPECT_EQ(args.Getarg(-1), nullptr);
         EXPECT_EQ(args.Getarg(args.GetCount()), nullptr);
         r = fw::VarFromInt(args.GetCount());
     });
-    func.SetFuncs(&library);
-    EXPECT_EQ(fw::VarToInt(RunScript(library, "RESULT := Count(1, 'a', TRUE)")), 3);
+    EXPECT_EQ(fw::VarToInt(Run("RESULT := Count(1, 'a', TRUE)")), 3);
 }
 
 // ---------------------------------------------------------------- properties
 
-TEST(Properties, PublishedInOrderStoredWithoutDefault) {
+class Properties : public HostFuncs {};
+
+TEST_F(Properties, PublishedInOrderStoredWithoutDefault) {
     TFunc func;
     const auto props = func.PublishedProperties();
     ASSERT_EQ(props.size(), 3u);
@@ -532,7 +554,6 @@ TEST(Properties, PublishedInOrderStoredWithoutDefault) {
         EXPECT_TRUE(props[i].Stored);
         EXPECT_FALSE(props[i].Default.has_value());
     }
-    TFuncs library;
     props[0].Set("P(INTEGER)");
     props[1].SetComponent(&library);
     EXPECT_EQ(func.FunctionName(), "P");
