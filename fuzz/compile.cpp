@@ -28,7 +28,7 @@ bool MayCompileDifferently(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    fuzz::THostLibrary library;
+    fuzz::THostLibrary& library = fuzz::HostLibrary();
     Script::TScript script;
     library.SetScript(&script);
     script.SetFuncs(&library.Funcs());
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (compiled) {
         const std::string tree = fuzz::TreeText(script);
         if (!MayCompileDifferently(text) && fuzz::Compile(script) && fuzz::TreeText(script) != tree)
-            fuzz::Finding("compiling the same text twice gave two trees:\n" + tree + "----\n" + fuzz::TreeText(script));
+            fuzz::Finding("recompile",
+                          "compiling the same text twice gave two trees:\n" + tree + "----\n" + fuzz::TreeText(script));
     }
 
     fw::TMemo memo;

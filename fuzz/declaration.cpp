@@ -60,9 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Script::TFuncs library;
     Script::TFunc count;
     count.SetDeclaration("HCOUNT(ALL OPEN): INTEGER");
-    count.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant& r) {
-        r = fw::VarFromInt(args.GetCount());
-    });
+    count.SetOnEval(
+        [](fw::TComponent*, Script::TArgList& args, fw::Variant& r) { r = fw::VarFromInt(args.GetCount()); });
     count.SetFuncs(&library);
 
     Script::TFunc func;
@@ -94,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fuzz::Expect("WriteComponent", [&] { form = fw::WriteComponent(alone); })) {
         Script::TFunc back;
         if (!fuzz::Expect("ReadComponent", [&] { fw::ReadComponent(form, back); }))
-            fuzz::Finding("the form reader refused what the writer wrote:\n" + form);
+            fuzz::Finding("round-trip", "the form reader refused what the writer wrote:\n" + form);
         if (back.Declaration() != alone.Declaration() || back.FunctionName() != alone.FunctionName() ||
             back.ParamFlags() != alone.ParamFlags() || back.ResultFlags() != alone.ResultFlags())
-            fuzz::Finding("a declaration came back from its form changed:\n" + form);
+            fuzz::Finding("round-trip", "a declaration came back from its form changed:\n" + form);
     }
     return 0;
 }

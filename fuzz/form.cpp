@@ -49,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fw::TComponent again(nullptr);
         if (!written.empty()) {
             if (!fuzz::Expect("ReadForm", [&] { fw::ReadForm(written, again, options); }))
-                fuzz::Finding("the form reader refused what the writer wrote:\n" + written);
+                fuzz::Finding("round-trip", "the form reader refused what the writer wrote:\n" + written);
             if (Write(again) != written)
-                fuzz::Finding("a form read back wrote differently:\n" + written + "----\n" + Write(again));
+                fuzz::Finding("round-trip",
+                              "a form read back wrote differently:\n" + written + "----\n" + Write(again));
         }
     }
 

@@ -3,6 +3,8 @@
 // with any value and custom settings, StrToInt and StrToFloat against their
 // Try forms, FloatToStrF, and Copy, Insert, Delete and Pos at any index.
 
+#include "framework/Format.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "framework/DateTime.h"
-#include "framework/Format.h"
 #include "framework/FormatSettings.h"
 #include "framework/SysUtils.h"
 #include "support/Finding.h"
@@ -78,9 +79,10 @@ void FuzzStrToInt(FuzzedDataProvider& in) {
     int32_t value = 0;
     const bool converted = fuzz::Expect("StrToInt", [&] { value = fw::StrToInt(text); });
     if (ok != converted || (ok && value != tried))
-        fuzz::Finding("StrToInt and TryStrToInt disagree on '" + text + "'");
+        fuzz::Finding("conversion", "StrToInt and TryStrToInt disagree on '" + text + "'");
     const int32_t n = in.ConsumeIntegral<int32_t>();
-    if (fw::StrToInt(fw::IntToStr(n)) != n) fuzz::Finding("StrToInt(IntToStr(" + std::to_string(n) + ")) differs");
+    if (fw::StrToInt(fw::IntToStr(n)) != n)
+        fuzz::Finding("conversion", "StrToInt(IntToStr(" + std::to_string(n) + ")) differs");
 }
 
 void FuzzStrToFloat(FuzzedDataProvider& in) {
@@ -91,8 +93,9 @@ void FuzzStrToFloat(FuzzedDataProvider& in) {
     double value = 0;
     const bool converted = fuzz::Expect("StrToFloat", [&] { value = fw::StrToFloat(text, separator); });
     if (ok != converted || (ok && value != tried && !(std::isnan(value) && std::isnan(tried))))
-        fuzz::Finding("StrToFloat and TryStrToFloat disagree on '" + text + "'");
-    if (ok && !std::isfinite(value)) fuzz::Finding("StrToFloat gave a non-finite value for '" + text + "'");
+        fuzz::Finding("conversion", "StrToFloat and TryStrToFloat disagree on '" + text + "'");
+    if (ok && !std::isfinite(value))
+        fuzz::Finding("conversion", "StrToFloat gave a non-finite value for '" + text + "'");
 
     const double x = in.ConsumeFloatingPoint<double>();
     const auto form = static_cast<fw::TFloatFormat>(in.ConsumeIntegralInRange(0, 4));
@@ -108,16 +111,17 @@ void FuzzEditing(FuzzedDataProvider& in) {
     const std::string a = in.ConsumeRandomLengthString(32);
     std::string b = in.ConsumeRandomLengthString(32);
     const std::string copy = fw::Copy(b, index, count);
-    if (copy.size() > b.size()) fuzz::Finding("Copy gave more than the text holds");
+    if (copy.size() > b.size()) fuzz::Finding("editing", "Copy gave more than the text holds");
     const int32_t pos = fw::Pos(a, b);
-    if (pos < 0 || static_cast<size_t>(pos) > b.size() || (pos > 0 && b.compare(static_cast<size_t>(pos - 1), a.size(), a) != 0))
-        fuzz::Finding("Pos gave " + std::to_string(pos));
+    if (pos < 0 || static_cast<size_t>(pos) > b.size() ||
+        (pos > 0 && b.compare(static_cast<size_t>(pos - 1), a.size(), a) != 0))
+        fuzz::Finding("editing", "Pos gave " + std::to_string(pos));
     std::string inserted = b;
     fw::Insert(a, inserted, index);
-    if (inserted.size() != a.size() + b.size()) fuzz::Finding("Insert lost or made up characters");
+    if (inserted.size() != a.size() + b.size()) fuzz::Finding("editing", "Insert lost or made up characters");
     std::string deleted = b;
     fw::Delete(deleted, index, count);
-    if (deleted.size() > b.size()) fuzz::Finding("Delete made the text longer");
+    if (deleted.size() > b.size()) fuzz::Finding("editing", "Delete made the text longer");
 }
 
 }  // namespace

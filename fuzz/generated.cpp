@@ -11,7 +11,7 @@
 #include "support/Run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::THostLibrary library;
+    fuzz::THostLibrary& library = fuzz::HostLibrary();
     Script::TScript script;
     library.SetScript(&script);
     script.SetFuncs(&library.Funcs());

@@ -1,6 +1,6 @@
 // The language module's reader. A message file of any contents is parsed
-// without raising; its texts, put in force, format every message with the
-// arguments the built-in text takes. The first line taken as a locale value
+// without raising; every text it takes formats with the arguments the
+// built-in text takes, and in force it reports its error. The first line taken as a locale value
 // gives candidate file names that stay next to the library.
 
 #include <cctype>
@@ -36,6 +36,17 @@ std::vector<fw::FormatArg> ArgumentsFor(std::string_view text) {
     return args;
 }
 
+// The message as an error reports it; no message takes more than four arguments.
+std::string Report(Script::TMessageId id, const std::vector<fw::FormatArg>& a) {
+    switch (a.size()) {
+        case 0: return Script::FmtLoadStr(id, {});
+        case 1: return Script::FmtLoadStr(id, {a[0]});
+        case 2: return Script::FmtLoadStr(id, {a[0], a[1]});
+        case 3: return Script::FmtLoadStr(id, {a[0], a[1], a[2]});
+        default: return Script::FmtLoadStr(id, {a[0], a[1], a[2], a[3]});
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,22 +69,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             (void)fw::Format(text, args);
         } catch (const fw::Exception& e) {
-            fuzz::Finding("the translation of message " + std::to_string(id) + " breaks its formatting: '" + text +
-                          "': " + e.Message());
+            fuzz::Finding("message-format", "the translation of message " + std::to_string(id) +
+                                                " breaks its formatting: '" + text + "': " + e.Message());
         }
+        // In force, it must not make reporting the error fail.
         fuzz::Expect("SetMessageText", [&] { Script::SetMessageText(id, text); });
+        try {
+            (void)Report(id, args);
+        } catch (const fw::Exception& e) {
+            fuzz::Finding("message-report",
+                          "message " + std::to_string(id) + " can no longer be reported: " + e.Message());
+        }
     }
     Script::ResetMessageTexts();
 
     const std::string_view locale = contents.substr(0, contents.find('\n'));
     const std::string library = "/opt/lib/libScript.so.1";
     std::vector<std::string> candidates;
-    fuzz::Expect("LanguageModuleCandidates",
-                 [&] { candidates = Script::LanguageModuleCandidates(library, locale); });
+    fuzz::Expect("LanguageModuleCandidates", [&] { candidates = Script::LanguageModuleCandidates(library, locale); });
     for (const std::string& name : candidates) {
         if (name.rfind("/opt/lib/libScript.so.", 0) != 0 || name.find('/', 9) != std::string::npos ||
             name.find("..") != std::string::npos)
-            fuzz::Finding("a language module name leaves the library's directory: " + name);
+            fuzz::Finding("module-path", "a language module name leaves the library's directory: " + name);
     }
     return 0;
 }

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: fuzz_show_generated INPUT...\n";
         return 2;
     }
-    fuzz::THostLibrary library;
+    fuzz::THostLibrary& library = fuzz::HostLibrary();
     for (int i = 1; i < argc; ++i) {
         std::ifstream file(argv[i], std::ios::binary);
         if (!file) {

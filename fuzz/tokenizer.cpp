@@ -1,13 +1,14 @@
 // Tokenize of any bytes: a token list or a syntax error, and the tokens in
 // order inside the text; then the readers' stream operations over them.
 
+#include "tokenizer/Tokenizer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "support/Finding.h"
-#include "tokenizer/Tokenizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -21,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Script::TToken& t = tokens[i];
         if (t.Position == -1 && (t.TokenType == Script::ttSpace || t.Text.empty())) continue;
         if (t.Position <= last || static_cast<size_t>(t.Position) > size)
-            fuzz::Finding("token " + std::to_string(i) + " at position " + std::to_string(t.Position) +
-                          " after " + std::to_string(last) + " in a text of " + std::to_string(size) + " bytes");
+            fuzz::Finding("token-order", "token " + std::to_string(i) + " at position " + std::to_string(t.Position) +
+                                             " after " + std::to_string(last) + " in a text of " +
+                                             std::to_string(size) + " bytes");
         last = t.Position;
     }
 

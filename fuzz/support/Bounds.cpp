@@ -33,7 +33,8 @@ Budget gBudget;
 
 void Pump(void*) {
     Budget& b = gBudget;
-    if (b.noEvaluation) Finding(std::string(b.noEvaluation) + " evaluated script code (the message pump ran)");
+    if (b.noEvaluation)
+        Finding("evaluates", std::string(b.noEvaluation) + " evaluated script code (the message pump ran)");
     // Once exceeded, every later call throws again, so that a script that
     // catches the first stop cannot go on.
     ++b.calls;
@@ -74,7 +75,8 @@ TNoEvaluation::~TNoEvaluation() { gBudget.noEvaluation = previous_; }
 
 void OnHostCall(const char* name) {
     if (gBudget.noEvaluation)
-        Finding(std::string(gBudget.noEvaluation) + " evaluated script code (host function " + name + " ran)");
+        Finding("evaluates",
+                std::string(gBudget.noEvaluation) + " evaluated script code (host function " + name + " ran)");
 }
 
 }  // namespace fuzz

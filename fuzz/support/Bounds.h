@@ -12,16 +12,22 @@
 
 namespace fuzz {
 
-constexpr uint64_t kMaxSteps = 200000;
+constexpr uint64_t kMaxSteps = 50000;
 constexpr uint64_t kMaxMemory = uint64_t{64} << 20;
 constexpr std::chrono::milliseconds kTimeLimit{3000};
 
 template <typename S>
-constexpr bool kHasStepLimit = requires(S& s) { s.SetMaxSteps(uint64_t{1}); };
+constexpr bool kHasStepLimit = requires(S& s) {
+    s.SetMaxSteps(uint64_t{1});
+};
 template <typename S>
-constexpr bool kHasMemoryLimit = requires(S& s) { s.SetMaxMemory(uint64_t{1}); };
+constexpr bool kHasMemoryLimit = requires(S& s) {
+    s.SetMaxMemory(uint64_t{1});
+};
 template <typename S>
-constexpr bool kHasTimeLimit = requires(S& s) { s.SetTimeLimit(std::chrono::milliseconds{1}); };
+constexpr bool kHasTimeLimit = requires(S& s) {
+    s.SetTimeLimit(std::chrono::milliseconds{1});
+};
 
 // Installs the process-wide pump and a message box that discards its text.
 // Idempotent.

@@ -2,11 +2,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace fuzz {
 
-void Finding(const std::string& what) {
-    std::fprintf(stderr, "==FINDING== %s\n", what.c_str());
+namespace {
+
+bool Ignored(std::string_view kind) {
+    static const std::string ignored = [] {
+        const char* list = std::getenv("FUZZ_IGNORE");
+        return "," + std::string(list ? list : "") + ",";
+    }();
+    return ignored.find("," + std::string(kind) + ",") != std::string::npos;
+}
+
+}  // namespace
+
+void Finding(const char* kind, const std::string& what) {
+    if (Ignored(kind)) return;
+    std::fprintf(stderr, "==FINDING== [%s] %s\n", kind, what.c_str());
     std::fflush(stderr);
     std::abort();
 }

@@ -11,8 +11,22 @@
 
 namespace fuzz {
 
-// Prints the finding and aborts, which libFuzzer records as a crash.
-[[noreturn]] void Finding(const std::string& what);
+// Prints the finding and aborts, which libFuzzer records as a crash,
+// unless its kind is listed in the environment variable FUZZ_IGNORE
+// (kinds separated by commas): then it returns, so that a run can look past
+// a fault that is known and not mended yet. The kinds:
+//   foreign-exception  an exception other than fw::Exception reached the host
+//   evaluates          a design aid evaluated script code
+//   unusable           the script component failed a plain text afterwards
+//   recompile          compiling the same text again gave another tree
+//   round-trip         a form did not read back to what was written
+//   message-format     a translated message text taken that does not format
+//   message-report     a translated message text in force made an error fail to report
+//   module-path        a language module name left the library's folder
+//   token-order        a token's position lies outside the text or out of order
+//   conversion         StrToInt/StrToFloat disagree with their Try forms
+//   editing            Copy/Insert/Delete/Pos gave an impossible result
+void Finding(const char* kind, const std::string& what);
 
 // Runs body. Script errors and the framework's exceptions are what a host
 // is promised and are taken as a clean end; anything else escaping is a
@@ -25,11 +39,12 @@ bool Expect(const char* where, F&& body) {
     } catch (const fw::Exception&) {
         return false;
     } catch (const std::exception& e) {
-        Finding(std::string(where) + ": a foreign exception reached the host: " + typeid(e).name() + ": " +
-                e.what());
+        Finding("foreign-exception",
+                std::string(where) + ": a foreign exception reached the host: " + typeid(e).name() + ": " + e.what());
     } catch (...) {
-        Finding(std::string(where) + ": a non-standard exception reached the host");
+        Finding("foreign-exception", std::string(where) + ": a non-standard exception reached the host");
     }
+    return false;
 }
 
 }  // namespace fuzz

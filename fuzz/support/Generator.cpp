@@ -76,17 +76,17 @@ bool IsCallable(const std::string& name) {
 constexpr std::array<std::string_view, 8> kVariables{"A", "B", "C", "I", "J", "S", "X", "RESULT"};
 constexpr std::array<std::string_view, 10> kIntegers{"0",          "1",   "2",         "255",       "65535",
                                                      "2147483647", "$FF", "$FFFFFFFF", "$7FFFFFFF", "$80000000"};
-constexpr std::array<std::string_view, 9> kFloats{"0.5",  "1.5",    "2.5",   "1e10",   "1.5E-3",
-                                                  "1e308", "1E-300", "1.", "3.14159"};
-constexpr std::array<std::string_view, 18> kDirectives{"%d",  "%s",  "%5.2f", "%-10s", "%x",    "%e",
-                                                       "%g",  "%n",  "%m",    "%p",    "%*d",   "%1:s",
+constexpr std::array<std::string_view, 9> kFloats{"0.5",   "1.5",    "2.5", "1e10",   "1.5E-3",
+                                                  "1e308", "1E-300", "1.",  "3.14159"};
+constexpr std::array<std::string_view, 18> kDirectives{"%d",   "%s", "%5.2f", "%-10s", "%x",     "%e",
+                                                       "%g",   "%n", "%m",    "%p",    "%*d",    "%1:s",
                                                        "%.3d", "%%", "%u",    "%0:d",  "%-*.*f", "%1048576d"};
-constexpr std::array<std::string_view, 16> kDateFormats{"yyyy-mm-dd", "hh:nn:ss", "c",     "ddddd", "dddddd", "t",
-                                                        "tt",         "am/pm",    "ampm",  "a/p",   "\"q\"",  "'",
-                                                        "mmmm",       "dddd",     "zzz",   "yy/m/d h:m"};
+constexpr std::array<std::string_view, 16> kDateFormats{"yyyy-mm-dd", "hh:nn:ss", "c",    "ddddd",     "dddddd", "t",
+                                                        "tt",         "am/pm",    "ampm", "a/p",       "\"q\"",  "'",
+                                                        "mmmm",       "dddd",     "zzz",  "yy/m/d h:m"};
 constexpr std::array<std::string_view, 6> kBooleans{"TRUE", "FALSE", "BOOLEAN", "INTEGER", "FLOAT", "STRING"};
 constexpr std::array<std::string_view, 6> kComparisons{"=", "<>", "<", ">", "<=", ">="};
-constexpr std::array<std::string_view, 15> kBinary{"+",   "-",  "*", "/", "DIV", "MOD", "AND", "OR",
+constexpr std::array<std::string_view, 15> kBinary{"+",   "-", "*",  "/", "DIV", "MOD", "AND", "OR",
                                                    "XOR", "=", "<>", "<", ">",   "<=",  ">="};
 
 class TGenerator {
@@ -149,9 +149,7 @@ private:
                 out_ += " := ";
                 Expr(depth + 1);
                 break;
-            case 1:
-                Call(depth, false);
-                break;
+            case 1: Call(depth, false); break;
             case 2:
             case 3:
                 out_ += "IF ";
@@ -204,8 +202,7 @@ private:
                 // A few raw bytes, to shake the parser's error paths.
                 out_ += in_.ConsumeRandomLengthString(8);
                 break;
-            default:
-                break;  // the empty statement
+            default: break;  // the empty statement
         }
     }
 
@@ -241,13 +238,9 @@ private:
     void Expr(int depth) {
         const int choice = Spent() || depth > 6 ? in_.ConsumeIntegralInRange(0, 2) : in_.ConsumeIntegralInRange(0, 9);
         switch (choice) {
-            case 0:
-                Literal(Script::atAll);
-                break;
+            case 0: Literal(Script::atAll); break;
             case 1:
-            case 2:
-                Variable(depth);
-                break;
+            case 2: Variable(depth); break;
             case 3:
             case 4:
                 Expr(depth + 1);
@@ -265,9 +258,7 @@ private:
                 Expr(depth + 1);
                 out_ += ')';
                 break;
-            default:
-                Call(depth, true);
-                break;
+            default: Call(depth, true); break;
         }
     }
 
@@ -285,26 +276,32 @@ private:
                     default: Pick(ExamplePools().numbers); break;
                 }
                 break;
-            case Script::atFloat:
-                Pick(kFloats);
-                break;
+            case Script::atFloat: Pick(kFloats); break;
             case Script::atString:
                 switch (in_.ConsumeIntegralInRange(0, 3)) {
                     case 0: out_ += QuoteLiteral(in_.ConsumeRandomLengthString(12)); break;
-                    case 1: out_ += '\''; Pick(kDirectives); Pick(kDirectives); out_ += '\''; break;
-                    case 2: out_ += '\''; Pick(kDateFormats); out_ += '\''; break;
+                    case 1:
+                        out_ += '\'';
+                        Pick(kDirectives);
+                        Pick(kDirectives);
+                        out_ += '\'';
+                        break;
+                    case 2:
+                        out_ += '\'';
+                        Pick(kDateFormats);
+                        out_ += '\'';
+                        break;
                     default: {
                         std::string value;
                         const auto& strings = ExamplePools().strings;
-                        if (!strings.empty()) value = strings[in_.ConsumeIntegralInRange<size_t>(0, strings.size() - 1)];
+                        if (!strings.empty())
+                            value = strings[in_.ConsumeIntegralInRange<size_t>(0, strings.size() - 1)];
                         out_ += QuoteLiteral(value);
                         break;
                     }
                 }
                 break;
-            default:
-                Pick(kBooleans);
-                break;
+            default: Pick(kBooleans); break;
         }
     }
 
@@ -334,11 +331,8 @@ private:
             case 1:
                 if (!args.empty()) args.pop_back();
                 break;
-            case 2:
-                args.push_back(Script::atAll);
-                break;
-            default:
-                break;
+            case 2: args.push_back(Script::atAll); break;
+            default: break;
         }
         if (args.empty()) {
             if (in_.ConsumeBool()) out_ += "()";

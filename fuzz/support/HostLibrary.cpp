@@ -13,8 +13,8 @@ namespace fuzz {
 
 namespace {
 
-using Script::TArgList;
 using fw::Variant;
+using Script::TArgList;
 
 // Every argument as text, as a host's output function would build it.
 std::string Join(TArgList& args) {
@@ -51,9 +51,12 @@ THostLibrary::THostLibrary() {
     handler("HINT(INTEGER): INTEGER", [](TComponent*, TArgList& args, Variant& r) {
         r = fw::VarFromInt(static_cast<int32_t>(static_cast<uint32_t>(args.Int(0)) * 2u));
     });
-    handler("HFLOAT(FLOAT): FLOAT", [](TComponent*, TArgList& args, Variant& r) { r = fw::VarFromReal(args.Float(0) / 3); });
-    handler("HSTR(STRING): STRING", [](TComponent*, TArgList& args, Variant& r) { r = fw::VarFromLStr(args.String(0) + "!"); });
-    handler("HBOOL(BOOLEAN): BOOLEAN", [](TComponent*, TArgList& args, Variant& r) { r = fw::VarFromBool(!args.Bool(0)); });
+    handler("HFLOAT(FLOAT): FLOAT",
+            [](TComponent*, TArgList& args, Variant& r) { r = fw::VarFromReal(args.Float(0) / 3); });
+    handler("HSTR(STRING): STRING",
+            [](TComponent*, TArgList& args, Variant& r) { r = fw::VarFromLStr(args.String(0) + "!"); });
+    handler("HBOOL(BOOLEAN): BOOLEAN",
+            [](TComponent*, TArgList& args, Variant& r) { r = fw::VarFromBool(!args.Bool(0)); });
     handler("HARRAY(ARRAY): ARRAY", [](TComponent*, TArgList& args, Variant& r) { r = args.Value(0); });
     handler("HKINDS(MULT, ADD, ALL): ALL", [](TComponent*, TArgList& args, Variant& r) {
         (void)args.Value(0);
@@ -85,8 +88,10 @@ THostLibrary::THostLibrary() {
     });
 
     // OPEN, plain, VAR and FUNC.
-    handler("HCOUNT(ALL OPEN): INTEGER", [](TComponent*, TArgList& args, Variant& r) { r = fw::VarFromInt(args.GetCount()); });
-    handler("HJOIN(STRING, ADD OPEN): STRING", [](TComponent*, TArgList& args, Variant& r) { r = fw::VarFromLStr(Join(args)); });
+    handler("HCOUNT(ALL OPEN): INTEGER",
+            [](TComponent*, TArgList& args, Variant& r) { r = fw::VarFromInt(args.GetCount()); });
+    handler("HJOIN(STRING, ADD OPEN): STRING",
+            [](TComponent*, TArgList& args, Variant& r) { r = fw::VarFromLStr(Join(args)); });
     handler("HVARS(VAR ALL OPEN)", [](TComponent*, TArgList& args, Variant&) {
         for (int i = 0; i < args.GetCount(); ++i) args.SetVar(i, fw::VarFromInt(i));
     });
@@ -135,6 +140,18 @@ THostLibrary::THostLibrary() {
     });
 
     for (auto& f : functions_) f->SetFuncs(&funcs_);
+}
+
+void THostLibrary::Restore() {
+    script_ = nullptr;
+    for (auto& f : functions_)
+        if (!f->Funcs()) f->SetFuncs(&funcs_);
+}
+
+THostLibrary& HostLibrary() {
+    static THostLibrary library;
+    library.Restore();
+    return library;
 }
 
 }  // namespace fuzz

@@ -29,6 +29,9 @@ public:
     Script::TFuncs& Funcs() noexcept { return funcs_; }
     // The script that HRERUN re-enters; null leaves it without effect.
     void SetScript(Script::TScript* script) noexcept { script_ = script; }
+    // Attaches again what HDETACH removed, so that each input starts with
+    // the whole library.
+    void Restore();
 
 private:
     Script::TFunc& Add(const char* declaration);
@@ -38,5 +41,9 @@ private:
     std::vector<std::unique_ptr<Script::TFunc>> functions_;
     Script::TScript* script_ = nullptr;
 };
+
+// The one library of the process: building and releasing 70 functions for
+// every input would cost more than most inputs.
+THostLibrary& HostLibrary();
 
 }  // namespace fuzz

@@ -35,11 +35,12 @@ void ReadResults(Script::TScript& script) {
 
 void CheckStillUsable(Script::TScript& script) {
     script.SetText("RESULT := 6 * 7");
-    if (!Compile(script) || !Execute(script)) Finding("the script component failed a plain text after the input");
+    if (!Compile(script) || !Execute(script))
+        Finding("unusable", "the script component failed a plain text after the input");
     fw::Variant result;
     Expect("GetScriptResult", [&] { result = script.GetScriptResult(); });
     if (result.Type() != fw::VarFromInt(0).Type() || fw::VarToInt(result) != 42)
-        Finding("the script component computed a plain text wrongly after the input");
+        Finding("unusable", "the script component computed a plain text wrongly after the input");
 }
 
 }  // namespace fuzz
