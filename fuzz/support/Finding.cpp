@@ -2,21 +2,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 namespace fuzz {
 
-namespace {
-
-bool Ignored(std::string_view kind) {
+bool Ignored(const char* kind) {
     static const std::string ignored = [] {
         const char* list = std::getenv("FUZZ_IGNORE");
         return "," + std::string(list ? list : "") + ",";
     }();
     return ignored.find("," + std::string(kind) + ",") != std::string::npos;
 }
-
-}  // namespace
 
 void Finding(const char* kind, const std::string& what) {
     if (Ignored(kind)) return;

@@ -26,7 +26,11 @@ namespace fuzz {
 //   token-order        a token's position lies outside the text or out of order
 //   conversion         StrToInt/StrToFloat disagree with their Try forms
 //   editing            Copy/Insert/Delete/Pos gave an impossible result
+//   missing-argument   (not a finding of the harnesses: a sanitizer report)
+//                      the generator writes no call with fewer arguments
+//                      than its function has parameters
 void Finding(const char* kind, const std::string& what);
+bool Ignored(const char* kind);
 
 // Runs body. Script errors and the framework's exceptions are what a host
 // is promised and are taken as a clean end; anything else escaping is a

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Examples.h"
+#include "Finding.h"
 #include "components/Funcs.h"
 #include "core/Function.h"
 #include "framework/Exception.h"
@@ -329,7 +330,7 @@ private:
         // Now and then one argument too few or too many.
         switch (in_.ConsumeIntegralInRange(0, 15)) {
             case 1:
-                if (!args.empty()) args.pop_back();
+                if (!args.empty() && !Ignored("missing-argument")) args.pop_back();
                 break;
             case 2: args.push_back(Script::atAll); break;
             default: break;

@@ -19,6 +19,10 @@ bool Execute(Script::TScript& script) {
 }
 
 std::string TreeText(Script::TScript& script) {
+    // Showing a tree evaluates code today, and what that code may do (even
+    // recompile the script under the walk) is one fault: a run that looks
+    // past it shows no trees.
+    if (Ignored("evaluates")) return std::string();
     fw::TTreeView view;
     TNoEvaluation guard("ShowTree");
     Expect("ShowTree", [&] { script.ShowTree(view); });
