@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing, and any
-# further packages named as arguments (the benchmark suite names Lua 5.4).
+# further packages named as arguments (the benchmark suite names Lua 5.4,
+# scripts/fuzz.sh names Clang's fuzzer and sanitizer runtimes).
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

@@ -1,0 +1,27 @@
+// A script generated from the input (support/Generator): compiled, its tree
+// shown, then executed under the bounds.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "components/ScriptComponent.h"
+#include "support/Generator.h"
+#include "support/HostLibrary.h"
+#include "support/Run.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::THostLibrary& library = fuzz::HostLibrary();
+    Script::TScript script;
+    library.SetScript(&script);
+    script.SetFuncs(&library.Funcs());
+    script.SetText(fuzz::GenerateScript(data, size, library.Funcs()));
+    if (fuzz::Compile(script)) {
+        (void)fuzz::TreeText(script);
+        fuzz::Execute(script);
+        fuzz::ReadResults(script);
+    }
+    fuzz::CheckStillUsable(script);
+    library.SetScript(nullptr);
+    return 0;
+}
