@@ -24,6 +24,12 @@ enum TMessageId : int32_t {
     cpeNestingTooDeep = 65474,
     msgScriptRunning = 65475,
     msgNotAVariable = 65476,
+    // The limits a host sets on a run, from the top of the unused range down.
+    rteStringTooLong = 65483,
+    rteTerminated = 65484,
+    rteTimeLimit = 65485,
+    rteStepLimit = 65486,
+    rteMemoryLimit = 65487,
     cpeInvalidChar = 65488,
     cpeNumberExpected = 65489,
     cpeCharNumberExpected = 65490,
