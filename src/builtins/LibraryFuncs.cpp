@@ -15,6 +15,7 @@
 #include "framework/FloatMath.h"
 #include "framework/Format.h"
 #include "framework/SysUtils.h"
+#include "framework/ValueBudget.h"
 
 namespace Script {
 
@@ -87,7 +88,11 @@ void AppendPiece(std::string& out, std::string_view piece, size_t pct, const fw:
         }
     }
     const fw::FormatArg arg = FormatArgOf(value, scratch);
-    out += fw::Format(piece, std::span<const fw::FormatArg>(&arg, 1));
+    const std::string text = fw::Format(piece, std::span<const fw::FormatArg>(&arg, 1));
+    // One directive makes at most a few MiB; the pieces together are checked
+    // as the result grows.
+    fw::ReserveString(uint64_t(out.size()) + text.size());
+    out += text;
 }
 
 }  // namespace

@@ -54,7 +54,17 @@ std::vector<fw::TPropInfo> TFunc::PublishedProperties() {
     std::vector<fw::TPropInfo> props;
     fw::TPropInfo declaration{"Declaration", fw::TPropType::String};
     declaration.Get = [this] { return declaration_; };
-    declaration.Set = [this](const std::string& v) { SetDeclaration(v); };
+    // A form holds whatever the component held: no declaration yet (a new
+    // TFunc, which SetDeclaration could not give again), or one that does
+    // not parse, kept as text as SetDeclaration keeps it.
+    declaration.Set = [this](const std::string& v) {
+        ClearDeclaration();
+        if (v.empty()) return;
+        try {
+            SetDeclaration(v);
+        } catch (const ESyntaxError&) {
+        }
+    };
     props.push_back(std::move(declaration));
     fw::TPropInfo funcs{"Funcs", fw::TPropType::Component};
     funcs.GetComponent = [this]() -> fw::TComponent* { return funcs_; };
@@ -77,6 +87,13 @@ std::vector<fw::TPropInfo> TFunc::PublishedProperties() {
     };
     props.push_back(std::move(onEval));
     return props;
+}
+
+void TFunc::ClearDeclaration() noexcept {
+    declaration_.clear();
+    name_.clear();
+    params_.clear();
+    result_ = atVoid;
 }
 
 void TFunc::SetDeclaration(const std::string& value) {

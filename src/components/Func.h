@@ -86,6 +86,8 @@ protected:
 
 private:
     void Detach();
+    // Back to the state of a new component: no declaration, nothing parsed.
+    void ClearDeclaration() noexcept;
 
     std::string declaration_;
     std::string name_;

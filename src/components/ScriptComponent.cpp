@@ -92,6 +92,9 @@ TConstant* TScript::GetConstant(std::string_view name) const {
 
 void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
     if (!item) return;
+    // A variable or constant that compiling makes: the item, its name and
+    // its entries in the list and the index.
+    Script::ChargeCompile(sizeof(TVariable) + item->Name.capacity() + 4 * sizeof(void*));
     TDataItem* raw = item.get();
     items_.push_back(std::move(item));
     index_.try_emplace(raw->Name, raw);
@@ -136,6 +139,20 @@ void TScript::RemoveCompiledItems() {
     Reindex();
 }
 
+namespace {
+// What compiling counts before it tokenizes a text of n characters: the
+// token list may take a token per character, and the tokens' texts together
+// as much as the text.
+uint64_t MostTokenBytes(uint64_t n) { return (n + 2) * sizeof(TToken) + n; }
+}  // namespace
+
+size_t TScript::MaxTextLength() const noexcept {
+    const uint64_t memory = run_.Limits.MaxMemory;
+    if (memory == 0 || memory >= MostTokenBytes(kMaxTextLength)) return kMaxTextLength;
+    if (memory < MostTokenBytes(0)) return 0;
+    return static_cast<size_t>((memory - MostTokenBytes(0)) / (sizeof(TToken) + 1));
+}
+
 template <typename F>
 void TScript::UnderErrorPolicy(F&& body) {
     try {
@@ -155,9 +172,18 @@ void TScript::Compile() {
         TScript& script;
         ~CompilingFlag() { script.compiling_ = false; }
     };
+    TRunScope scope(run_, TRunScope::TPhase::Compile);
     UnderErrorPolicy([&] {
         RemoveCompiledItems();
+        // The token list may take a token per character: that much is
+        // counted before it is made, and what was made instead afterwards.
+        const uint64_t mostTokens = MostTokenBytes(text_.size());
+        LastPos = -1;  // no token read yet
+        run_.ChargeCompile(mostTokens);
         Tokenize(text_, tokens);
+        run_.UnchargeCompile(mostTokens - std::min<uint64_t>(mostTokens, (uint64_t(tokens.Count()) + 2) *
+                                                                              sizeof(TToken) * 9 / 8 +
+                                                                          text_.size()));
         tokens.Insert0(TToken(ttBEZ, "SCRIPT", -1));
         compiling_ = true;
         nesting_ = 0;
@@ -169,6 +195,8 @@ void TScript::Compile() {
 
 void TScript::Execute() {
     RefuseWhileRunning("Execute");
+    // One run for the compile that Execute may start and the execution.
+    TRunScope scope(run_, TRunScope::TPhase::Execute);
     if (!compiled_) Compile();
     if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));
     struct RunningFlag {

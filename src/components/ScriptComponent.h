@@ -10,6 +10,7 @@
 // Destroying a TScript from code that its own Execute is running is not
 // supported.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "core/DataItems.h"
 #include "core/Expr.h"
 #include "core/HostValues.h"
+#include "core/Limits.h"
 #include "framework/Component.h"
 #include "framework/Variant.h"
 #include "tokenizer/Token.h"
@@ -78,6 +80,34 @@ public:
     void Compile();
     void Execute();
     bool Compiled() const noexcept { return compiled_; }
+
+    // Limits on each Compile and Execute; exceeding one raises ERuntimeError
+    // at the call (while compiling: the token) where it happened. A new
+    // limit applies from the next Compile or Execute.
+    // Bytes of string and array values a run may hold besides what its
+    // thread held when it started; compiling counts its text, tokens and
+    // nodes against it too. kDefaultMaxMemory (1 GiB) at first; 0: none.
+    void SetMaxMemory(uint64_t bytes) noexcept { run_.Limits.MaxMemory = bytes; }
+    uint64_t MaxMemory() const noexcept { return run_.Limits.MaxMemory; }
+    // Completed calls a run may make (every statement and operator is one).
+    // 0 (the default): none.
+    void SetMaxSteps(uint64_t calls) noexcept { run_.Limits.MaxSteps = calls; }
+    uint64_t MaxSteps() const noexcept { return run_.Limits.MaxSteps; }
+    // Time from the start of each Compile or Execute. 0 (the default): none.
+    void SetTimeLimit(std::chrono::milliseconds limit) noexcept {
+        run_.Limits.TimeLimit = limit.count() > 0 ? limit : std::chrono::milliseconds(0);
+    }
+    std::chrono::milliseconds TimeLimit() const noexcept { return run_.Limits.TimeLimit; }
+    // The longest text Compile accepts under MaxMemory (the tokenizer's
+    // kMaxTextLength at most): compiling counts room for a token per
+    // character before it tokenizes, so a longer text exceeds the limit.
+    size_t MaxTextLength() const noexcept;
+    // Asks the running Compile or Execute to stop: it raises ERuntimeError
+    // "Script terminated by the host" at the next completed call (while
+    // compiling: at the token being read). Safe to call from any thread and
+    // from a signal handler. Each Compile and Execute starts without a
+    // request, so one made while nothing runs has no effect.
+    void Terminate() noexcept { run_.Terminate(); }
     bool Running() const noexcept { return running_ > 0; }
     // The compiled tree, or null.
     TFuncExpr* Tree() const noexcept { return tree_.get(); }
@@ -145,6 +175,7 @@ private:
     int running_ = 0;
     int nesting_ = 0;  // parser recursion depth while compiling
     bool compiling_ = false;
+    TRun run_;  // limits, and the state of the Compile or Execute in progress
 };
 
 }  // namespace Script

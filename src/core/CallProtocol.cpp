@@ -13,6 +13,7 @@
 #include "components/ScriptComponent.h"
 #include "core/Function.h"
 #include "core/Guard.h"
+#include "core/Limits.h"
 #include "errors/ScriptExceptions.h"
 #include "framework/Application.h"
 
@@ -206,6 +207,7 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
     else
         CallWithNodes(args, result);
     PumpMessages();
+    CountStep();
 }
 
 TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)
@@ -215,6 +217,7 @@ TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)
     if (!Function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {Name}), pos);
     ResType = Function->ResType;
     Args.reserve(2);  // most calls are operators
+    ChargeCompile(sizeof(TFuncExpr) + Args.capacity() * sizeof(Args[0]) + Name.capacity());
 }
 
 TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
@@ -235,6 +238,9 @@ TFuncExpr::~TFuncExpr() = default;
 void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
     if (!arg) return;
     height_ = std::max(height_, arg->Height() + 1);
+    // A leaf takes at most an element node, and its slot in the list; a call
+    // node was counted when it was made.
+    ChargeCompile(sizeof(TArrayExpr) + sizeof(Args[0]));
     Args.push_back(std::move(arg));
 }
 

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "framework/ValueBudget.h"
+
 namespace Script {
 
 namespace {
@@ -14,6 +16,11 @@ constexpr TMessageEntry kTable[] = {
     {cpeNestingTooDeep, "cpeNestingTooDeep", "Nesting too deep (more than %d levels)"},
     {msgScriptRunning, "msgScriptRunning", "Script is running: %s is not allowed now"},
     {msgNotAVariable, "msgNotAVariable", "Name %s belongs to a constant, not to a variable"},
+    {rteStringTooLong, "rteStringTooLong", "String too long (more than %s characters)"},
+    {rteTerminated, "rteTerminated", "Script terminated by the host"},
+    {rteTimeLimit, "rteTimeLimit", "Time limit of %s ms exceeded"},
+    {rteStepLimit, "rteStepLimit", "Step limit of %s calls exceeded"},
+    {rteMemoryLimit, "rteMemoryLimit", "Memory limit of %s bytes exceeded"},
     {rteOutOfMemory, "rteOutOfMemory", "Out of memory"},
     {rteArgumentMissing, "rteArgumentMissing", "Argument %d is missing"},
     {cpeInvalidChar, "cpeInvalidChar", "Invalid character"},
@@ -104,6 +111,9 @@ void ResetMessageTexts() {
 }
 
 std::string FmtLoadStr(TMessageId id, std::initializer_list<fw::FormatArg> args) {
+    // A message is made on the way out of an error, also one of the value
+    // budget: it is never refused.
+    fw::TValueBudgetPause pause;
     try {
         return fw::Format(LoadStr(id), args);
     } catch (const fw::EConvertError&) {

@@ -30,6 +30,12 @@ enum TMessageId : int32_t {
     cpeNestingTooDeep = 65474,
     msgScriptRunning = 65475,
     msgNotAVariable = 65476,
+    // The limits a host sets on a run.
+    rteStringTooLong = 65481,
+    rteTerminated = 65482,
+    rteTimeLimit = 65483,
+    rteStepLimit = 65484,
+    rteMemoryLimit = 65485,
     rteOutOfMemory = 65486,
     rteArgumentMissing = 65487,
     cpeInvalidChar = 65488,

@@ -8,6 +8,7 @@
 #include "framework/Exception.h"
 #include "framework/FormatSettings.h"
 #include "framework/SysUtils.h"
+#include "framework/ValueBudget.h"
 
 // The directive language, %[index:][-][width][.precision]type:
 //   d u x   Integer (32-bit) or Int64 arguments; precision is the minimum
@@ -164,9 +165,12 @@ private:
         return i;
     }
 
+    // Padding and zeros are where a short directive asks for much text, so
+    // they are checked against the value budget before they are made.
     void Pad(size_t start, size_t width, bool left) {
         const size_t len = out_.size() - start;
         if (len >= width) return;
+        ReserveString(uint64_t(out_.size()) + (width - len));
         if (left) out_.append(width - len, ' ');
         else out_.insert(start, width - len, ' ');
     }
@@ -176,7 +180,10 @@ private:
         char buf[24];
         auto res = std::to_chars(buf, buf + sizeof buf, magnitude, base);
         const auto len = res.ptr - buf;
-        if (precision > len) out_.append(static_cast<size_t>(precision - len), '0');
+        if (precision > len) {
+            ReserveString(uint64_t(out_.size()) + static_cast<uint64_t>(precision - len));
+            out_.append(static_cast<size_t>(precision - len), '0');
+        }
         if (base == 16) {
             for (char* p = buf; p < res.ptr; ++p) *p = Upper(*p);
         }
@@ -235,6 +242,7 @@ private:
             Fail();
         }
         if (precision >= 0 && static_cast<uint64_t>(precision) < s.size()) s = s.substr(0, static_cast<size_t>(precision));
+        ReserveString(uint64_t(out_.size()) + s.size());
         out_.append(s);
     }
 

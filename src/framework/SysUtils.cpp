@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "framework/Exception.h"
+#include "framework/ValueBudget.h"
 
 namespace fw {
 
@@ -492,14 +493,16 @@ std::string Copy(std::string_view s, int64_t index, int64_t count) {
     const auto len = static_cast<int64_t>(s.size());
     if (index > len || count <= 0) return std::string();
     int64_t available = len - index + 1;
-    return std::string(s.substr(static_cast<size_t>(index - 1),
-                                static_cast<size_t>(std::min(count, available))));
+    const auto length = static_cast<size_t>(std::min(count, available));
+    ReserveString(length);
+    return std::string(s.substr(static_cast<size_t>(index - 1), length));
 }
 
 void Insert(std::string_view source, std::string& target, int64_t index) {
     const auto len = static_cast<int64_t>(target.size());
     if (index < 1) index = 1;
     if (index > len + 1) index = len + 1;
+    ReserveString(uint64_t(target.size()) + source.size());
     target.insert(static_cast<size_t>(index - 1), source);
 }
 

@@ -1,11 +1,13 @@
 #include "framework/Variant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 #include "framework/Exception.h"
 #include "framework/SysUtils.h"
+#include "framework/ValueBudget.h"
 
 namespace fw {
 
@@ -44,7 +46,41 @@ void CheckBounds(int32_t low, int32_t high) {
 
 double CurrencyToDouble(int64_t scaled) { return static_cast<double>(scaled) / 10000.0; }
 
+// What a buffer counts against the value budget: its header and the room its
+// characters or elements take. A charge is kept in 32 bits; only a string of
+// more than 4 GiB of room, which no default budget allows, counts less.
+template <typename Buffer, typename Text>
+uint32_t TextCharge(const Text& text) {
+    const uint64_t bytes = sizeof(Buffer) + (uint64_t(text.capacity()) + 1) * sizeof(typename Text::value_type);
+    return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+}
+
+uint32_t ArrayCharge(uint64_t elements) {
+    // Below 2^26 elements (CheckBounds), so this fits.
+    return static_cast<uint32_t>(sizeof(detail::ArrayBuffer) + elements * sizeof(Variant));
+}
+
+// A new string buffer around text, counted against the budget.
+template <typename Buffer, typename Text>
+Buffer* NewTextBuffer(Text&& text) {
+    if (text.size() > kMaxStringLength) RefuseValue(TValueLimit::StringLength);
+    const uint32_t charge = TextCharge<Buffer>(text);
+    ChargeValueBytes(charge);
+    try {
+        return new Buffer{{1}, charge, std::forward<Text>(text)};
+    } catch (...) {
+        UnchargeValueBytes(charge);
+        throw;
+    }
+}
+
 }  // namespace
+
+namespace detail {
+StringBuffer::~StringBuffer() { UnchargeValueBytes(charged); }
+WideBuffer::~WideBuffer() { UnchargeValueBytes(charged); }
+ArrayBuffer::~ArrayBuffer() { UnchargeValueBytes(charged); }
+}  // namespace detail
 
 Variant Variant::FromSmallint(int16_t v) noexcept {
     Variant r(varSmallint, 0);
@@ -73,14 +109,16 @@ Variant Variant::FromDate(double v) noexcept {
 }
 
 Variant Variant::FromString(std::string text) {
+    detail::StringBuffer* buffer = NewTextBuffer<detail::StringBuffer>(std::move(text));
     Variant r(varString, 0);
-    r.payload_.str = new detail::StringBuffer{{1}, std::move(text)};
+    r.payload_.str = buffer;
     return r;
 }
 
 Variant Variant::FromWide(std::u16string text) {
+    detail::WideBuffer* buffer = NewTextBuffer<detail::WideBuffer>(std::move(text));
     Variant r(varOleStr, 0);
-    r.payload_.wide = new detail::WideBuffer{{1}, std::move(text)};
+    r.payload_.wide = buffer;
     return r;
 }
 
@@ -128,7 +166,8 @@ void Variant::ReleaseArray(detail::ArrayBuffer* buffer) noexcept {
 
 std::string& Variant::MutableString() {
     if (payload_.str->refs.load(std::memory_order_acquire) != 1) {
-        auto* copy = new detail::StringBuffer{{1}, payload_.str->text};
+        ReserveString(payload_.str->text.size());
+        auto* copy = NewTextBuffer<detail::StringBuffer>(std::string(payload_.str->text));
         ReleaseShared();
         type_ = varString;
         payload_.str = copy;
@@ -138,7 +177,11 @@ std::string& Variant::MutableString() {
 
 detail::ArrayBuffer& Variant::MutableArray() {
     if (payload_.array->refs.load(std::memory_order_acquire) != 1) {
+        const uint32_t charge = ArrayCharge(payload_.array->elements.size());
+        ReserveValueBytes(charge);
         auto copy = std::make_unique<detail::ArrayBuffer>();
+        ChargeValueBytes(charge);
+        copy->charged = charge;
         copy->lowBound = payload_.array->lowBound;
         copy->elementType = payload_.array->elementType;
         copy->elements = payload_.array->elements;
@@ -271,11 +314,16 @@ std::string VarToStr(const Variant& v) {
 
 Variant VarArrayCreate(int32_t lowBound, int32_t highBound, TVarType elementType) {
     CheckBounds(lowBound, highBound);
+    const auto count = static_cast<size_t>(int64_t(highBound) - lowBound + 1);
+    const uint32_t charge = ArrayCharge(count);
+    ReserveValueBytes(charge);
     auto* buffer = new detail::ArrayBuffer;
     buffer->lowBound = lowBound;
     buffer->elementType = elementType;
     try {
-        buffer->elements.resize(static_cast<size_t>(int64_t(highBound) - lowBound + 1));
+        ChargeValueBytes(charge);
+        buffer->charged = charge;
+        buffer->elements.resize(count);
     } catch (...) {
         delete buffer;
         throw;
@@ -289,7 +337,28 @@ void VarArrayRedim(Variant& v, int32_t highBound) {
     if (!v.IsArray()) NotAnArray();
     int32_t low = v.ArrayValue().lowBound;
     CheckBounds(low, highBound);
-    v.MutableArray().elements.resize(static_cast<size_t>(int64_t(highBound) - low + 1));
+    const auto count = static_cast<size_t>(int64_t(highBound) - low + 1);
+    detail::ArrayBuffer& a = v.MutableArray();
+    if (count > a.elements.capacity()) {
+        // Room for growth by half again, so that growing by one element at a
+        // time stays linear, unless the budget holds only what is asked for.
+        size_t room = std::max(count, std::min<size_t>(a.elements.capacity() + a.elements.capacity() / 2,
+                                                       size_t(kMaxArrayLength)));
+        if (CurrentValueBudget() &&
+            ArrayCharge(room) - a.charged > static_cast<uint64_t>(std::max<int64_t>(0, ValueCeiling() - HeldValueBytes())))
+            room = count;
+        const uint32_t charge = ArrayCharge(room);
+        ReserveValueBytes(charge - a.charged);
+        ChargeValueBytes(charge - a.charged);
+        try {
+            a.elements.reserve(room);
+        } catch (...) {
+            UnchargeValueBytes(charge - a.charged);
+            throw;
+        }
+        a.charged = charge;
+    }
+    a.elements.resize(count);
 }
 
 const Variant& VarArrayRef(const Variant& v, int32_t index) {

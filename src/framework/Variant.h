@@ -34,23 +34,32 @@ class Variant;
 
 namespace detail {
 
+// Each buffer remembers the bytes it counts against its thread's value
+// budget (ValueBudget.h) and gives them back when it is freed; the field
+// sits in what would be padding.
 struct StringBuffer {
     std::atomic<int32_t> refs{1};
+    uint32_t charged = 0;
     std::string text;
+    ~StringBuffer();
 };
 
 struct WideBuffer {
     std::atomic<int32_t> refs{1};
+    uint32_t charged = 0;
     std::u16string text;
+    ~WideBuffer();
 };
 
 struct ArrayBuffer {
     std::atomic<int32_t> refs{1};
     int32_t lowBound = 0;
     TVarType elementType = varVariant;
+    uint32_t charged = 0;
     std::vector<Variant> elements;
     // Links buffers that are being released; see Variant::ReleaseArray.
     ArrayBuffer* nextReleased = nullptr;
+    ~ArrayBuffer();
 };
 
 }  // namespace detail
@@ -138,6 +147,8 @@ public:
     // value only. O(1) when nobody else shares it. Call only on a value of the
     // matching type. Storing the array itself into one of the returned
     // elements would make a cycle; VarArrayPut is the safe way to do that.
+    // The value budget counts a string as it was when it was made: growing
+    // it through MutableString is not counted.
     std::string& MutableString();
     detail::ArrayBuffer& MutableArray();
 

@@ -8,6 +8,7 @@
 
 #include "framework/Exception.h"
 #include "framework/SysUtils.h"
+#include "framework/ValueBudget.h"
 
 namespace fw {
 
@@ -138,8 +139,14 @@ Variant Arithmetic(Arith op, const Variant& left, const Variant& right) {
 
     const Kind lk = KindOf(left), rk = KindOf(right);
     if (op == Arith::Add && lk == Kind::Str && rk == Kind::Str) {
-        if (lt == varString && rt == varString) return Variant::FromString(left.StringValue() + right.StringValue());
-        return Variant::FromString(VarToLStr(left) + VarToLStr(right));
+        if (lt == varString && rt == varString) {
+            // Refused before the joined text is built, not after.
+            ReserveString(uint64_t(left.StringValue().size()) + right.StringValue().size());
+            return Variant::FromString(left.StringValue() + right.StringValue());
+        }
+        std::string a = VarToLStr(left), b = VarToLStr(right);
+        ReserveString(uint64_t(a.size()) + b.size());
+        return Variant::FromString(std::move(a) + b);
     }
     // Refuse non-numbers before reading any text, so that a Boolean gives the
     // same error whatever its partner is.

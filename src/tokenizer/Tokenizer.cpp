@@ -16,10 +16,6 @@ namespace {
 
 using namespace machine;
 
-// Positions are 32-bit and the working text is one character longer than
-// the text, so the index one past the appended blank must still fit.
-constexpr size_t kMaxTextLength = static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2;
-
 [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void NoTransition(uint8_t state, unsigned char c, int32_t i) {
     const char ch = static_cast<char>(c);
     throw ESyntaxError(fw::Format("%s (\"%s\", %d)", {StateName(state), std::string_view(&ch, 1), static_cast<int>(c)}),

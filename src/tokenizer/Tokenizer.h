@@ -16,6 +16,11 @@ namespace Script {
 // each access a plain thread-pointer load instead of a call.
 extern thread_local int32_t LastPos __attribute__((tls_model("initial-exec")));
 
+// The longest text Tokenize accepts. Positions are 32-bit and the working
+// text is one character longer than the text, so the index one past the
+// appended blank must still fit.
+constexpr size_t kMaxTextLength = static_cast<size_t>(INT32_MAX) - 2;
+
 // Appends the tokens of text to the list; raises ESyntaxError on a lexical
 // error, leaving the tokens finished before it in the list.
 void Tokenize(std::string_view text, TTokenList& tokens);

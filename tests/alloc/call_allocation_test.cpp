@@ -1,5 +1,6 @@
 // A call whose by-value arguments are Integers, Floats or Booleans makes no
-// heap allocation: counted with a replaced global operator new.
+// heap allocation, and a call under a memory limit asks for no block much
+// larger than the limit: counted with a replaced global operator new.
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,22 @@
 #include <cstdlib>
 #include <new>
 
+#include "errors/ScriptExceptions.h"
 #include "support/Trees.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
 std::atomic<bool> gCounting{false};
+std::atomic<size_t> gLargest{0};  // the largest block asked for
 }  // namespace
 
 // A place for a debugger breakpoint when the count is not zero.
 extern "C" __attribute__((noinline)) void ScriptAllocationCounted() { asm volatile(""); }
 
 void* operator new(std::size_t size) {
+    size_t largest = gLargest.load(std::memory_order_relaxed);
+    while (size > largest && !gLargest.compare_exchange_weak(largest, size, std::memory_order_relaxed)) {
+    }
     if (gCounting.load(std::memory_order_relaxed)) {
         gAllocations.fetch_add(1, std::memory_order_relaxed);
         ScriptAllocationCounted();
@@ -60,4 +66,34 @@ TEST(CallAllocations, ScalarLoopMakesNone) {
     f.Run(loop);
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
+}
+
+// One call may not build far more than the limit before it is refused: one
+// FORMAT of 1500 directives of a MiB each once built 1.5 GB, and doubling a
+// string ran until the system stepped in.
+TEST(CallAllocations, ALimitedCallAsksForNoHugeBlock) {
+    constexpr uint64_t kLimit = uint64_t(8) << 20;
+    std::string format = "S := FORMAT('";
+    std::string args;
+    for (int i = 0; i < 1500; ++i) {
+        format += "%1048576d";
+        args += ", 1";
+    }
+    const std::string texts[] = {format + "'" + args + ")", "S := 'x'; WHILE 1 = 1 DO S := S + S",
+                                 "ARRAY(A, 60000000)", "S := 'x'; WHILE 1 = 1 DO INSERT(S, S, 1)"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        Fixture f;
+        f.script.SetMaxMemory(kLimit);
+        f.script.SetText(text);
+        f.script.Compile();
+        gLargest = 0;
+        try {
+            f.script.Execute();
+            ADD_FAILURE() << "ran through";
+        } catch (const ERuntimeError& e) {
+            EXPECT_NE(e.Message().find("Memory limit of 8388608 bytes exceeded"), std::string::npos) << e.Message();
+        }
+        EXPECT_LT(gLargest.load(), 3 * kLimit);
+    }
 }

@@ -80,6 +80,38 @@ TEST(FormStrings, RoundTripAnyBytes) {
     EXPECT_EQ(fw::QuoteFormString("a\r\nb"), "'a'#13#10 +\n    'b'");
 }
 
+// What the writer writes of a TFunc, the reader reads back: no declaration
+// (a new component), a valid one, and one that does not parse, whose text a
+// failed SetDeclaration keeps.
+TEST(FormStrings, FuncDeclarationsRoundTrip) {
+    const std::string declarations[] = {"", "Twice(INTEGER): INTEGER", "Log(ALL OPEN)", "bad(",
+                                        "F(\r\nINTEGER,\tSTRING)", "'quoted'#1\x7f\xe9", "   "};
+    for (const std::string& declaration : declarations) {
+        SCOPED_TRACE(declaration);
+        TFunc func;
+        try {
+            func.SetDeclaration(declaration);
+        } catch (const fw::Exception&) {
+            // an empty or malformed declaration: the component keeps what it keeps
+        }
+        const std::string form = fw::WriteComponent(func);
+        // Into a new component and into one that had another declaration.
+        TFunc fresh;
+        TFunc used;
+        used.SetDeclaration("Other(FLOAT): FLOAT");
+        for (TFunc* back : {&fresh, &used}) {
+            ASSERT_NO_THROW(fw::ReadComponent(form, *back)) << form;
+            EXPECT_EQ(back->Declaration(), func.Declaration());
+            EXPECT_EQ(back->FunctionName(), func.FunctionName());
+            EXPECT_EQ(back->ParamFlags(), func.ParamFlags());
+            EXPECT_EQ(fw::WriteComponent(*back), form);
+        }
+    }
+    // The host's own SetDeclaration still refuses an empty declaration.
+    TFunc func;
+    EXPECT_THROW(func.SetDeclaration(""), fw::Exception);
+}
+
 TEST(FormReader, AcceptsHandWrittenForms) {
     TScript script;
     fw::ReadComponent("  OBJECT S:TScript\r\n"
@@ -215,7 +247,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadForm{"object S: TScript Text = ; end", "unexpected character ';'"},
         BadForm{"object S: TScript end object F: TFunc Funcs = S end", "Funcs: TScript is not a TFuncs"},
         // A component's own refusal propagates and undoes the creation.
-        BadForm{"object F: TFunc Declaration = '' end", "Invlaid expression for Declaration"},
         BadForm{"object F: TFunc Declaration = 'Now()' Funcs = Lib end", "already existing"}));
 
 TEST(FormReader, ReadComponentWantsExactlyOneObject) {

@@ -6,10 +6,14 @@
 #include <cerrno>
 #include <cmath>
 
+#include "Script.h"
+
 namespace tscript {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 volatile std::sig_atomic_t gTimedOut = 0;
+std::atomic<Script::TScript*> gStopTarget{nullptr};
+static_assert(std::atomic<Script::TScript*>::is_always_lock_free, "read from a signal handler");
 
 namespace {
 
@@ -20,6 +24,9 @@ extern "C" void OnSignal(int signal) {
     } else if (signal == SIGALRM) {
         gTimedOut = 1;
     }
+    // Terminate is two lock-free stores: safe here. It stops compiling as
+    // well as running, at the next node or call.
+    if (Script::TScript* script = gStopTarget.load(std::memory_order_relaxed)) script->Terminate();
 }
 
 void Install(int signal) {
@@ -46,6 +53,7 @@ void SetTimer(double seconds) {
 void InstallSignalHandlers() {
     Install(SIGINT);
     Install(SIGALRM);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void ArmTimer(double seconds) {
@@ -60,7 +68,7 @@ Output::Output(int fd) : fd_(fd), interactive_(isatty(fd) == 1) {}
 Output::~Output() { Flush(); }
 
 void Output::Write(std::string_view text) {
-    if (text.empty()) return;
+    if (text.empty() || failed_) return;
     buffer_.append(text);
     atLineStart_ = text.back() == '\n';
     if (interactive_ || buffer_.size() >= 1 << 16) Flush();
@@ -75,7 +83,7 @@ void Output::Flush() {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            failed_ = true;  // a closed or full device: the rest is dropped
+            failed_ = true;  // a closed pipe (EPIPE) or a full device: the rest is dropped
         }
     }
     buffer_.clear();

@@ -2,19 +2,27 @@
 // Standard input and output for tscript: buffered, safe against the
 // interrupting signals (SIGINT, SIGALRM) that stop a running script.
 
+#include <atomic>
 #include <csignal>
 #include <string>
 #include <string_view>
 
+namespace Script {
+class TScript;
+}
+
 namespace tscript {
 
-// Set by the signal handlers; the message pump and the line reader test them.
+// Set by the signal handlers; the line reader and the reports test them.
 extern volatile std::sig_atomic_t gInterrupted;  // Ctrl-C
 extern volatile std::sig_atomic_t gTimedOut;     // --timeout elapsed
+// The script that Ctrl-C and the timer stop (its Terminate), or null.
+extern std::atomic<Script::TScript*> gStopTarget;
 
 // Installs the handlers for SIGINT and SIGALRM (without SA_RESTART, so that
-// a blocking read returns). A second Ctrl-C before the first one was
-// handled ends the process at once with status 130.
+// a blocking read returns) and ignores SIGPIPE, so that a closed output is a
+// failed write. A second Ctrl-C before the first one was handled ends the
+// process at once with status 130.
 void InstallSignalHandlers();
 // Arms the one-shot timer; seconds <= 0 disarms it.
 void ArmTimer(double seconds);

@@ -23,20 +23,37 @@ Source& Source::operator=(Source&& other) noexcept {
     return *this;
 }
 
+void TCrLfWriter::Append(std::string_view piece) {
+    size_t i = 0;
+    while (i < piece.size()) {
+        if (pendingCr_) {
+            pendingCr_ = false;
+            text_ += "\r\n";
+            if (piece[i] == '\n') ++i;
+            continue;
+        }
+        // Runs without a line break go in whole.
+        size_t end = i;
+        while (end < piece.size() && piece[end] != '\r' && piece[end] != '\n') ++end;
+        text_.append(piece, i, end - i);
+        if (end == piece.size()) break;
+        if (piece[end] == '\r') pendingCr_ = true;
+        else text_ += "\r\n";
+        i = end + 1;
+    }
+}
+
+void TCrLfWriter::Finish() {
+    if (pendingCr_) text_ += "\r\n";
+    pendingCr_ = false;
+}
+
 std::string ToCrLf(std::string_view content) {
     std::string text;
     text.reserve(content.size() + content.size() / 16);
-    for (size_t i = 0; i < content.size(); ++i) {
-        char c = content[i];
-        if (c == '\r') {
-            if (i + 1 < content.size() && content[i + 1] == '\n') ++i;
-            text += "\r\n";
-        } else if (c == '\n') {
-            text += "\r\n";
-        } else {
-            text += c;
-        }
-    }
+    TCrLfWriter writer(text);
+    writer.Append(content);
+    writer.Finish();
     return text;
 }
 
@@ -48,7 +65,7 @@ Source Source::FromText(std::string name, std::string_view content) {
     return source;
 }
 
-std::optional<Source> Source::Load(const std::string& path, std::string& error) {
+std::optional<Source> Source::Load(const std::string& path, size_t maxLength, std::string& error) {
     const bool useStdin = path == "-";
     const std::string name = useStdin ? "<stdin>" : path;
     int fd = useStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -62,22 +79,32 @@ std::optional<Source> Source::Load(const std::string& path, std::string& error) 
         error = name + ": is a directory";
         return std::nullopt;
     }
-    std::string content;
+    auto fail = [&](std::string message) -> std::optional<Source> {
+        error = name + ": " + std::move(message);
+        if (!useStdin) ::close(fd);
+        return std::nullopt;
+    };
+    const std::string tooLarge = "too large: a script may have at most " + std::to_string(maxLength) + " characters";
+    Source source;
+    source.name = name;
+    TCrLfWriter writer(source.text);
     char chunk[65536];
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n > 0) {
-            content.append(chunk, static_cast<size_t>(n));
+            writer.Append(std::string_view(chunk, static_cast<size_t>(n)));
+            if (source.text.size() > maxLength) return fail(tooLarge);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR || gInterrupted) {
-            error = name + ": " + (errno == EINTR ? std::string("interrupted") : std::strerror(errno));
-            if (!useStdin) ::close(fd);
-            return std::nullopt;
+            return fail(errno == EINTR ? std::string("interrupted") : std::strerror(errno));
         }
     }
     if (!useStdin) ::close(fd);
-    return FromText(name, content);
+    writer.Finish();
+    if (source.text.size() > maxLength) return fail(tooLarge);
+    source.memo.Lines().SetText(source.text);
+    return source;
 }
 
 Location Source::Locate(int position) const {

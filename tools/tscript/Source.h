@@ -28,9 +28,11 @@ struct Source {
 
     // Every line break (CR LF, LF or CR) becomes CR LF; nothing else changes.
     static Source FromText(std::string name, std::string_view content);
-    // Reads a file ("-" is standard input). On failure returns nothing and
-    // sets error to a message naming the file.
-    static std::optional<Source> Load(const std::string& path, std::string& error);
+    // Reads a file ("-" is standard input), refusing one whose text would be
+    // longer than maxLength characters as soon as the input passes it, so
+    // that an endless input costs no more than that. On failure returns
+    // nothing and sets error to a message naming the file.
+    static std::optional<Source> Load(const std::string& path, size_t maxLength, std::string& error);
 
     // Where a script error's position lies, from TScript::LineOfPos and
     // ColOfPos. A position on a line break, or past the end of the text,
@@ -42,6 +44,19 @@ struct Source {
 
 // Normalises line breaks to CR LF.
 std::string ToCrLf(std::string_view content);
+
+// Normalises line breaks to CR LF piece by piece: a CR at the end of one
+// piece may be followed by the LF that begins the next.
+class TCrLfWriter {
+public:
+    explicit TCrLfWriter(std::string& text) : text_(text) {}
+    void Append(std::string_view piece);
+    void Finish();
+
+private:
+    std::string& text_;
+    bool pendingCr_ = false;
+};
 
 // The compiled tree of a script as tscript tree prints it.
 std::string RenderTree(Script::TScript& script);

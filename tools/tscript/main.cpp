@@ -51,6 +51,10 @@ const char kUsage[] =
     "                         VALUE is read as an Integer, a Float, True/False,\n"
     "                         or else taken as a String\n"
     "  --timeout SECONDS      stop the script with a run-time error after SECONDS\n"
+    "                         (compiling included)\n"
+    "  --max-memory SIZE      bytes of strings and arrays a script may hold, with\n"
+    "                         an optional suffix K, M or G (default 1G; 0: none)\n"
+    "  --max-steps N          calls a script may make (default and 0: no limit)\n"
     "  -h, --help             show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -72,6 +76,8 @@ struct Options {
     std::vector<Preset> presets;
     double timeout = 0;
     std::string timeoutText;
+    uint64_t maxMemory = Script::kDefaultMaxMemory;
+    uint64_t maxSteps = 0;
     bool help = false;
     bool version = false;
 };
@@ -82,7 +88,7 @@ public:
     std::string message;
 };
 
-// Stops a running script from the message pump; the call at which it is
+// Raised by a host function to stop the script; the call at which it is
 // thrown reports it as a run-time error.
 class EStopped : public fw::Exception {
 public:
@@ -91,10 +97,14 @@ public:
 
 std::string gTimeoutText;
 
-void Pump(void*) {
-    if (gInterrupted) throw EStopped("Script stopped by the user (Ctrl-C)");
-    if (gTimedOut) throw EStopped("Script stopped: time limit of " + gTimeoutText + " seconds exceeded");
+// Why Ctrl-C or the timer stopped the script (they stop it with Terminate,
+// whose message names no reason).
+std::string StopText() {
+    if (gTimedOut) return "Script stopped: time limit of " + gTimeoutText + " seconds exceeded";
+    return "Script stopped by the user (Ctrl-C)";
 }
+
+bool StopRequested() { return gInterrupted || gTimedOut; }
 
 void ShowMessageOnStdErr(void*, const std::string& text) {
     StdOut().Flush();
@@ -155,6 +165,35 @@ Preset ParsePreset(const std::string& arg) {
     return Preset{fw::UpperCase(name), ParseValue(arg.substr(eq + 1))};
 }
 
+// A byte count: decimal digits with an optional K, M or G (powers of 1024).
+uint64_t ParseSize(const std::string& option, const std::string& text) {
+    uint64_t value = 0;
+    const char* last = text.data() + text.size();
+    auto r = std::from_chars(text.data(), last, value);
+    uint64_t unit = 1;
+    if (r.ec == std::errc() && r.ptr + 1 == last) {
+        switch (*r.ptr) {
+            case 'k': case 'K': unit = uint64_t(1) << 10; break;
+            case 'm': case 'M': unit = uint64_t(1) << 20; break;
+            case 'g': case 'G': unit = uint64_t(1) << 30; break;
+            default: unit = 0; break;
+        }
+    } else if (r.ptr != last) {
+        unit = 0;
+    }
+    if (r.ec != std::errc() || unit == 0 || value > UINT64_MAX / unit)
+        throw EUsage(option + " " + text + ": expected a number of bytes, optionally with K, M or G");
+    return value * unit;
+}
+
+uint64_t ParseCount(const std::string& option, const std::string& text) {
+    uint64_t value = 0;
+    const char* last = text.data() + text.size();
+    auto r = std::from_chars(text.data(), last, value);
+    if (r.ec != std::errc() || r.ptr != last) throw EUsage(option + " " + text + ": expected a whole number");
+    return value;
+}
+
 double ParseTimeout(const std::string& text) {
     double seconds = 0;
     const char* last = text.data() + text.size();
@@ -198,6 +237,14 @@ Options ParseArguments(int argc, char** argv) {
         } else if (arg.rfind("--timeout=", 0) == 0) {
             options.timeoutText = arg.substr(10);
             options.timeout = ParseTimeout(options.timeoutText);
+        } else if (arg == "--max-memory") {
+            options.maxMemory = ParseSize(arg, value(arg));
+        } else if (arg.rfind("--max-memory=", 0) == 0) {
+            options.maxMemory = ParseSize("--max-memory", arg.substr(13));
+        } else if (arg == "--max-steps") {
+            options.maxSteps = ParseCount(arg, value(arg));
+        } else if (arg.rfind("--max-steps=", 0) == 0) {
+            options.maxSteps = ParseCount("--max-steps", arg.substr(12));
         } else {
             throw EUsage("unknown option " + arg);
         }
@@ -235,11 +282,10 @@ class Host {
 public:
     Host() {
         write_.SetDeclaration("WRITE(ALL OPEN)");
-        write_.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant&) { StdOut().Write(Join(args)); });
+        write_.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant&) { Write(Join(args)); });
         write_.SetFuncs(&funcs_);
         writeln_.SetDeclaration("WRITELN(ALL OPEN)");
-        writeln_.SetOnEval(
-            [](fw::TComponent*, Script::TArgList& args, fw::Variant&) { StdOut().Write(Join(args) + "\n"); });
+        writeln_.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant&) { Write(Join(args) + "\n"); });
         writeln_.SetFuncs(&funcs_);
         readln_.SetDeclaration("READLN(): STRING");
         readln_.SetOnEval([](fw::TComponent*, Script::TArgList&, fw::Variant& result) {
@@ -248,7 +294,7 @@ public:
             for (;;) {
                 Input::Status status = StdIn().ReadLine(line);
                 if (status == Input::Status::Interrupted) {
-                    Pump(nullptr);  // throws for the signal that arrived
+                    if (StopRequested()) throw EStopped(StopText());
                     continue;
                 }
                 if (status == Input::Status::End) line.clear();
@@ -258,11 +304,27 @@ public:
         });
         readln_.SetFuncs(&funcs_);
         script_.SetFuncs(&funcs_);
+        gStopTarget.store(&script_);
     }
+    ~Host() { gStopTarget.store(nullptr); }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
     Script::TScript& script() { return script_; }
 
+    void ApplyLimits(const Options& options) {
+        script_.SetMaxMemory(options.maxMemory);
+        script_.SetMaxSteps(options.maxSteps);
+    }
+
 private:
+    // Output that can no longer be written ends the script: nobody would see
+    // what it does next, and a script writing to a closed pipe would run on.
+    static void Write(const std::string& text) {
+        StdOut().Write(text);
+        if (StdOut().Failed()) throw EStopped("writing standard output failed");
+    }
+
     // Every argument as VarToStr gives it; an array fails with the
     // framework's conversion error before anything is written.
     static std::string Join(Script::TArgList& args) {
@@ -310,7 +372,14 @@ int Guarded(const Source& source, F&& body) {
         return body();
     } catch (const Script::EScriptError& e) {
         DisarmTimer();
-        ReportScriptError(source, e);
+        // Lost output ends the script; main reports it as an I/O error.
+        if (StdOut().Failed()) return kExitUsage;
+        // Ctrl-C and the timer stop the script with Terminate: say which it was.
+        if (StopRequested() && dynamic_cast<const Script::ERuntimeError*>(&e) &&
+            e.Message() == Script::ERuntimeError(Script::LoadStr(Script::rteTerminated), e.Position()).Message())
+            ReportScriptError(source, Script::ERuntimeError(StopText(), e.Position()));
+        else
+            ReportScriptError(source, e);
         return kExitScriptError;
     } catch (const EUsage& e) {
         DisarmTimer();
@@ -360,20 +429,30 @@ void PrintResult(Script::TScript& script) {
     out.Write("\n");
 }
 
+// Compile and Execute each start without a stop request, so a Ctrl-C that
+// came before one of them stops the run here.
+void StopIfRequested() {
+    if (StopRequested()) throw Script::ERuntimeError(StopText(), -1);
+}
+
 int RunSource(const Options& options, const Source& source) {
     Host host;
+    host.ApplyLimits(options);
     Script::TScript& script = host.script();
     return Guarded(source, [&] {
         script.SetText(source.text);
+        // The time limit covers compiling too.
+        ArmTimer(options.timeout);
+        StopIfRequested();
         script.Compile();
         if (options.command == Command::Check) return kExitOk;
         if (options.command == Command::Tree) {
+            DisarmTimer();
             StdOut().Write(RenderTree(script));
             return kExitOk;
         }
         ApplyPresets(script, options.presets);
-        // A Ctrl-C while the text was compiled stops the run at its first call.
-        ArmTimer(options.timeout);
+        StopIfRequested();
         script.Execute();
         DisarmTimer();
         PrintResult(script);
@@ -415,6 +494,7 @@ void RestoreVariables(Script::TScript& script, const std::vector<SavedVar>& save
 
 int Repl(const Options& options) {
     Host host;
+    host.ApplyLimits(options);
     Script::TScript& script = host.script();
     Input& in = StdIn();
     Output& out = StdOut();
@@ -446,9 +526,11 @@ int Repl(const Options& options) {
         out.ResetLineStart();
         Guarded(source, [&] {
             script.SetText(source.text);
+            ArmTimer(options.timeout);
+            StopIfRequested();
             script.Compile();
             RestoreVariables(script, saved);
-            ArmTimer(options.timeout);
+            StopIfRequested();
             try {
                 script.Execute();
             } catch (...) {
@@ -460,7 +542,10 @@ int Repl(const Options& options) {
             PrintResult(script);
             return kExitOk;
         });
+        DisarmTimer();
         gInterrupted = 0;
+        gTimedOut = 0;
+        if (out.Failed()) break;
         if (!out.AtLineStart()) out.Write("\n");
         out.Flush();
     }
@@ -489,7 +574,6 @@ int Main(int argc, char** argv) {
 
     InstallSignalHandlers();
     gTimeoutText = options.timeoutText;
-    fw::Application().SetProcessMessagesHook(Pump, nullptr);
     fw::Application().SetShowMessageHook(ShowMessageOnStdErr, nullptr);
 
     if (!options.commandGiven && !options.file && !options.eval) {
@@ -503,7 +587,11 @@ int Main(int argc, char** argv) {
         source = Source::FromText("<command line>", *options.eval);
     } else {
         std::string error;
-        std::optional<Source> loaded = Source::Load(*options.file, error);
+        // No text longer than the script can compile under its memory limit
+        // (at most what the tokenizer takes) is read in.
+        Script::TScript probe;
+        probe.SetMaxMemory(options.maxMemory);
+        std::optional<Source> loaded = Source::Load(*options.file, probe.MaxTextLength(), error);
         if (!loaded) {
             PrintError("tscript: " + error);
             return kExitUsage;
