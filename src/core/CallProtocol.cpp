@@ -10,10 +10,12 @@
 
 #include "components/Funcs.h"
 #include "components/ScriptComponent.h"
+#include "core/Evaluator.h"
 #include "core/Function.h"
 #include "core/Guard.h"
 #include "errors/ScriptExceptions.h"
 #include "framework/Application.h"
+#include "framework/SysUtils.h"
 
 namespace Script {
 
@@ -186,34 +188,36 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
     fw::Application().ProcessMessages();
 }
 
-TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)
-    : TExpr(TExprKind::Func, name, pos) {
+TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }
+
+namespace {
+std::shared_ptr<TFunction> LookUp(TScript* script, const std::string& name, int32_t pos) {
     TFuncs* library = script ? script->Functions() : nullptr;
-    if (library) Function = library->GetFunctionShared(Name);
-    if (!Function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {Name}), pos);
-    ResType = Function->ResType;
-    Args.reserve(2);  // most calls are operators
+    std::shared_ptr<TFunction> function;
+    if (library) function = library->GetFunctionShared(fw::AnsiUpperCase(name));
+    if (!function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {fw::AnsiUpperCase(name)}), pos);
+    return function;
 }
+}  // namespace
+
+TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)
+    : TFuncExpr(LookUp(script, name, pos), pos) {}
 
 TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
     : TExpr(TExprKind::Func, function ? function->Name : std::string(), pos),
-      Function(std::move(function)) {
-    if (!Function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {Name}), pos);
-    ResType = Function->ResType;
-    Args.reserve(2);
+      Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
+      ResType(Function->ResType),
+      plan_(&eval::ChoosePlan) {
+    Args.nodes_.reserve(2);  // most calls are operators
 }
 
 TFuncExpr::~TFuncExpr() = default;
 
-// The protocol is inlined here, so a call costs one frame, not three.
-[[gnu::flatten]] void TFuncExpr::Eval(fw::Variant& result) {
-    GuardedAt(Position, [&] { Function->Eval(Args, result); });
-}
-
 void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
     if (!arg) return;
     height_ = std::max(height_, arg->Height() + 1);
-    Args.push_back(std::move(arg));
+    Args.nodes_.push_back(std::move(arg));
+    plan_ = &eval::ChoosePlan;
 }
 
 }  // namespace Script

@@ -139,11 +139,23 @@ public:
     std::string& MutableString();
     detail::ArrayBuffer& MutableArray();
 
-    // Sets an integer in place; cheaper than assigning a new Variant.
+    // Scalars set in place; cheaper than assigning a new Variant. The whole
+    // payload is written, so that a copy reading it next does not wait on a
+    // partial store.
     void SetInt(int32_t v) noexcept {
         if (IsShared()) ReleaseShared();
         type_ = varInteger;
-        payload_.i32 = v;
+        payload_.i64 = v;
+    }
+    void SetDouble(double v) noexcept {
+        if (IsShared()) ReleaseShared();
+        type_ = varDouble;
+        payload_.f64 = v;
+    }
+    void SetBool(bool v) noexcept {
+        if (IsShared()) ReleaseShared();
+        type_ = varBoolean;
+        payload_.i64 = v;
     }
 
 private:
@@ -180,11 +192,7 @@ inline Variant Variant::FromDouble(double v) noexcept {
     return r;
 }
 
-inline Variant Variant::FromBool(bool v) noexcept {
-    Variant r(varBoolean, 0);
-    r.payload_.b = v;
-    return r;
-}
+inline Variant Variant::FromBool(bool v) noexcept { return Variant(varBoolean, v ? 1 : 0); }
 
 // The classic routines over Variant.
 inline TVarType VarType(const Variant& v) noexcept { return v.Type(); }
