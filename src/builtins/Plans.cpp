@@ -28,8 +28,8 @@ inline TShape OperandShape(const TExpr* node) noexcept {
     return shape == TShape::Elem ? TShape::Other : shape;
 }
 
-template <TShape S, TArgType T>
-inline const Variant& Operand(TExpr* node, const TFunction& function, int argument, Variant& slot) {
+template <TShape S, TArgType T, typename Slot>
+inline const Variant& Operand(TExpr* node, const TFunction& function, int argument, Slot& slot) {
     if constexpr (S == TShape::Other) {
         if (node->Kind() == TExprKind::Array) return Fetch<TShape::Elem, T>(node, function, argument, slot);
     }
@@ -65,7 +65,7 @@ struct TOpFlags {
 };
 
 struct TAddOp : TOpFlags<atAdd, atAdd> {
-    static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (BothInt(a, b)) {
             r.SetInt(Wrap(Bits(a.IntValue()) + Bits(b.IntValue())));
             return true;
@@ -74,7 +74,7 @@ struct TAddOp : TOpFlags<atAdd, atAdd> {
     }
 };
 struct TSubOp : TOpFlags<atMult, atMult> {
-    static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (BothInt(a, b)) {
             r.SetInt(Wrap(Bits(a.IntValue()) - Bits(b.IntValue())));
             return true;
@@ -83,7 +83,7 @@ struct TSubOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TMulOp : TOpFlags<atMult, atMult> {
-    static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (BothInt(a, b)) {
             r.SetInt(Wrap(Bits(a.IntValue()) * Bits(b.IntValue())));
             return true;
@@ -92,7 +92,7 @@ struct TMulOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TDivideOp : TOpFlags<atMult, atFloat> {
-    static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (!PlainNumber(a) || !PlainNumber(b)) return false;
         const double divisor = AsDouble(b);
         return divisor != 0.0 && SetFinite(AsDouble(a) / divisor, r);
@@ -104,14 +104,14 @@ inline bool PlainDivision(const Variant& a, const Variant& b) noexcept {
            !(b.IntValue() == -1 && a.IntValue() == std::numeric_limits<int32_t>::min());
 }
 struct TDivOp : TOpFlags<atInteger, atInteger> {
-    static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (!PlainDivision(a, b)) return false;
         r.SetInt(a.IntValue() / b.IntValue());
         return true;
     }
 };
 struct TModOp : TOpFlags<atInteger, atInteger> {
-    static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (!PlainDivision(a, b)) return false;
         r.SetInt(a.IntValue() % b.IntValue());
         return true;
@@ -122,7 +122,7 @@ struct TModOp : TOpFlags<atInteger, atInteger> {
 // else go to the body, which also gives their error.
 template <typename Relation>
 struct TCompareOp : TOpFlags<atAll, atBoolean> {
-    static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (BothInt(a, b)) {
             r.SetBool(Relation::Holds(a.IntValue(), b.IntValue()));
             return true;
@@ -157,21 +157,21 @@ inline bool BothBool(const Variant& a, const Variant& b) noexcept {
     return a.Type() == fw::varBoolean && b.Type() == fw::varBoolean;
 }
 struct TAndOp : TOpFlags<atBoolean, atBoolean> {
-    static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() && b.BoolValue());
         return true;
     }
 };
 struct TOrOp : TOpFlags<atBoolean, atBoolean> {
-    static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() || b.BoolValue());
         return true;
     }
 };
 struct TXorOp : TOpFlags<atBoolean, atBoolean> {
-    static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() != b.BoolValue());
         return true;
@@ -179,14 +179,14 @@ struct TXorOp : TOpFlags<atBoolean, atBoolean> {
 };
 
 struct TNotOp : TOpFlags<atBoolean, atBoolean> {
-    static bool Fast(const Variant& a, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
         if (a.Type() != fw::varBoolean) return false;
         r.SetBool(!a.BoolValue());
         return true;
     }
 };
 struct TNegOp : TOpFlags<atMult, atMult> {
-    static bool Fast(const Variant& a, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
         if (a.Type() == fw::varInteger) {
             r.SetInt(Wrap(0u - Bits(a.IntValue())));
             return true;
@@ -197,7 +197,7 @@ struct TNegOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TLengthOp : TOpFlags<atArray | atString, atInteger> {
-    static bool Fast(const Variant& a, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
         if (a.Type() != fw::varString) return false;
         r.SetInt(static_cast<int32_t>(a.StringValue().size()));
         return true;
@@ -205,7 +205,7 @@ struct TLengthOp : TOpFlags<atArray | atString, atInteger> {
 };
 // Only the protocol's work is saved; the body does the search.
 struct TPosOp : TOpFlags<atString, atInteger> {
-    static bool Fast(const Variant&, const Variant&, Variant&) noexcept { return false; }
+    [[gnu::always_inline]] static bool Fast(const Variant&, const Variant&, Variant&) noexcept { return false; }
 };
 
 // ---------------------------------------------------------------------------
@@ -215,10 +215,12 @@ template <class Op, TShape A, TShape B>
 void BinaryPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TFunction& function = *node.Function;
-        Variant slotA, slotB;
-        const Variant* a = &Operand<A, Op::kParam>(Arg(node, 0), function, 1, slotA);
         // A variable's value may change while the right operand is taken.
-        if constexpr (A == TShape::Var && RunsCode(B)) {
+        constexpr bool kCopyA = A == TShape::Var && RunsCode(B);
+        TSlot<kCopyA || RunsCode(A)> slotA;
+        TSlot<RunsCode(B)> slotB;
+        const Variant* a = &Operand<A, Op::kParam>(Arg(node, 0), function, 1, slotA);
+        if constexpr (kCopyA) {
             slotA = *a;
             a = &slotA;
         }
@@ -233,7 +235,7 @@ template <class Op, TShape A>
 void UnaryPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TFunction& function = *node.Function;
-        Variant slot;
+        TSlot<RunsCode(A)> slot;
         const Variant* a = &Operand<A, Op::kParam>(Arg(node, 0), function, 1, slot);
         if (!Op::Fast(*a, result)) [[unlikely]]
             RunBody(function, {a}, result);
@@ -317,10 +319,11 @@ void SetPlan(TFuncExpr& node, Variant& result) {
         TFunction& function = *node.Function;
         TExpr* target = Arg(node, 0);
         if constexpr (Target == TShape::Elem) static_cast<TArrayExpr*>(target)->TArrayExpr::GetResType();
-        Variant slot;
+        constexpr bool kCopy = Target == TShape::Elem && V == TShape::Var;
+        TSlot<kCopy || RunsCode(V)> slot;
         const Variant* value = &Operand<V, atAll>(Arg(node, 1), function, 2, slot);
         // An element whose index did not evaluate is evaluated again by the store.
-        if constexpr (Target == TShape::Elem && V == TShape::Var) {
+        if constexpr (kCopy) {
             slot = *value;
             value = &slot;
         }

@@ -12,6 +12,7 @@
 // TFunction::Plan.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/Expr.h"
 #include "core/Function.h"
@@ -64,16 +65,36 @@ inline void AfterCall() { fw::Application().ProcessMessages(); }
 
 inline void EvalCall(TFuncExpr& node, fw::Variant& result) { node.Eval(result); }
 
+// Whether a value of that type code passes parameter flags T: VT2AT's table
+// folded into one constant word per T.
+template <TArgType T>
+constexpr uint32_t kAcceptedSmallCodes = [] {
+    uint32_t mask = 0;
+    for (uint32_t code = 0; code < 32; ++code)
+        if (VT2AT(static_cast<fw::TVarType>(code)) & T) mask |= 1u << code;
+    return mask;
+}();
+
 template <TArgType T>
 inline bool Accepts(fw::TVarType type) noexcept {
+    if constexpr ((T & atInteger) != 0)
+        if (type == fw::varInteger) return true;
+    if (type < 32) [[likely]]
+        return (kAcceptedSmallCodes<T> >> type) & 1u;
     return (VT2AT(type) & T) != 0;
 }
+
+// Where an argument's value is evaluated to: a Variant for the shapes whose
+// value must be computed or copied, nothing for the others.
+struct TNoSlot {};
+template <bool Needed>
+using TSlot = std::conditional_t<Needed, fw::Variant, TNoSlot>;
 
 // The value of a by-value argument with parameter flags T: the kind check the
 // protocol makes for it, then its value. A constant's and a variable's value
 // is handed over in place; everything else is evaluated into the slot.
-template <TShape S, TArgType T>
-inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argument, fw::Variant& slot) {
+template <TShape S, TArgType T, typename Slot>
+inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argument, Slot& slot) {
     if constexpr (S == TShape::Const) {
         const fw::Variant& value = static_cast<TConstExpr*>(node)->Value;
         if (!Accepts<T>(value.Type())) [[unlikely]]
@@ -88,22 +109,23 @@ inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argu
             if (value.IsEmpty()) [[unlikely]]
                 VariableUndefined(*var);
         return value;
-    } else if constexpr (S == TShape::Call) {
-        // The kind the call declares was checked when the plan was chosen.
-        EvalCall(*static_cast<TFuncExpr*>(node), slot);
-        return slot;
-    } else if constexpr (S == TShape::Elem) {
-        auto* element = static_cast<TArrayExpr*>(node);
-        const TArgType actual = element->TArrayExpr::GetResType();
-        if ((actual & T) == 0) [[unlikely]]
-            WrongType(function, argument, T, actual);
-        element->TArrayExpr::Eval(slot);
-        return slot;
     } else {
-        const TArgType actual = node->GetResType();
-        if ((actual & T) == 0) [[unlikely]]
-            WrongType(function, argument, T, actual);
-        node->Eval(slot);
+        static_assert(std::is_same_v<Slot, fw::Variant>, "a computed value needs a slot");
+        if constexpr (S == TShape::Call) {
+            // The kind the call declares was checked when the plan was chosen.
+            EvalCall(*static_cast<TFuncExpr*>(node), slot);
+        } else if constexpr (S == TShape::Elem) {
+            auto* element = static_cast<TArrayExpr*>(node);
+            const TArgType actual = element->TArrayExpr::GetResType();
+            if ((actual & T) == 0) [[unlikely]]
+                WrongType(function, argument, T, actual);
+            element->TArrayExpr::Eval(slot);
+        } else {
+            const TArgType actual = node->GetResType();
+            if ((actual & T) == 0) [[unlikely]]
+                WrongType(function, argument, T, actual);
+            node->Eval(slot);
+        }
         return slot;
     }
 }

@@ -84,6 +84,16 @@ Variant Variant::FromWide(std::u16string text) {
     return r;
 }
 
+void Variant::AssignShared(const Variant& other) noexcept {
+    if (this == &other) return;
+    const TVarType type = other.type_;
+    const Payload payload = other.payload_;
+    if (other.IsShared()) other.Retain();
+    Clear();
+    type_ = type;
+    payload_ = payload;
+}
+
 void Variant::Retain() const noexcept {
     if (type_ == varString)
         payload_.str->refs.fetch_add(1, std::memory_order_relaxed);

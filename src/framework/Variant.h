@@ -64,20 +64,13 @@ public:
     }
     // The source may be an element of an array that only this value holds
     // (a := a[0]), so it is read out completely before Clear() can free it.
-    Variant& operator=(const Variant& other) noexcept {
-        if (!IsShared() && !other.IsShared()) {
+    [[gnu::always_inline]] Variant& operator=(const Variant& other) noexcept {
+        if (!IsShared() && !other.IsShared()) [[likely]] {
             type_ = other.type_;
             payload_ = other.payload_;
             return *this;
         }
-        if (this != &other) {
-            const TVarType type = other.type_;
-            const Payload payload = other.payload_;
-            if (other.IsShared()) other.Retain();
-            Clear();
-            type_ = type;
-            payload_ = payload;
-        }
+        AssignShared(other);
         return *this;
     }
     Variant& operator=(Variant&& other) noexcept {
@@ -91,12 +84,12 @@ public:
         }
         return *this;
     }
-    ~Variant() {
+    [[gnu::always_inline]] ~Variant() {
         if (IsShared()) ReleaseShared();
     }
 
     // Makes the value empty (type code 0).
-    void Clear() noexcept {
+    [[gnu::always_inline]] void Clear() noexcept {
         if (IsShared()) ReleaseShared();
         type_ = varEmpty;
     }
@@ -142,17 +135,17 @@ public:
     // Scalars set in place; cheaper than assigning a new Variant. The whole
     // payload is written, so that a copy reading it next does not wait on a
     // partial store.
-    void SetInt(int32_t v) noexcept {
+    [[gnu::always_inline]] void SetInt(int32_t v) noexcept {
         if (IsShared()) ReleaseShared();
         type_ = varInteger;
         payload_.i64 = v;
     }
-    void SetDouble(double v) noexcept {
+    [[gnu::always_inline]] void SetDouble(double v) noexcept {
         if (IsShared()) ReleaseShared();
         type_ = varDouble;
         payload_.f64 = v;
     }
-    void SetBool(bool v) noexcept {
+    [[gnu::always_inline]] void SetBool(bool v) noexcept {
         if (IsShared()) ReleaseShared();
         type_ = varBoolean;
         payload_.i64 = v;
@@ -168,6 +161,7 @@ private:
     bool IsShared() const noexcept { return type_ >= varString || type_ == varOleStr; }
     void Retain() const noexcept;
     void ReleaseShared() noexcept;
+    void AssignShared(const Variant& other) noexcept;
 
     TVarType type_;
     union Payload {
