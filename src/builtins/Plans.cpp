@@ -336,6 +336,47 @@ void SetPlan(TFuncExpr& node, Variant& result) {
     });
 }
 
+// S := S + X, with X a constant or a variable: when S's text is a String no
+// other value shares and the host has no work pending at the sum's pump, X is
+// appended to S in place, so building a text is linear. The store into S and
+// its kind check then have nothing left to do. Everything else, and any time
+// another value or the host could still see S's old text, takes SET's
+// evaluator, which builds the sum as a new text.
+template <TShape X>
+void AppendPlan(TFuncExpr& node, Variant& result) {
+    auto* target = static_cast<TVarExpr*>(Arg(node, 0));
+    auto& sum = *static_cast<TFuncExpr*>(Arg(node, 1));
+    auto* left = static_cast<TVarExpr*>(Arg(sum, 0));
+    TExpr* right = Arg(sum, 1);
+    Variant& text = target->Variable->Value;
+    const Variant& tail = X == TShape::Const ? static_cast<TConstExpr*>(right)->Value
+                                             : static_cast<TVarExpr*>(right)->Variable->Value;
+    if (left->Variable == target->Variable && text.IsUnsharedString() && tail.Type() == fw::varString &&
+        !fw::Application().MessagesPending()) {
+        GuardedAt(sum.Position, [&] { text.MutableString() += tail.StringValue(); });
+        GuardedAt(node.Position, [&] {
+            result.Clear();
+            AfterCall();
+        });
+        return;
+    }
+    SetPlan<TShape::Var, TShape::Call>(node, result);
+}
+
+// Whether value is the sum of target's variable and a constant or variable.
+bool IsAppend(const TExpr* target, const TExpr* value) noexcept {
+    if (target->Kind() != TExprKind::Var || value->Kind() != TExprKind::Func) return false;
+    const auto& sum = *static_cast<const TFuncExpr*>(value);
+    if (!dynamic_cast<const TAddFunc*>(sum.Function.get()) || !HasSignature(*sum.Function, atAdd, {atAdd, atAdd}) ||
+        sum.Args.size() != 2)
+        return false;
+    const TExpr* left = sum.Args[0].get();
+    const TExprKind right = sum.Args[1]->Kind();
+    return left->Kind() == TExprKind::Var &&
+           static_cast<const TVarExpr*>(left)->Variable == static_cast<const TVarExpr*>(target)->Variable &&
+           (right == TExprKind::Const || right == TExprKind::Var);
+}
+
 template <TShape Target>
 TPlan SetFor(TShape value) noexcept {
     switch (value) {
@@ -350,6 +391,10 @@ TPlan SelectSet(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, atVoid, {atVar | atAll, atAll}) || node.Args.size() != 2 ||
         !SettledChecksPass(node, 1, atAll))
         return nullptr;
+    if (IsAppend(node.Args[0].get(), node.Args[1].get()))
+        return static_cast<const TFuncExpr&>(*node.Args[1]).Args[1]->Kind() == TExprKind::Const
+                   ? &AppendPlan<TShape::Const>
+                   : &AppendPlan<TShape::Var>;
     const TShape value = OperandShape(node.Args[1].get());
     switch (ShapeOf(node.Args[0].get())) {
         case TShape::Var: return SetFor<TShape::Var>(value);

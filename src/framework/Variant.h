@@ -125,6 +125,12 @@ public:
     const std::u16string& WideValue() const noexcept { return payload_.wide->text; }
     const detail::ArrayBuffer& ArrayValue() const noexcept { return *payload_.array; }
 
+    // A String whose buffer no other value shares, so that writing it in
+    // place is seen by this value only.
+    bool IsUnsharedString() const noexcept {
+        return type_ == varString && payload_.str->refs.load(std::memory_order_acquire) == 1;
+    }
+
     // Writable access; unshares the buffer first, so the write is seen by this
     // value only. O(1) when nobody else shares it. Call only on a value of the
     // matching type. Storing the array itself into one of the returned

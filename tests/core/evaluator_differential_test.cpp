@@ -64,6 +64,9 @@ void ExpectSameBothWays(const std::vector<fs::path>& scripts) {
         const std::string text = ReadFile(script);
         TRunOptions options = OptionsFor(script);
         EXPECT_EQ(CompareBothWays(text, options), "") << script;
+        options.pendingFlag = true;
+        EXPECT_EQ(CompareBothWays(text, options), "") << script << " (pump on a pending flag)";
+        options.pendingFlag = false;
         // Stopped by the pump part way, and watched at every pump.
         options.watchVariables = true;
         for (long budget : {1L, 17L, 250L}) {
@@ -124,6 +127,8 @@ TEST(EvaluatorDifferential, TrickyCases) {
         TRunOptions options;
         options.watchVariables = true;
         EXPECT_EQ(CompareBothWays(text, options), "") << text;
+        options.pendingFlag = true;
+        EXPECT_EQ(CompareBothWays(text, options), "") << text << " (pump on a pending flag)";
     }
 }
 
@@ -136,7 +141,13 @@ TEST(EvaluatorDifferential, GeneratedScripts) {
         // at an arbitrary call instead.
         options.pumpBudget = seed % 3 == 0 ? static_cast<long>(seed % 97) + 1 : 3'000;
         options.watchVariables = seed % 2 == 0;
-        const std::string difference = CompareBothWays(text, options);
+        std::string difference = CompareBothWays(text, options);
+        // A pump that runs only on a pending flag cannot stop a loop, so
+        // only scripts that end within the budget run that way too.
+        if (difference.empty() && RunScript(text, true, options).message.find("Step budget exhausted") == std::string::npos) {
+            options.pendingFlag = true;
+            difference = CompareBothWays(text, options);
+        }
         if (!difference.empty()) {
             ++failures;
             ADD_FAILURE() << "seed " << seed << ":\n" << text << "\n" << difference;

@@ -5,6 +5,7 @@
 // message pump saw (how often it ran, and the variables' values each time).
 // Shared by the differential tests and the fuzz harness.
 
+#include <atomic>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -31,6 +32,9 @@ struct TRunOptions {
     // Records every variable's value at every pump, which shows a store the
     // pump should not see yet or an old text that was overwritten.
     bool watchVariables = false;
+    // The pump runs only while a pending flag is set, as for a host that
+    // announces its work; WRITE, WRITELN and BUMP set it, the pump clears it.
+    bool pendingFlag = false;
 };
 
 struct TRunOutcome {
@@ -77,12 +81,14 @@ struct TPumpState {
     Script::TScript* script = nullptr;
     long budget = 0;
     bool watch = false;
+    std::atomic<bool> pending{false};
     long pumps = 0;
     uint64_t watched = 14695981039346656037ull;
 };
 
 inline void Pump(void* context) {
     auto& state = *static_cast<TPumpState*>(context);
+    state.pending = false;
     ++state.pumps;
     if (state.watch) {
         for (int i = 0; i < state.script->DataItemCount(); ++i) {
@@ -102,9 +108,16 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
     Script::SetReferenceProtocol(reference);
     TRunOutcome outcome;
     {
+        Script::TScript script;
+        detail::TPumpState pump;
+        pump.script = &script;
+        pump.budget = options.pumpBudget;
+        pump.watch = options.watchVariables;
+        auto announce = [&pump] { pump.pending = true; };
         Script::TFuncs library;
         Script::TFunc write, writeln, readln, bump, twice;
-        auto print = [&outcome](Script::TArgList& args) {
+        auto print = [&outcome, announce](Script::TArgList& args) {
+            announce();
             for (int i = 0; i < args.GetCount(); ++i) outcome.output += detail::ValueText(args.Value(i)) + " ";
         };
         write.SetDeclaration("WRITE(ALL OPEN)");
@@ -125,7 +138,8 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
         // A call with an effect on a variable, and a callee that evaluates
         // its FUNC argument twice: both make order of evaluation visible.
         bump.SetDeclaration("BUMP(VAR INTEGER): INTEGER");
-        bump.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
+        bump.SetOnEval([announce](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
+            announce();
             result = fw::VarFromInt(static_cast<int32_t>(static_cast<uint32_t>(args.Int(0)) + 1u));
             args.SetVar(0, result);
         });
@@ -137,11 +151,9 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
         });
         twice.SetFuncs(&library);
 
-        Script::TScript script;
         script.SetFuncs(&library);
         script.SetText(text);
-        detail::TPumpState pump{&script, options.pumpBudget, options.watchVariables};
-        fw::Application().SetProcessMessagesHook(&detail::Pump, &pump);
+        fw::Application().SetProcessMessagesHook(&detail::Pump, &pump, options.pendingFlag ? &pump.pending : nullptr);
         try {
             script.Compile();
             for (const auto& [name, value] : options.vars) script.SetVar(name, value);
