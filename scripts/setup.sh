@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when they are missing.
+# Installs the Debian packages the build needs when they are missing, and any
+# further packages named as arguments (the benchmark suite names Lua 5.4).
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in cmake ninja-build g++ clang pkg-config googletest libgtest-dev libbenchmark-dev; do
+for pkg in cmake ninja-build g++ clang pkg-config googletest libgtest-dev libbenchmark-dev "$@"; do
   have "$pkg" || need+=("$pkg")
 done
 if ((${#need[@]})); then

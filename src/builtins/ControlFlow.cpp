@@ -50,6 +50,8 @@ void TArrayFunc::Evaluate(const TArgs& args, fw::Variant&) {
 
 void TElementFunc::Evaluate(const TArgs&, fw::Variant&) {}
 
+// The type the protocol found: an element's query has just cached its
+// index, and asking again evaluates nothing.
 void TTypeFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     result.SetInt(args[0]->GetResType() & 0x0F);
 }

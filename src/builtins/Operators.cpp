@@ -17,7 +17,7 @@ inline void Compare(const TArgs& args, fw::Variant& result, Relation relation) {
     TVarCompare order;
     try {
         order = fw::VarCmp(args.Value(0), args.Value(1));
-    } catch (...) {
+    } catch (const fw::Exception&) {
         throw ERTE(LoadStr(rteIncompatibleTypes));
     }
     result = fw::VarFromBool(relation(order));

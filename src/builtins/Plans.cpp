@@ -318,7 +318,7 @@ void SetPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TFunction& function = *node.Function;
         TExpr* target = Arg(node, 0);
-        if constexpr (Target == TShape::Elem) static_cast<TArrayExpr*>(target)->TArrayExpr::GetResType();
+        if constexpr (Target == TShape::Elem) static_cast<TArrayExpr*>(target)->EvalIndexAndType();
         constexpr bool kCopy = Target == TShape::Elem && V == TShape::Var;
         TSlot<kCopy || RunsCode(V)> slot;
         const Variant* value = &Operand<V, atAll>(Arg(node, 1), function, 2, slot);

@@ -2,6 +2,7 @@
 // positions as memo lines and columns.
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,18 +17,19 @@
 namespace Script {
 namespace {
 
+// Showing the tree runs nothing: an element whose index would have to be
+// evaluated to know its type shows the type as unknown. Every other node
+// answers its type query without running code.
 std::string TypeText(TExpr& expr) {
+    TArgType type;
     if (expr.Kind() == TExprKind::Array) {
-        // An element node's type query evaluates its index and caches it for
-        // the access that follows. The tree may be shown from a handler that
-        // runs between the two, so the running access keeps its index.
-        auto& element = static_cast<TArrayExpr&>(expr);
-        int32_t cached = element.CachedIndex;
-        TArgType type = element.GetResType();
-        element.CachedIndex = cached;
-        return fw::AnsiLowerCase(" " + AT2STR(type));
+        std::optional<TArgType> known = static_cast<TArrayExpr&>(expr).KnownResType();
+        if (!known) return " unknown";
+        type = *known;
+    } else {
+        type = expr.GetResType();
     }
-    return fw::AnsiLowerCase(" " + AT2STR(expr.GetResType()));
+    return fw::AnsiLowerCase(" " + AT2STR(type));
 }
 
 // The framework has no text for an array; a constant folded from an array

@@ -37,6 +37,12 @@ TOnEvalEvent Trampoline(const TOnEvalEvent& handler) {
 
 }  // namespace
 
+std::string_view TypeWordOf(TArgType kinds) noexcept {
+    for (const TTypeWord& t : kTypeWords)
+        if (t.Flags == kinds) return t.Word;
+    return {};
+}
+
 TFunc::TFunc(fw::TComponent* owner) : fw::TComponent(owner) {}
 
 TFunc::~TFunc() {

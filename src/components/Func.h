@@ -15,6 +15,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/Function.h"
@@ -40,10 +42,25 @@ public:
     void SetFuncs(TFuncs* value);
     const TOnEvalEvent& OnEval() const noexcept { return onEval_; }
     void SetEvalEvent(TOnEvalEvent value);
-    // Any callable with the handler's signature.
+    // Any callable with the handler's signature, or without the sender
+    // (args, result), or without the result too (args) for a function that
+    // returns nothing.
     template <typename F>
     void SetOnEval(F&& handler) {
-        SetEvalEvent(TOnEvalEvent(std::forward<F>(handler)));
+        using H = std::decay_t<F>;
+        if constexpr (std::is_invocable_v<H&, fw::TComponent*, TArgList&, fw::Variant&>) {
+            SetEvalEvent(TOnEvalEvent(std::forward<F>(handler)));
+        } else if constexpr (std::is_invocable_v<H&, TArgList&, fw::Variant&>) {
+            SetEvalEvent([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args,
+                                                           fw::Variant& result) mutable { h(args, result); });
+        } else if constexpr (std::is_invocable_v<H&, TArgList&>) {
+            SetEvalEvent([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args, fw::Variant&) mutable {
+                h(args);
+            });
+        } else {
+            static_assert(std::is_invocable_v<H&, TArgList&>,
+                          "an OnEval handler takes (sender, args, result), (args, result) or (args)");
+        }
     }
     // The name under which the form writer stores the handler. While a form
     // is read, OnEval = <name> binds the handler of that name from the
@@ -88,5 +105,9 @@ TOnEvalEvent MemberHandler(C* object, void (C::*method)(fw::TComponent*, TArgLis
         (object->*method)(sender, args, result);
     };
 }
+
+// The declaration grammar's type word for exactly these kind flags
+// ("INTEGER", "MULT", "ALL", ...), or the empty text when no word has them.
+std::string_view TypeWordOf(TArgType kinds) noexcept;
 
 }  // namespace Script

@@ -14,11 +14,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "core/DataItems.h"
 #include "core/Expr.h"
+#include "core/HostValues.h"
 #include "framework/Component.h"
 #include "framework/Variant.h"
 #include "tokenizer/Token.h"
@@ -53,11 +55,25 @@ public:
     TFuncs* Functions() const noexcept { return functions_; }
     void SetFuncs(TFuncs* value);
 
-    // Constants and variables.
+    // Constants and variables. Compile removes every variable, so a host
+    // presets variables after it (and after each Compile).
     void SetConst(const std::string& name, const fw::Variant& value);
     void SetVar(const std::string& name, const fw::Variant& value);
     fw::Variant GetVar(const std::string& name);
     fw::Variant GetScriptResult();
+    // The same with plain C++ values (core/HostValues.h): SetVar("N", 5),
+    // SetVar("NAMES", std::vector<std::string>{...}), GetVar<int>("RESULT").
+    // GetVar<T> raises fw::Exception naming the variable when it holds no
+    // value or one of another kind.
+    template <typename T>
+        requires(!std::is_same_v<std::remove_cvref_t<T>, fw::Variant>)
+    void SetVar(const std::string& name, const T& value) {
+        SetVar(name, ToVariant(value));
+    }
+    template <typename T>
+    T GetVar(const std::string& name) {
+        return FromVariant<T>(GetVar(name), detail::VariablePlace(name));
+    }
 
     void Compile();
     void Execute();

@@ -5,6 +5,7 @@
 // constant's own value where nothing evaluated later can change it.
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <type_traits>
 
@@ -105,12 +106,14 @@ private:
     std::unique_ptr<TOverflow> overflow_;
 };
 
-// The type a node reports, without a virtual call for the common kinds.
+// The type a node reports, without a virtual call for the common kinds. An
+// element's query evaluates its index, cached for the access that follows.
 inline TArgType TypeOf(TExpr* node) {
     switch (node->Kind()) {
         case TExprKind::Var: return VT2AT(static_cast<TVarExpr*>(node)->Variable->Value.Type()) | atVar;
         case TExprKind::Func: return static_cast<TFuncExpr*>(node)->ResType;
         case TExprKind::Const: return VT2AT(static_cast<TConstExpr*>(node)->Value.Type());
+        case TExprKind::Array: return static_cast<TArrayExpr*>(node)->EvalIndexAndType();
         default: return node->GetResType();
     }
 }
@@ -185,7 +188,7 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
         Call<TValueSlot>(args, result);
     else
         CallWithNodes(args, result);
-    fw::Application().ProcessMessages();
+    eval::AfterCall();
 }
 
 TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }

@@ -1,5 +1,8 @@
 #include "core/Evaluator.h"
 
+#include <exception>
+#include <new>
+
 namespace Script {
 
 namespace {
@@ -10,6 +13,22 @@ void SetReferenceProtocol(bool on) noexcept { tReferenceProtocol = on; }
 bool ReferenceProtocol() noexcept { return tReferenceProtocol; }
 
 namespace eval {
+
+void PumpMessages() {
+    try {
+        fw::Application().ProcessMessages();
+    } catch (const ERuntimeAbort&) {
+        throw;
+    } catch (const ERuntimeError& e) {
+        throw ERuntimeAbort(e);
+    } catch (const fw::Exception& e) {
+        throw ERTEAbort(e.Message());
+    } catch (const std::bad_alloc&) {
+        throw;  // the call node reports it as an abort
+    } catch (const std::exception& e) {
+        throw ERTEAbort(e.what());
+    }
+}
 
 void ReferencePlan(TFuncExpr& node, fw::Variant& result) {
     GuardedAt(node.Position, [&] { node.Function->Eval(node.Args, result); });

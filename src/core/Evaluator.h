@@ -60,8 +60,15 @@ constexpr bool RunsCode(TShape shape) noexcept {
 [[noreturn]] void WrongResultType(const TFunction& function, TArgType actual);
 [[noreturn]] void VariableUndefined(const TVarExpr& node);
 
+// The host's message processing, where it has work: whatever it throws stops
+// the script as a whole, not just the call that pumped, as an abort, which no
+// type query takes for an element that cannot be read.
+void PumpMessages();
 // After every completed call the host may do its pending work.
-inline void AfterCall() { fw::Application().ProcessMessages(); }
+inline void AfterCall() {
+    if (fw::Application().MessagesPending()) [[unlikely]]
+        PumpMessages();
+}
 
 inline void EvalCall(TFuncExpr& node, fw::Variant& result) { node.Eval(result); }
 
@@ -116,7 +123,7 @@ inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argu
             EvalCall(*static_cast<TFuncExpr*>(node), slot);
         } else if constexpr (S == TShape::Elem) {
             auto* element = static_cast<TArrayExpr*>(node);
-            const TArgType actual = element->TArrayExpr::GetResType();
+            const TArgType actual = element->EvalIndexAndType();
             if ((actual & T) == 0) [[unlikely]]
                 WrongType(function, argument, T, actual);
             element->TArrayExpr::Eval(slot);

@@ -68,15 +68,93 @@ TArrayExpr::TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_
     height_ = Index->Height() + 1;
 }
 
-TArgType TArrayExpr::GetResType() {
-    // A failed query is no error: the node then reports VOID without VAR.
+namespace {
+
+// Element index of a value, or none when it holds no array or the index lies
+// outside it; raises nothing, unlike VarArrayRef.
+const fw::Variant* ElementAt(const fw::Variant& value, int32_t index) noexcept {
+    if (!value.IsArray()) return nullptr;
+    const auto& array = value.ArrayValue();
+    const int64_t offset = int64_t(index) - array.lowBound;
+    if (offset < 0 || offset >= static_cast<int64_t>(array.elements.size())) return nullptr;
+    return &array.elements[static_cast<size_t>(offset)];
+}
+
+}  // namespace
+
+TArgType TArrayExpr::ElementType(int32_t index) const noexcept {
+    const fw::Variant* element = ElementAt(Variable->Value, index);
+    return element ? VT2AT(element->Type()) | atVar : atVoid;
+}
+
+TArgType TArrayExpr::EvalIndexAndType() {
+    // A leftover of an earlier query (TYPE asks without an access) never
+    // serves: if this index fails, nothing is cached.
+    CachedIndex = -1;
     try {
         fw::Variant index;
-        Index->Eval(index);
+        EvalNode(*Index, index);
         CachedIndex = fw::VarToInt(index);
-        const fw::Variant& element = fw::VarArrayRef(Variable->Value, CachedIndex);
-        return VT2AT(element.Type()) | atVar;
-    } catch (...) {
+    } catch (const ERuntimeAbort&) {
+        throw;
+    } catch (const ERTEAbort&) {
+        throw;
+    } catch (const fw::Exception&) {
+        // Script errors and conversion errors only: a failed query is no
+        // error, the node then reports VOID without VAR.
+        return atVoid;
+    }
+    return ElementType(CachedIndex);
+}
+
+TArgType TArrayExpr::GetResType() {
+    if (CachedIndex != -1) return ElementType(CachedIndex);
+    return KnownResType().value_or(atVoid);
+}
+
+namespace {
+
+enum class TPeek { Value, Fails, Unknown };
+
+// The value a node yields, where finding it runs no code: a constant's, a
+// variable's, or an element's whose index is found so. Fails where that
+// evaluation would fail; Unknown where it would call a function.
+TPeek PeekValue(const TExpr& node, const fw::Variant*& value) {
+    switch (node.Kind()) {
+        case TExprKind::Const: value = &static_cast<const TConstExpr&>(node).Value; break;
+        case TExprKind::Var: value = &static_cast<const TVarExpr&>(node).Variable->Value; break;
+        case TExprKind::Array: {
+            const auto& element = static_cast<const TArrayExpr&>(node);
+            const fw::Variant* index = nullptr;
+            const TPeek peek = PeekValue(*element.Index, index);  // bounded by the parser's nesting limit
+            if (peek != TPeek::Value) return peek;
+            int32_t i;
+            try {
+                i = fw::VarToInt(*index);
+            } catch (const fw::Exception&) {
+                return TPeek::Fails;
+            }
+            value = ElementAt(element.Variable->Value, i);
+            if (!value) return TPeek::Fails;
+            break;
+        }
+        default: return TPeek::Unknown;
+    }
+    return value->IsEmpty() ? TPeek::Fails : TPeek::Value;
+}
+
+}  // namespace
+
+std::optional<TArgType> TArrayExpr::KnownResType() const {
+    const fw::Variant* index = nullptr;
+    switch (PeekValue(*Index, index)) {
+        case TPeek::Unknown: return std::nullopt;
+        case TPeek::Fails: return atVoid;
+        case TPeek::Value: break;
+    }
+    try {
+        return ElementType(fw::VarToInt(*index));
+    } catch (const fw::Exception&) {
         return atVoid;
     }
 }

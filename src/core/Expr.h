@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -110,8 +111,20 @@ public:
     TArrayExpr(TScript* script, const std::string& name, std::unique_ptr<TExpr> index, int32_t pos);
     TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos);
 
-    // Evaluates the index and caches it for the access that follows.
+    // The call protocol's type query, the one place where asking for the
+    // type runs code: evaluates the index and caches it for the access that
+    // follows, then reports the element's kind with atVar. An index that does
+    // not evaluate or convert (a script or framework error), or an element
+    // that can't be read, gives VOID; an abort of the run passes.
+    TArgType EvalIndexAndType();
+    // Evaluates nothing: the element's type at the cached index, or else at
+    // an index known without running code (KnownResType); VOID when there is
+    // neither or the element can't be read.
     TArgType GetResType() override;
+    // The element's type as far as it is known without running anything: the
+    // index must be a constant, a variable, or an element whose index is
+    // known so. None when finding the index would run code.
+    std::optional<TArgType> KnownResType() const;
     void Eval(fw::Variant& result) override;
     const fw::Variant& Read(fw::Variant& scratch) override {
         Eval(scratch);
@@ -124,6 +137,7 @@ public:
 
 private:
     int32_t TakeIndex();
+    TArgType ElementType(int32_t index) const noexcept;
 };
 
 // The argument nodes of a call, read-only from outside: only the call's

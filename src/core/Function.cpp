@@ -26,10 +26,6 @@ std::vector<TArgType> NonEmpty(std::vector<TArgType>&& params) {
     return std::move(params);
 }
 
-[[noreturn]] void ArgumentMissing(int index) {
-    throw ERTE(fw::Format("Argument %d is missing", {index + 1}));
-}
-
 [[noreturn]] void ArgumentKind(int index, TArgType expected, const fw::Variant& value) {
     throw ERTE(fw::Format("Argument %d expects type %s instead of type %s",
                           {index + 1, AT2STR(expected), AT2STR(VT2AT(value.Type()))}));
@@ -46,6 +42,12 @@ TFunction::TFunction(const std::string& name, TArgType resType, std::vector<TArg
 TFunction::TFunction(const std::string& name, TArgType resType, std::span<const TArgType> params)
     : TFunction(name, resType, CheckedParams(params)) {}
 
+void TArgs::Missing(int index) { throw ERTE(FmtLoadStr(rteArgumentMissing, {index + 1})); }
+
+void TArgs::NotAValue(int index) {
+    throw ERTE(fw::Format("Argument %d is passed as a node, not as a value", {index + 1}));
+}
+
 void TCompFunction::Evaluate(const TArgs& args, fw::Variant& result) {
     if (!OnEval) throw ERTE(FmtLoadStr(rteOnEvalUndefined, {Name}));
     TArgList view(args);
@@ -53,8 +55,7 @@ void TCompFunction::Evaluate(const TArgs& args, fw::Variant& result) {
 }
 
 fw::Variant TArgList::Value(int index) const {
-    TExpr* node = Getarg(index);
-    if (!node) ArgumentMissing(index);
+    TExpr* node = args_[index];
     fw::Variant value;
     node->Eval(value);
     return value;
@@ -85,8 +86,7 @@ bool TArgList::Bool(int index) const {
 }
 
 void TArgList::SetVar(int index, const fw::Variant& value) const {
-    TExpr* node = Getarg(index);
-    if (!node) ArgumentMissing(index);
+    TExpr* node = args_[index];
     if (!node->IsVarNode()) throw ERTE(fw::Format("Argument %d is not a variable", {index + 1}));
     static_cast<TVarExpr*>(node)->SetValue(value);
 }

@@ -22,18 +22,35 @@ namespace Script {
 // The prepared arguments of one call, as the call protocol hands them to
 // Evaluate: the variable node for VAR, the call node for FUNC, and for a
 // by-value parameter the constant node holding the value (Value(i) reads it).
+//
+// A call may pass fewer arguments than the function has parameters (INC and
+// DEC rely on it), so every read is checked against Count(): reading a
+// missing argument raises ERTE "Argument %d is missing", which the call
+// reports as a run-time error at its position. Test Count() for an optional
+// argument instead of reading it.
 class TArgs {
 public:
     TArgs(TExpr* const* items, const fw::Variant* const* values, int count) noexcept
         : items_(items), values_(values), count_(count) {}
     int Count() const noexcept { return count_; }
-    TExpr* operator[](int index) const noexcept { return items_[index]; }
+    TExpr* operator[](int index) const {
+        if (!Has(index)) Missing(index);
+        return items_[index];
+    }
 
     // The value of a by-value argument, without a copy. Valid until the body
     // stores into a variable: read by-value arguments before writing.
-    const fw::Variant& Value(int index) const noexcept { return *values_[index]; }
+    const fw::Variant& Value(int index) const {
+        if (!Has(index)) Missing(index);
+        if (!values_[index]) NotAValue(index);  // a VAR or FUNC argument is a node
+        return *values_[index];
+    }
 
 private:
+    bool Has(int index) const noexcept { return static_cast<unsigned>(index) < static_cast<unsigned>(count_); }
+    [[noreturn]] static void Missing(int index);
+    [[noreturn]] static void NotAValue(int index);
+
     TExpr* const* items_;
     const fw::Variant* const* values_;
     int count_;
@@ -89,8 +106,9 @@ class TArgList;
 using TOnEvalEvent = std::function<void(fw::TComponent* sender, TArgList& args, fw::Variant& result)>;
 
 // A read-only view of a host function's arguments, valid while the handler
-// runs. The typed reads raise ERTE for a missing argument or one of another
-// kind, which the call reports as a run-time error at its position.
+// runs. The typed reads raise ERTE for a missing argument ("Argument %d is
+// missing", as TArgs does) or one of another kind, which the call reports as
+// a run-time error at its position.
 class TArgList {
 public:
     explicit TArgList(const TArgs& args) noexcept : args_(args) {}

@@ -14,6 +14,8 @@ constexpr TMessageEntry kTable[] = {
     {cpeNestingTooDeep, "cpeNestingTooDeep", "Nesting too deep (more than %d levels)"},
     {msgScriptRunning, "msgScriptRunning", "Script is running: %s is not allowed now"},
     {msgNotAVariable, "msgNotAVariable", "Name %s belongs to a constant, not to a variable"},
+    {rteOutOfMemory, "rteOutOfMemory", "Out of memory"},
+    {rteArgumentMissing, "rteArgumentMissing", "Argument %d is missing"},
     {cpeInvalidChar, "cpeInvalidChar", "Invalid character"},
     {cpeNumberExpected, "cpeNumberExpected", "Number expected"},
     {cpeCharNumberExpected, "cpeCharNumberExpected", "Character or number expected"},

@@ -6,12 +6,18 @@
 //   ERuntimeError  errors while a compiled script runs
 //   ERTE           raised inside a function call, before a position is known;
 //                  the enclosing call node turns it into an ERuntimeError
+//   ERuntimeAbort  an ERuntimeError that ends the whole run (a stop from the
+//                  host's message processing, exhausted memory): nothing in
+//                  the engine turns it into a value or a type
+//   ERTEAbort      the same raised inside a call; the call node turns it
+//                  into an ERuntimeAbort
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <span>
 
+#include "errors/TextLocation.h"
 #include "framework/Exception.h"
 
 namespace Script {
@@ -24,6 +30,8 @@ enum TMessageId : int32_t {
     cpeNestingTooDeep = 65474,
     msgScriptRunning = 65475,
     msgNotAVariable = 65476,
+    rteOutOfMemory = 65486,
+    rteArgumentMissing = 65487,
     cpeInvalidChar = 65488,
     cpeNumberExpected = 65489,
     cpeCharNumberExpected = 65490,
@@ -97,6 +105,9 @@ std::string FmtLoadStr(TMessageId id, std::initializer_list<fw::FormatArg> args)
 class EScriptError : public fw::Exception {
 public:
     int32_t Position() const noexcept { return position_; }
+    // Line, column and line text of Position() in the text that was
+    // compiled (the script's Text()); see LocateInText.
+    TTextLocation Locate(std::string_view text) const { return LocateInText(text, position_); }
 
 protected:
     EScriptError(std::string message, int32_t position)
@@ -121,6 +132,18 @@ public:
 class ERTE : public fw::Exception {
 public:
     using fw::Exception::Exception;
+};
+
+class ERuntimeAbort : public ERuntimeError {
+public:
+    using ERuntimeError::ERuntimeError;
+    // The same error, message and position, marked as ending the run.
+    explicit ERuntimeAbort(const ERuntimeError& error) : ERuntimeError(error) {}
+};
+
+class ERTEAbort : public ERTE {
+public:
+    using ERTE::ERTE;
 };
 
 }  // namespace Script

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "framework/Exception.h"
@@ -32,6 +35,85 @@ std::string MapChars(std::string_view s, F f) {
 
 // Val-style blanks: a line break is not one.
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The float <-> text primitives everything below is built on. The standard
+// ones are exact and locale-free; a C++ library without the floating-point
+// to_chars/from_chars (WebAssembly's) gets the C library's strtod and
+// snprintf instead, which round correctly too and follow the C locale, the
+// one a program runs in until it calls setlocale.
+enum class TReadFloat { Ok, OutOfRange, Invalid };
+
+// ReadFloat: the whole of [first, last) as a decimal number, an optional '-',
+// digits with an optional '.' and an optional exponent. OutOfRange when the
+// value is beyond the double range or so small that it reads as zero.
+// WriteScientific and WriteFixed: a finite value >= 0 as "d.ddde+XX" with
+// `precision` decimals or as "ddd.ddd" with `decimals` decimals; they return
+// the end of the text.
+#if defined(__cpp_lib_to_chars) && !defined(SCRIPT_FLOAT_TEXT_FALLBACK)
+
+TReadFloat ReadFloat(const char* first, const char* last, double& value) {
+    auto res = std::from_chars(first, last, value, std::chars_format::general);
+    if (res.ptr != last) return TReadFloat::Invalid;
+    if (res.ec == std::errc::result_out_of_range) return TReadFloat::OutOfRange;
+    return res.ec == std::errc() ? TReadFloat::Ok : TReadFloat::Invalid;
+}
+
+char* WriteScientific(char* first, char* last, double magnitude, int precision) {
+    return std::to_chars(first, last, magnitude, std::chars_format::scientific, precision).ptr;
+}
+
+char* WriteFixed(char* first, char* last, double magnitude, int decimals) {
+    return std::to_chars(first, last, magnitude, std::chars_format::fixed, decimals).ptr;
+}
+
+#else
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+TReadFloat ReadFloat(const char* first, const char* last, double& value) {
+    // strtod also takes blanks, '+', hex, INF and NAN: check the form first.
+    const char* p = first;
+    if (p < last && *p == '-') ++p;
+    bool digits = false, point = false, nonZero = false;
+    for (; p < last; ++p) {
+        if (IsDigit(*p)) {
+            digits = true;
+            nonZero = nonZero || *p != '0';
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return TReadFloat::Invalid;
+    if (p < last && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < last && (*p == '+' || *p == '-')) ++p;
+        const char* exponent = p;
+        while (p < last && IsDigit(*p)) ++p;
+        if (p == exponent) return TReadFloat::Invalid;
+    }
+    if (p != last) return TReadFloat::Invalid;
+    const std::string text(first, last);  // strtod wants a terminated text
+    const double parsed = std::strtod(text.c_str(), nullptr);
+    if (std::isinf(parsed) || (parsed == 0.0 && nonZero)) return TReadFloat::OutOfRange;
+    value = parsed;
+    return TReadFloat::Ok;
+}
+
+char* Printed(char* first, char* last, int length) {
+    return first + std::clamp<std::ptrdiff_t>(length, 0, last - first - 1);
+}
+
+char* WriteScientific(char* first, char* last, double magnitude, int precision) {
+    return Printed(first, last, std::snprintf(first, static_cast<size_t>(last - first), "%.*e", precision, magnitude));
+}
+
+char* WriteFixed(char* first, char* last, double magnitude, int decimals) {
+    return Printed(first, last, std::snprintf(first, static_cast<size_t>(last - first), "%.*f", decimals, magnitude));
+}
+
+#endif
 
 }  // namespace
 
@@ -125,8 +207,8 @@ bool TryStrToFloat(std::string_view s, double& value, char decimalSeparator) noe
         if (first == last || *first == '-') return false;
     }
     double parsed = 0;
-    auto res = std::from_chars(first, last, parsed, std::chars_format::general);
-    if (res.ec == std::errc::result_out_of_range && res.ptr == last) {
+    const TReadFloat read = ReadFloat(first, last, parsed);
+    if (read == TReadFloat::OutOfRange) {
         // Too small to hold is zero ("1E-400"), as in the classic conversion;
         // too large stays an error.
         const std::string_view t(first, static_cast<size_t>(last - first));
@@ -135,8 +217,7 @@ bool TryStrToFloat(std::string_view s, double& value, char decimalSeparator) noe
         value = t[0] == '-' ? -0.0 : 0.0;
         return true;
     }
-    if (res.ec != std::errc() || res.ptr != last) return false;
-    if (!std::isfinite(parsed)) return false;
+    if (read != TReadFloat::Ok || !std::isfinite(parsed)) return false;
     value = parsed;
     return true;
 }
@@ -222,13 +303,11 @@ void RoundDigits(DecimalDigits& g, int keep);
 DecimalDigits SignificantDigits(double magnitude, int count) {
     if (magnitude == 0.0) return DecimalDigits{};
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, count - 1);
-    DecimalDigits g = ParseDigits(buf, res.ptr);
+    DecimalDigits g = ParseDigits(buf, WriteScientific(buf, buf + sizeof buf, magnitude, count - 1));
     const BinaryParts b = Decompose(magnitude);
     // A tie sits one digit below the last kept one; a carry may have raised exp by one.
     if (b.e == g.exp - count || b.e == g.exp - 1 - count) {
-        res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, count);
-        DecimalDigits longer = ParseDigits(buf, res.ptr);
+        DecimalDigits longer = ParseDigits(buf, WriteScientific(buf, buf + sizeof buf, magnitude, count));
         if (IsTieAt(b, longer.exp - count)) {
             RoundDigits(longer, count);
             return longer;
@@ -277,8 +356,7 @@ DecimalDigits FixedDigits(double magnitude, int decimals) {
     char buf[kMaxDigits + 16];
     const BinaryParts b = Decompose(magnitude);
     const bool tie = IsTieAt(b, -decimals - 1);
-    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals + (tie ? 1 : 0));
-    DecimalDigits g = ParseDigits(buf, res.ptr);
+    DecimalDigits g = ParseDigits(buf, WriteFixed(buf, buf + sizeof buf, magnitude, decimals + (tie ? 1 : 0)));
     if (tie) RoundDigits(g, g.exp + 1 + decimals);
     return g;
 }

@@ -109,9 +109,31 @@ void Variant::ReleaseShared() noexcept {
     } else if (type_ == varOleStr) {
         if (payload_.wide->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete payload_.wide;
     } else {
-        if (payload_.array->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete payload_.array;
+        if (payload_.array->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseArray(payload_.array);
     }
     type_ = varEmpty;
+}
+
+// An array may hold arrays nested to any depth (A[0] := A, repeated), so
+// deleting a buffer must not release its elements by recursion. Each buffer
+// whose last reference goes is put on a list instead, its array elements
+// detached from it first; nothing is allocated, so release cannot fail.
+void Variant::ReleaseArray(detail::ArrayBuffer* buffer) noexcept {
+    buffer->nextReleased = nullptr;
+    while (buffer) {
+        for (Variant& element : buffer->elements) {
+            if (!element.IsArray()) continue;
+            detail::ArrayBuffer* inner = element.payload_.array;
+            element.type_ = varEmpty;
+            if (inner->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                inner->nextReleased = buffer->nextReleased;
+                buffer->nextReleased = inner;
+            }
+        }
+        detail::ArrayBuffer* next = buffer->nextReleased;
+        delete buffer;  // what is left are scalars and texts
+        buffer = next;
+    }
 }
 
 std::string& Variant::MutableString() {

@@ -49,6 +49,8 @@ struct ArrayBuffer {
     int32_t lowBound = 0;
     TVarType elementType = varVariant;
     std::vector<Variant> elements;
+    // Links buffers that are being released; see Variant::ReleaseArray.
+    ArrayBuffer* nextReleased = nullptr;
 };
 
 }  // namespace detail
@@ -168,6 +170,7 @@ private:
     void Retain() const noexcept;
     void ReleaseShared() noexcept;
     void AssignShared(const Variant& other) noexcept;
+    static void ReleaseArray(detail::ArrayBuffer* buffer) noexcept;
 
     TVarType type_;
     union Payload {

@@ -3,14 +3,17 @@
 // and descriptor classes for host functions, the errors and the framework
 // stand-in they are built on.
 
+#include "components/Bind.h"
 #include "components/Func.h"
 #include "components/Funcs.h"
 #include "components/ScriptComponent.h"
 #include "core/DataItems.h"
 #include "core/Expr.h"
 #include "core/Function.h"
+#include "core/HostValues.h"
 #include "core/ScriptTypes.h"
 #include "errors/ScriptExceptions.h"
+#include "errors/TextLocation.h"
 #include "framework/Application.h"
 #include "framework/Component.h"
 #include "framework/Exception.h"

@@ -123,6 +123,13 @@ TEST_F(Statements, ArrayElementsHoldArraysOfTheirOwn) {
     EXPECT_EQ(fw::VarArrayHighBound(inner, 1), 3);
 }
 
+TEST_F(Statements, ArrayNestedInItselfToAnyDepthIsReleased) {
+    Run("ARRAY(A, 1); FOR I := 1 TO 200000 DO A[0] := A; RESULT := LENGTH(A[0])");
+    EXPECT_TRUE(IsInt(Var("RESULT"), 1));
+    Run("RESULT := 1");  // compiling again releases the nested value
+    EXPECT_TRUE(Var("A").IsEmpty());
+}
+
 TEST_F(Statements, ArrayFailuresLeaveTheVariableAsItWas) {
     ExpectError("X := 5; ARRAY(X, 3)", "Variant is not an array");
     EXPECT_TRUE(IsInt(Var("X"), 5));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "components/Func.h"
 #include "errors/ScriptExceptions.h"
 #include "framework/Application.h"
@@ -222,4 +225,26 @@ TEST(CompileExecute, PumpCanStopARunningScript) {
     std::string message = PlainMessage([&] { f.script.Execute(); });
     fw::Application().SetProcessMessagesHook(nullptr);
     EXPECT_EQ(message.rfind("script error: Runtimeerror: Stopped [Position ", 0), 0u) << message;
+}
+
+// A host handler that throws a standard exception, or runs out of memory,
+// fails the run cleanly; the component compiles and runs again afterwards.
+TEST(CompileExecute, StandardExceptionsFromAHandlerLeaveTheScriptUsable) {
+    Fixture f;
+    TFunc fail;
+    fail.SetDeclaration("FAIL(INTEGER)");
+    fail.SetOnEval([](fw::TComponent*, TArgList& args, fw::Variant&) {
+        if (args.Int(0) == 1) throw std::runtime_error("host gave up");
+        throw std::bad_alloc();
+    });
+    fail.SetFuncs(&f.library);
+    f.script.SetText("X := 1; FAIL(1)");
+    EXPECT_EQ(PlainMessage([&] { f.script.Execute(); }), "script error: Runtimeerror: host gave up [Position 9]");
+    f.script.SetText("X := 1; FAIL(2)");
+    EXPECT_EQ(PlainMessage([&] { f.script.Execute(); }), "script error: Runtimeerror: Out of memory [Position 9]");
+    EXPECT_EQ(f.script.GetVar("X").IntValue(), 1);
+    f.script.SetText("RESULT := 6 * 7");
+    f.script.Compile();
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 42);
 }

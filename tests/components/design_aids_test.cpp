@@ -11,10 +11,12 @@
 #include "components/ScriptComponent.h"
 #include "core/Expr.h"
 #include "errors/ScriptExceptions.h"
+#include "framework/Application.h"
 #include "framework/Exception.h"
 #include "framework/Memo.h"
 #include "framework/TreeView.h"
 #include "framework/Variant.h"
+#include "support/Trees.h"
 
 namespace {
 
@@ -161,6 +163,44 @@ TEST_F(ShowTreeTest, ArrayConstantsAndElementsHaveTexts) {
     EXPECT_NE(text.find("\n      const array[0..2] :  array\n"), std::string::npos) << text;
     // An element node shows as a variable of its element's type.
     EXPECT_NE(text.find("\n      var B :  var float\n"), std::string::npos) << text;
+}
+
+// Showing the tree evaluates nothing, also from a message pump that
+// refreshes the view while the script runs; an element whose index would
+// have to run to be known shows its type as unknown.
+TEST_F(ShowTreeTest, ShowingTheTreeRunsNoScriptCode) {
+    int evaluations = 0;
+    testing_support::AddLambda(funcs, "IDX", atInteger, {}, [&](const TArgs&, fw::Variant& r) {
+        ++evaluations;
+        r = fw::VarFromInt(0);
+    });
+    script.SetText("ARRAY(A, 1); A[0] := 'a'; X := A[IDX]; Y := A[0]");
+    script.Compile();
+    script.ShowTree(view);
+    EXPECT_EQ(evaluations, 0);
+    const std::string before = fw::TreeViewText(view);
+    EXPECT_NE(before.find("\n    var A :  unknown\n"), std::string::npos) << before;
+    EXPECT_NE(before.find("\n    var A :  void\n"), std::string::npos) << "A[0] before the run: " << before;
+
+    struct Refresh {
+        TScript& script;
+        fw::TTreeView& view;
+        int depth = 0;
+    } refresh{script, view};
+    fw::Application().SetProcessMessagesHook(
+        [](void* context) {
+            auto& r = *static_cast<Refresh*>(context);
+            EXPECT_EQ(++r.depth, 1) << "the pump re-entered itself";
+            r.script.ShowTree(r.view);
+            --r.depth;
+        },
+        &refresh);
+    script.Execute();
+    fw::Application().SetProcessMessagesHook(nullptr);
+    EXPECT_EQ(evaluations, 1) << "only the run evaluates the index";
+    const std::string after = fw::TreeViewText(view);
+    EXPECT_NE(after.find("\n    var A :  unknown\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\n    var A :  var string\n"), std::string::npos) << after;
 }
 
 TEST_F(ShowTreeTest, TreeAtTheNestingLimitIsShownWhole) {

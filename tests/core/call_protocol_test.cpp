@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "errors/ScriptExceptions.h"
 #include "framework/Application.h"
 #include "support/Trees.h"
@@ -60,6 +64,19 @@ TEST_F(ProtocolTest, ArgumentCountsAndKinds) {
               "Runtimeerror: Not enough arguments. Function: OPENS [Position 2]");
 }
 
+// Every read of an argument the call did not pass is bounded by its count,
+// for a host's TFunction as for the built-ins; a VAR or FUNC argument is a
+// node and has no value to read.
+TEST_F(ProtocolTest, ReadingAnArgumentTheCallDidNotPassFails) {
+    AddLambda(f.library, "VALUE2", atVoid, {atInteger, atInteger}, [](const TArgs& a, fw::Variant&) { a.Value(1); });
+    AddLambda(f.library, "NODE2", atVoid, {atInteger, atInteger}, [](const TArgs& a, fw::Variant&) { (void)a[1]; });
+    AddLambda(f.library, "VALUEOFVAR", atVoid, {atVar | atAll}, [](const TArgs& a, fw::Variant&) { a.Value(0); });
+    EXPECT_EQ(RunMessage(*Call(f.script, "VALUE2", 9, Int(1))), "Runtimeerror: Argument 2 is missing [Position 9]");
+    EXPECT_EQ(RunMessage(*Call(f.script, "NODE2", 9, Int(1))), "Runtimeerror: Argument 2 is missing [Position 9]");
+    EXPECT_EQ(RunMessage(*Call(f.script, "VALUEOFVAR", 4, Var(f.script, "X"))),
+              "Runtimeerror: Argument 1 is passed as a node, not as a value [Position 4]");
+}
+
 TEST_F(ProtocolTest, VarAndFuncParameters) {
     AddLambda(f.library, "V", atVoid, {atVar | atInteger}, Counting());
     AddLambda(f.library, "F", atVoid, {atFunc | atAll}, Counting());
@@ -98,6 +115,62 @@ TEST_F(ProtocolTest, InnermostPositionWinsAndMessagesEmbed) {
         EXPECT_EQ(e.Position(), 12);
         EXPECT_EQ(e.Message(), "Runtimeerror: Syntaxerror: Name expected [Postition 3] [Position 12]");
     }
+}
+
+// A standard exception from a body is reported like a framework one: a
+// run-time error with its what() text at the innermost call. Running out of
+// memory, and whatever the message pump throws, end the run as aborts.
+TEST_F(ProtocolTest, StandardExceptionsBecomeRunTimeErrorsAtTheInnermostCall) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* message;
+        bool abort;
+    };
+    const Case cases[] = {
+        {"RUNTIME", [] { throw std::runtime_error("disk on fire"); }, "Runtimeerror: disk on fire [Position 12]", false},
+        {"RANGE", [] { throw std::out_of_range("no such key"); }, "Runtimeerror: no such key [Position 12]", false},
+        {"MEMORY", [] { throw std::bad_alloc(); }, "Runtimeerror: Out of memory [Position 12]", true},
+    };
+    AddLambda(f.library, "WRAP", atInteger, {atInteger}, [](const TArgs& a, fw::Variant& r) { r = a.Value(0); });
+    for (const auto& c : cases) {
+        auto raise = c.raise;
+        AddLambda(f.library, c.name, atInteger, {}, [raise](const TArgs&, fw::Variant&) { raise(); });
+        auto tree = Call(f.script, "WRAP", 1, Call(f.script, "WRAP", 2, Call(f.script, c.name, 12)));
+        try {
+            fw::Variant v;
+            tree->Eval(v);
+            ADD_FAILURE() << c.name;
+        } catch (const ERuntimeError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+            EXPECT_EQ(e.Position(), 12);
+            EXPECT_EQ(dynamic_cast<const ERuntimeAbort*>(&e) != nullptr, c.abort) << c.name;
+        }
+    }
+}
+
+TEST_F(ProtocolTest, WhatThePumpThrowsEndsTheRunAtTheCall) {
+    static int kind;
+    fw::Application().SetProcessMessagesHook([](void*) {
+        switch (kind) {
+            case 0: throw fw::Exception("Stopped");
+            case 1: throw std::runtime_error("window closed");
+            default: throw ERuntimeError("nested", 3);
+        }
+    });
+    AddLambda(f.library, "OK", atVoid, {});
+    const char* expected[] = {"Runtimeerror: Stopped [Position 7]", "Runtimeerror: window closed [Position 7]",
+                              "Runtimeerror: nested [Position 3]"};
+    for (kind = 0; kind < 3; ++kind) {
+        try {
+            fw::Variant v;
+            Call(f.script, "OK", 7)->Eval(v);
+            ADD_FAILURE() << kind;
+        } catch (const ERuntimeAbort& e) {
+            EXPECT_EQ(e.Message(), expected[kind]);
+        }
+    }
+    fw::Application().SetProcessMessagesHook(nullptr);
 }
 
 TEST_F(ProtocolTest, ForeignExceptionsPassUnchanged) {

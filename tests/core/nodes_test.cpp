@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
 #include "errors/ScriptExceptions.h"
+#include "framework/Application.h"
 #include "support/Messages.h"
 #include "support/Trees.h"
 
@@ -88,15 +94,106 @@ TEST_F(ElementNode, TypeQueryCachesTheIndexForOneAccess) {
         r = fw::VarFromInt(4);
     });
     auto e = Elem(f.script, "A", Call(f.script, "IDX", -1));
-    EXPECT_EQ(e->GetResType(), atVar | atInteger);
+    EXPECT_EQ(e->GetResType(), atVoid) << "the plain query runs nothing";
+    EXPECT_EQ(evaluations, 0);
+    EXPECT_EQ(e->EvalIndexAndType(), atVar | atInteger);
     EXPECT_EQ(e->CachedIndex, 4);
+    EXPECT_EQ(e->GetResType(), atVar | atInteger) << "asked again, the cached index serves";
     fw::Variant v;
     e->Eval(v);
     EXPECT_EQ(evaluations, 1);
     EXPECT_EQ(e->CachedIndex, -1);
     e->Eval(v);
     EXPECT_EQ(evaluations, 2);
-    EXPECT_EQ(Elem(f.script, "A", Int(9))->GetResType(), atVoid);
+    EXPECT_EQ(Elem(f.script, "A", Int(9))->EvalIndexAndType(), atVoid);
+}
+
+// Without running anything, an element's type is known when its index is a
+// constant, a variable or such an element; a call in the index leaves it
+// unknown.
+TEST_F(ElementNode, KnownTypeEvaluatesNothing) {
+    f.script.SetVar("I", fw::VarFromInt(4));
+    f.script.SetVar("S", fw::VarFromLStr("x"));
+    AddLambda(f.library, "IDX", atInteger, {}, [](const TArgs&, fw::Variant&) { ADD_FAILURE() << "evaluated"; });
+    struct Case {
+        std::unique_ptr<TExpr> index;
+        std::optional<TArgType> type;
+    };
+    Case cases[] = {
+        {Int(0), atVar | atInteger},
+        {Int(2), atVar | atVoid},  // an element without value
+        {Int(5), atVoid},
+        {Var(f.script, "I"), atVar | atInteger},
+        {Var(f.script, "UNSET"), atVoid},
+        {Var(f.script, "S"), atVoid},  // the index does not convert
+        {Elem(f.script, "A", Int(0)), atVoid},  // index 10 lies beyond the array
+        {Call(f.script, "IDX", -1), std::nullopt},
+        {Elem(f.script, "A", Call(f.script, "IDX", -1)), std::nullopt},
+    };
+    for (auto& c : cases) {
+        auto e = Elem(f.script, "A", std::move(c.index));
+        EXPECT_EQ(e->KnownResType(), c.type);
+        EXPECT_EQ(e->GetResType(), c.type.value_or(atVoid));
+        EXPECT_EQ(e->CachedIndex, -1);
+    }
+}
+
+// TYPE asks its element for the type the protocol has just found: the index
+// is evaluated once per use, however deep such queries nest.
+TEST(ElementTypeQuery, EachIndexIsEvaluatedOncePerUse) {
+    Fixture f;
+    int evaluations = 0;
+    AddLambda(f.library, "ZERO", atInteger, {}, [&](const TArgs&, fw::Variant& r) {
+        ++evaluations;
+        r = fw::VarFromInt(0);
+    });
+    std::string expr = "ZERO";
+    for (int i = 0; i < 22; ++i) expr = "TYPE(A[" + expr + "])";
+    f.script.SetText("RESULT := " + expr);
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 0);
+    EXPECT_EQ(evaluations, 1);
+}
+
+// A failed index makes the element VOID only for script and conversion
+// errors; a stop from the message pump or exhausted memory ends the run.
+TEST(ElementTypeQuery, OnlyScriptAndConversionErrorsBecomeVoid) {
+    Fixture f;
+    AddLambda(f.library, "OOM", atInteger, {}, [](const TArgs&, fw::Variant&) { throw std::bad_alloc(); });
+    AddLambda(f.library, "FAILS", atInteger, {}, [](const TArgs&, fw::Variant&) {
+        throw std::runtime_error("host failure");
+    });
+    static bool stopOnce;
+    fw::Application().SetProcessMessagesHook([](void*) {
+        if (stopOnce) {
+            stopOnce = false;
+            throw fw::Exception("Stopped");
+        }
+    });
+    struct Case {
+        const char* text;
+        const char* error;  // null: runs, TYPE gives 0
+        bool stop;
+    };
+    const Case cases[] = {
+        {"ARRAY(A, 1); RESULT := TYPE(A[1 DIV 0])", nullptr, false},
+        {"ARRAY(A, 1); RESULT := TYPE(A['x'])", nullptr, false},
+        {"RESULT := TYPE(A[FAILS])", nullptr, false},
+        {"RESULT := TYPE(A[OOM])", "Runtimeerror: Out of memory [Position 18]", false},
+        {"RESULT := TYPE(A[TYPE(A[0])])", "Runtimeerror: Stopped [Position 18]", true},
+    };
+    for (const auto& c : cases) {
+        stopOnce = c.stop;
+        f.script.SetText(c.text);
+        try {
+            f.script.Execute();
+            EXPECT_EQ(c.error, nullptr) << c.text;
+            EXPECT_EQ(f.script.GetScriptResult().IntValue(), 0) << c.text;
+        } catch (const ERuntimeError& e) {
+            EXPECT_EQ(e.Message(), c.error ? c.error : "") << c.text;
+        }
+    }
+    fw::Application().SetProcessMessagesHook(nullptr);
 }
 
 TEST_F(ElementNode, AssignmentFollowsTheKindRule) {

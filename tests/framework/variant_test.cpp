@@ -252,6 +252,26 @@ TEST(Variant, StoringAnArrayIntoItsOwnElementStoresASnapshot) {
     EXPECT_EQ(VarArrayRef(snapshot, 1).IntValue(), 2);
 }
 
+// Arrays nested far deeper than recursion could follow are copied, resized,
+// compared and released without walking the nesting on the stack.
+TEST(Variant, DeeplyNestedArraysAreReleasedWithoutRecursion) {
+    const int depth = 1000000;
+    Variant a = VarArrayCreate(0, 1, varVariant);
+    for (int i = 0; i < depth; ++i) VarArrayPut(a, a, 0);
+    Variant copy = a;
+    VarArrayPut(copy, VarFromInt(1), 1);  // unshares one level only
+    Variant kept = VarArrayRef(a, 0);     // a buffer with another holder stays
+    EXPECT_THROW(VarToStr(a), EConvertError);
+    a.Clear();
+    ASSERT_TRUE(VarArrayRef(copy, 0).IsArray());
+    VarArrayRedim(copy, -1);  // drops the nested element
+    EXPECT_EQ(VarArrayHighBound(copy, 1), -1);
+    int levels = 0;
+    for (const Variant* v = &kept; v->IsArray(); v = &VarArrayRef(*v, 0)) ++levels;
+    EXPECT_EQ(levels, depth);
+    kept = VarFromInt(0);
+}
+
 TEST(Variant, AssigningAnElementOverItsOwnArray) {
     // The array is held only by the value being overwritten: the element must
     // survive the release of its array.

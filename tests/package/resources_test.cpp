@@ -81,7 +81,16 @@ TEST(Resources, ReadersRefuseTruncatedRecords) {
 
 TEST(Resources, StringTableHoldsEveryMessage) {
     for (const auto& entry : MessageTable()) EXPECT_EQ(LoadResString(entry.Id), entry.Text) << entry.Identifier;
-    EXPECT_EQ(LoadResString(65486), "") << "a free id of a block";
+    // An id of the package's block that no message uses.
+    int32_t freeId = 65472;
+    auto used = [](int32_t id) {
+        for (const auto& entry : MessageTable())
+            if (entry.Id == id) return true;
+        return false;
+    };
+    while (used(freeId)) ++freeId;
+    ASSERT_LT(freeId, 65488);
+    EXPECT_EQ(LoadResString(freeId), "") << "a free id of a block";
     EXPECT_EQ(LoadResString(100), "") << "a block the table lacks";
     EXPECT_EQ(LoadResString(-1), "");
     // Replaced texts are the message table's business, not the resource's.

@@ -162,6 +162,10 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
             outcome.errorClass = "ESyntaxError";
             outcome.message = e.Message();
             outcome.position = e.Position();
+        } catch (const Script::ERuntimeAbort& e) {
+            outcome.errorClass = "ERuntimeAbort";
+            outcome.message = e.Message();
+            outcome.position = e.Position();
         } catch (const Script::ERuntimeError& e) {
             outcome.errorClass = "ERuntimeError";
             outcome.message = e.Message();

@@ -54,14 +54,27 @@ TEST(Examples, EveryScriptPrintsItsExpectedOutput) {
     }
 }
 
-// The host example (host_functions.cpp), when it is built, prints what its .expected file holds.
-TEST(Examples, HostProgramPrintsItsExpectedOutput) {
-    const fs::path program = fs::path(SCRIPT_BINARY_DIR) / "examples" / "example_host";
-    const fs::path expected = kExamples / "host_functions.expected";
-    if (!fs::exists(program) || !fs::exists(expected)) GTEST_SKIP() << "example_host is not built";
-    RunResult r = tooltest::Run(program.string(), {});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, ReadFile(expected));
+// The host examples, when they are built, print what their .expected files
+// hold. The invoice is one program written the classic way and with Bind.
+TEST(Examples, HostProgramsPrintTheirExpectedOutput) {
+    const struct {
+        const char* Program;
+        const char* Expected;
+    } hosts[] = {
+        {"example_host", "host_functions.expected"},
+        {"example_invoice_tfunc", "invoice.expected"},
+        {"example_invoice_bind", "invoice.expected"},
+    };
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.Program);
+        const fs::path program = fs::path(SCRIPT_BINARY_DIR) / "examples" / host.Program;
+        const fs::path expected = kExamples / host.Expected;
+        if (!fs::exists(program)) continue;  // examples not built
+        ASSERT_TRUE(fs::exists(expected));
+        RunResult r = tooltest::Run(program.string(), {});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, ReadFile(expected));
+    }
 }
 
 }  // namespace

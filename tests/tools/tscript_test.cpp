@@ -275,6 +275,17 @@ TEST(Tscript, TreePrintsOneNodePerLine) {
               "      const big :  string\n");
 }
 
+// Printing the tree runs nothing: READLN in an index is not called.
+TEST(Tscript, TreeReadsNoInput) {
+    RunResult r = Tscript({"tree", "-e", "X := A[LENGTH(READLN)]"}, "a line\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "func SCRIPT :  void\n"
+              "  func SET :  void\n"
+              "    var X :  void\n"
+              "    var A :  unknown\n");
+}
+
 TEST(Tscript, ReplKeepsVariablesBetweenEntries) {
     RunResult r = Tscript({"repl", "--set", "START=10"},
                           "X := START + 5\n"

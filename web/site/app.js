@@ -1,0 +1,262 @@
+// The playground page: the editor, the buttons and the panes, wired to the
+// engine worker. Everything the page shows about a script (its errors and
+// their places, its tree, its output and results) comes from the library.
+
+import { examples } from './examples.js';
+import { Memo } from './editor.js';
+import { TreeView } from './tree.js';
+import { EngineClient } from './engine.js';
+import { OutputPane } from './output.js';
+
+const $ = (id) => document.getElementById(id);
+const ui = {
+  example: $('example'), run: $('run'), check: $('check'), stop: $('stop'), maxSteps: $('max-steps'),
+  status: $('status'), output: $('output'), problem: $('problem'), result: $('result'),
+  variables: $('variables'), variablesBox: $('variables-box'), treeNote: $('tree-note'), input: $('input'),
+};
+
+// What tests and curious users can read: when the engine first became ready.
+window.playground = { readyMs: null, readyAt: null };
+
+const memo = new Memo($('editor'), $('gutter'), ({ line, col }) => {
+  $('caret-place').textContent = `${line}:${col}`;
+});
+const tree = new TreeView($('tree'), selectPosition);
+const output = new OutputPane(ui.output);
+let busy = false;
+let treeSource = null;  // the text the tree shown was compiled from
+let lastError = null;
+let runStarted = 0;
+
+const engine = new EngineClient({
+  onReady(ms) {
+    const first = window.playground.readyMs === null;
+    window.playground.readyMs ??= ms;
+    window.playground.readyAt ??= performance.now();
+    setState('ready', `Engine ready (${Math.round(ms)} ms)`);
+    if (first) check();
+  },
+  onOutput: (text) => appendOutput(text),
+  onMessage: (text) => appendOutput(`${text}\n`, 'message'),
+  onFailed(reason) {
+    busy = false;
+    appendOutput(`The engine failed and was restarted: ${reason}\n`, 'note');
+    setState('loading', 'Restarting the engine\u2026');
+  },
+});
+
+function setState(state, status) {
+  document.body.dataset.state = state;
+  ui.status.textContent = status;
+  const ready = state === 'ready';
+  ui.run.disabled = !ready;
+  ui.check.disabled = !ready;
+  ui.stop.disabled = state !== 'running' && state !== 'checking';
+}
+
+// ---------------------------------------------------------------------------
+// Panes
+
+function appendOutput(text, className) {
+  output.append(text, className);
+}
+
+function clearResults() {
+  output.clear();
+  ui.problem.hidden = true;
+  ui.problem.textContent = '';
+  ui.result.hidden = true;
+  ui.result.replaceChildren();
+  ui.variables.replaceChildren();
+  ui.variablesBox.hidden = true;
+  lastError = null;
+  memo.markError(0);
+}
+
+function errorText(error) {
+  return error.line > 0 ? `${error.line}:${error.col}: ${error.message}` : error.message;
+}
+
+function showProblem(error) {
+  lastError = error;
+  ui.problem.className = 'problem';
+  ui.problem.dataset.kind = error.kind;
+  ui.problem.textContent = errorText(error);
+  ui.problem.title = error.line > 0 ? 'Click to put the caret there again' : '';
+  ui.problem.hidden = false;
+  if (error.line > 0) {
+    memo.markError(error.line);
+    memo.select(error.line, error.col);
+  }
+}
+
+function showFine(text) {
+  ui.problem.className = 'problem fine';
+  delete ui.problem.dataset.kind;
+  ui.problem.textContent = text;
+  ui.problem.hidden = false;
+}
+
+function showResult(result) {
+  ui.result.replaceChildren();
+  const label = document.createElement('b');
+  label.textContent = 'RESULT ';
+  ui.result.append(label);
+  if (result) {
+    const value = document.createElement('span');
+    value.id = 'result-text';
+    value.textContent = result.text;
+    const type = document.createElement('span');
+    type.className = 'muted';
+    type.textContent = `  (${result.type})`;
+    ui.result.append(value, type);
+  } else {
+    const none = document.createElement('span');
+    none.className = 'muted';
+    none.textContent = 'holds no value';
+    ui.result.append(none);
+  }
+  ui.result.hidden = false;
+}
+
+function showVariables(variables) {
+  ui.variables.replaceChildren();
+  ui.variablesBox.hidden = variables.length === 0;
+  for (const variable of variables) {
+    const row = ui.variables.insertRow();
+    row.insertCell().textContent = variable.name;
+    const type = row.insertCell();
+    type.className = 'type';
+    type.textContent = variable.type;
+    row.insertCell().textContent = variable.text;
+  }
+}
+
+function clearTree(note) {
+  treeSource = null;
+  tree.clear(note);
+  ui.treeNote.textContent = '';
+}
+
+function showTree(answer, source) {
+  if (answer.error) {
+    clearTree(errorText(answer.error));
+    return;
+  }
+  treeSource = source;
+  tree.show(answer);
+  ui.treeNote.textContent = answer.total > answer.nodes.length
+    ? `first ${answer.nodes.length} of ${answer.total} nodes`
+    : `${answer.total} nodes`;
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+async function perform(kind, request, fields, done) {
+  if (busy || !engine.ready) return;
+  busy = true;
+  clearResults();
+  runStarted = performance.now();
+  setState(kind === 'run' ? 'running' : 'checking', kind === 'run' ? 'Running\u2026' : 'Checking\u2026');
+  try {
+    const answer = await engine.request(request, fields);
+    busy = false;
+    setState('ready', done(answer, performance.now() - runStarted));
+  } catch (error) {
+    busy = false;
+    if (error.message === 'stopped') {
+      const seconds = ((performance.now() - runStarted) / 1000).toFixed(1);
+      appendOutput(`\nStopped after ${seconds} s.\n`, 'note');
+    }
+  }
+}
+
+function run() {
+  const maxSteps = Math.max(0, Math.floor(Number(ui.maxSteps.value) || 0));
+  const text = memo.text;
+  perform('run', 'run', { text, input: ui.input.value, maxSteps }, (answer, ms) => {
+    if (answer.ok) showResult(answer.result);
+    else showProblem(answer.error);
+    showVariables(answer.variables);
+    if (answer.tree) showTree(answer.tree, text);
+    else clearTree('The script does not compile.');
+    const calls = answer.steps.toLocaleString('en');
+    return `${answer.ok ? 'Ran' : 'Failed'}: ${calls} calls in ${Math.round(ms)} ms`;
+  });
+}
+
+function check() {
+  const text = memo.text;
+  perform('check', 'check', { text }, (answer) => {
+    if (answer.ok) {
+      showFine('No errors.');
+      showTree(answer.tree, text);
+    } else {
+      showProblem(answer.error);
+      clearTree('The script does not compile.');
+    }
+    return answer.ok ? 'Compiled' : 'Does not compile';
+  });
+}
+
+function stop() {
+  if (ui.stop.disabled) return;
+  setState('loading', 'Stopping\u2026');
+  engine.stop();
+}
+
+// A tree node's position as a selection in the editor: the library turns the
+// position in the text the tree was compiled from into a line and a column;
+// the selection spans the token there.
+async function selectPosition(position) {
+  if (position < 1 || busy || !engine.ready || treeSource === null) return;
+  let place;
+  try {
+    place = await engine.request('locate', { text: treeSource, position });
+  } catch {
+    return;  // the engine was stopped meanwhile
+  }
+  if (place.line < 1) return;
+  const offset = memo.offsetOf(place.line, place.col);
+  const token = /^([A-Za-z_][A-Za-z0-9_]*|\$[0-9A-Fa-f]+|[0-9]+(\.[0-9]+)?([eE][+-]?[0-9]+)?|'([^']|'')*'|#[0-9]+|:=|<>|<=|>=|.)/s
+    .exec(memo.text.slice(offset, offset + 4096));
+  memo.select(place.line, place.col, token ? token[0].length : 0);
+}
+
+function loadExample(name) {
+  const example = examples.find((e) => e.name === name) ?? examples[0];
+  if (!example) return;
+  memo.text = example.text;
+  ui.input.value = example.input;
+  clearResults();
+  clearTree('Press Check or Run to see the compiled tree.');
+  if (engine.ready) check();
+}
+
+// ---------------------------------------------------------------------------
+// Wiring
+
+for (const example of examples) ui.example.add(new Option(`${example.name}.tsc`, example.name));
+ui.example.value = examples.some((e) => e.name === 'primes') ? 'primes' : examples[0]?.name;
+ui.example.addEventListener('change', () => loadExample(ui.example.value));
+ui.run.addEventListener('click', run);
+ui.check.addEventListener('click', check);
+ui.stop.addEventListener('click', stop);
+ui.problem.addEventListener('click', () => {
+  if (lastError?.line > 0) memo.select(lastError.line, lastError.col);
+});
+$('expand-all').addEventListener('click', () => tree.expandAll(true));
+$('collapse-all').addEventListener('click', () => tree.expandAll(false));
+$('editor').addEventListener('input', () => tree.markStale());
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+    event.preventDefault();
+    if (event.shiftKey) check();
+    else run();
+  } else if (event.key === 'Escape') {
+    stop();
+  }
+});
+
+loadExample(ui.example.value);

@@ -1,0 +1,337 @@
+#include "Engine.h"
+
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "Json.h"
+#include "framework/TreeView.h"
+
+namespace playground {
+namespace {
+
+// Beyond this much output a run's further writes are dropped: the page
+// must stay responsive whatever a script prints.
+constexpr int64_t kMaxOutput = 4 << 20;
+// Output is handed on at least this often while a script runs...
+constexpr auto kFlushInterval = std::chrono::milliseconds(50);
+// ...or as soon as this much is waiting.
+constexpr size_t kFlushSize = 64 << 10;
+// Larger trees are cut: a page does not show a million nodes usefully.
+constexpr int kMaxTreeNodes = 20000;
+constexpr int kMaxVariables = 500;
+// How much of a value the page is given: RESULT, and each variable.
+constexpr size_t kMaxResultText = 1 << 20;
+constexpr size_t kMaxVariableText = 200;
+
+// Stops a run from the message pump; the call it is thrown at reports it as
+// a run-time error with its position.
+class EStepLimit : public fw::Exception {
+public:
+    using fw::Exception::Exception;
+};
+
+// Line breaks become CR LF, as a memo joins its lines.
+std::string ToCrLf(std::string_view content) {
+    std::string text;
+    text.reserve(content.size() + content.size() / 16);
+    for (size_t i = 0; i < content.size(); ++i) {
+        if (content[i] == '\r') {
+            if (i + 1 < content.size() && content[i + 1] == '\n') ++i;
+            text += "\r\n";
+        } else if (content[i] == '\n') {
+            text += "\r\n";
+        } else {
+            text += content[i];
+        }
+    }
+    return text;
+}
+
+const char* KindName(Script::TExprKind kind) {
+    switch (kind) {
+        case Script::TExprKind::Func: return "func";
+        case Script::TExprKind::Var: return "var";
+        case Script::TExprKind::Array: return "element";
+        case Script::TExprKind::Const: return "const";
+        case Script::TExprKind::Other: break;
+    }
+    return "other";
+}
+
+std::string Join(Script::TArgList& args) {
+    std::string text;
+    for (int i = 0; i < args.GetCount(); ++i) text += fw::VarToStr(args.Value(i));
+    return text;
+}
+
+// A value as the page shows it, cut after about `limit` characters; the
+// framework has no text for an array, so one shows its first elements in
+// brackets.
+std::string ValueText(const fw::Variant& value, size_t limit, int depth = 0) {
+    std::string text;
+    if (value.IsEmpty()) return text;
+    if (value.Type() == fw::varString) {
+        // A script's strings may be huge: never copy one whole.
+        const std::string& whole = value.StringValue();
+        text = whole.substr(0, limit);
+        if (whole.size() > limit) text += "... (" + std::to_string(whole.size()) + " characters)";
+        return text;
+    }
+    if (!value.IsArray()) {
+        try {
+            return fw::VarToStr(value);
+        } catch (const fw::Exception&) {
+            return "(" + fw::VarTypeName(value.Type()) + ")";
+        }
+    }
+    if (depth >= 4) return "[...]";
+    const int32_t low = fw::VarArrayLowBound(value, 1);
+    const int32_t high = fw::VarArrayHighBound(value, 1);
+    text = "[";
+    for (int32_t i = low; i <= high; ++i) {
+        if (i > low) text += ", ";
+        if (text.size() >= limit) {
+            text += "... (" + std::to_string(int64_t{high} - low + 1) + " elements)";
+            break;
+        }
+        text += ValueText(fw::VarArrayRef(value, i), limit - text.size(), depth + 1);
+    }
+    return text + "]";
+}
+
+void WriteTree(JsonWriter& json, Script::TScript& script) {
+    fw::TTreeView view;
+    script.ShowTree(view);
+    // The framework's text of the tree gives each node's text as tscript
+    // shows it, one line per node in depth-first order.
+    const std::string text = fw::TreeViewText(view);
+    std::vector<const fw::TTreeNode*> pending;
+    const fw::TTreeNodes& items = view.Items();
+    for (int i = items.TopLevelCount() - 1; i >= 0; --i) pending.push_back(items.TopLevel(i));
+    json.BeginObject().Key("total").Number(int64_t{items.Count()}).Key("nodes").BeginArray();
+    size_t lineStart = 0;
+    for (int shown = 0; !pending.empty() && shown < kMaxTreeNodes; ++shown) {
+        const fw::TTreeNode* node = pending.back();
+        pending.pop_back();
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = text.size();
+        const size_t indent = static_cast<size_t>(node->Level()) * 2;
+        const std::string_view line = std::string_view(text).substr(lineStart + indent, lineEnd - lineStart - indent);
+        lineStart = lineEnd + 1;
+        const auto* expr = static_cast<const Script::TExpr*>(node->Data);
+        json.BeginObject()
+            .Key("level").Number(int64_t{node->Level()})
+            .Key("kind").String(KindName(expr->Kind()))
+            .Key("text").String(line)
+            .Key("position").Number(int64_t{expr->Position})
+            .EndObject();
+        for (int i = node->Count() - 1; i >= 0; --i) pending.push_back(node->Item(i));
+    }
+    json.EndArray().EndObject();
+}
+
+}  // namespace
+
+Engine::Engine(Sinks sinks) : sinks_(std::move(sinks)) {
+    write_.SetDeclaration("WRITE(ALL OPEN)");
+    write_.SetOnEval([this](fw::TComponent*, Script::TArgList& args, fw::Variant&) { Write(Join(args)); });
+    write_.SetFuncs(&funcs_);
+    writeln_.SetDeclaration("WRITELN(ALL OPEN)");
+    writeln_.SetOnEval([this](fw::TComponent*, Script::TArgList& args, fw::Variant&) { Write(Join(args) + "\n"); });
+    writeln_.SetFuncs(&funcs_);
+    readln_.SetDeclaration("READLN(): STRING");
+    readln_.SetOnEval([this](fw::TComponent*, Script::TArgList&, fw::Variant& result) {
+        result = fw::VarFromLStr(nextInput_ < input_.Count() ? input_[nextInput_++] : std::string());
+    });
+    readln_.SetFuncs(&funcs_);
+    script_.SetFuncs(&funcs_);
+    fw::Application().SetProcessMessagesHook(&Engine::Pump, this);
+    fw::Application().SetShowMessageHook(
+        [](void* context, const std::string& text) {
+            auto* self = static_cast<Engine*>(context);
+            self->FlushOutput();
+            if (self->sinks_.message) self->sinks_.message(text);
+        },
+        this);
+}
+
+Engine::~Engine() {
+    fw::Application().SetProcessMessagesHook(nullptr);
+    fw::Application().SetShowMessageHook(nullptr);
+}
+
+void Engine::Pump(void* context) {
+    auto* self = static_cast<Engine*>(context);
+    ++self->steps_;
+    if (self->maxSteps_ > 0 && self->steps_ > self->maxSteps_)
+        throw EStepLimit("Script stopped: step limit of " + std::to_string(self->maxSteps_) + " calls reached");
+    if ((self->steps_ & 1023) == 0 && !self->pending_.empty() &&
+        std::chrono::steady_clock::now() - self->lastFlush_ >= kFlushInterval)
+        self->FlushOutput();
+}
+
+void Engine::Write(std::string_view text) {
+    if (dropping_) return;
+    const auto room = static_cast<size_t>(kMaxOutput - written_);
+    if (text.size() > room) {
+        text = text.substr(0, room);
+        dropping_ = true;
+    }
+    pending_.append(text);
+    written_ += static_cast<int64_t>(text.size());
+    if (dropping_) pending_ += "\n[further output dropped: a run shows at most 4 MiB]\n";
+    if (pending_.size() >= kFlushSize || dropping_) FlushOutput();
+}
+
+void Engine::FlushOutput() {
+    lastFlush_ = std::chrono::steady_clock::now();
+    if (pending_.empty()) return;
+    std::string chunk;
+    chunk.swap(pending_);
+    if (sinks_.output) sinks_.output(chunk);
+}
+
+void Engine::Load(std::string_view text) {
+    std::string crlf = ToCrLf(text);
+    memo_.Lines().SetText(crlf);
+    script_.SetText(std::move(crlf));
+}
+
+// A position on a line break, or past the end of the text, is placed just
+// after the last character of the line it ends, as tscript places it.
+Engine::Place Engine::PlaceOf(const fw::TMemo& memo, int position) {
+    const fw::TStrings& lines = memo.Lines();
+    if (position < 1) return {};
+    if (lines.Count() == 0) return {1, 1};
+    int line = Script::TScript::LineOfPos(memo, position);
+    int col = Script::TScript::ColOfPos(memo, position);
+    if (line < 0) {
+        // past the last line: the end of the text
+        line = lines.Count() - 1;
+        col = static_cast<int>(lines[line].size()) + 1;
+    } else if (col < 1 && line > 0) {
+        // on the CR LF that ends the line before
+        --line;
+        col = static_cast<int>(lines[line].size()) + 1;
+    } else if (col < 1) {
+        col = 1;
+    }
+    return {line + 1, col};
+}
+
+std::string Engine::ErrorJson(const char* kind, const std::string& message, int position) const {
+    const Place at = PlaceOf(memo_, position);
+    JsonWriter json;
+    json.BeginObject()
+        .Key("kind").String(kind)
+        .Key("message").String(message)
+        .Key("position").Number(int64_t{position})
+        .Key("line").Number(int64_t{at.line})
+        .Key("col").Number(int64_t{at.col})
+        .EndObject();
+    return json.Text();
+}
+
+// Runs body: "" when it succeeds, else ERROR for what it raised.
+template <typename F>
+std::string Engine::Attempt(F&& body) {
+    try {
+        body();
+        return std::string();
+    } catch (const Script::ESyntaxError& e) {
+        return ErrorJson("syntax", e.Message(), e.Position());
+    } catch (const Script::EScriptError& e) {
+        return ErrorJson("runtime", e.Message(), e.Position());
+    } catch (const fw::Exception& e) {
+        return ErrorJson("other", e.Message(), -1);
+    } catch (const std::bad_alloc&) {
+        return ErrorJson("other", "Out of memory", -1);
+    } catch (const std::exception& e) {
+        return ErrorJson("other", e.what(), -1);
+    }
+}
+
+std::string Engine::TreeJson() {
+    JsonWriter json;
+    const std::string error = Attempt([&] { WriteTree(json, script_); });
+    if (error.empty()) return json.Text();
+    return "{\"error\":" + error + "}";
+}
+
+std::string Engine::Check(std::string_view text) {
+    steps_ = 0;
+    maxSteps_ = kDefaultMaxSteps;
+    const std::string error = Attempt([&] {
+        Load(text);
+        script_.Compile();
+    });
+    JsonWriter json;
+    json.BeginObject().Key("ok").Bool(error.empty());
+    if (error.empty()) json.Key("tree").Raw(TreeJson());
+    else json.Key("error").Raw(error);
+    return json.EndObject().Text();
+}
+
+std::string Engine::Run(std::string_view text, std::string_view input, int64_t maxSteps) {
+    input_.SetText(input);
+    nextInput_ = 0;
+    pending_.clear();
+    written_ = 0;
+    dropping_ = false;
+    steps_ = 0;
+    maxSteps_ = maxSteps;
+    lastFlush_ = std::chrono::steady_clock::now();
+    bool compiled = false;
+    const std::string error = Attempt([&] {
+        Load(text);
+        script_.Compile();
+        compiled = true;
+        script_.Execute();
+    });
+    FlushOutput();
+    const int64_t steps = steps_;
+    // Reading the results runs no script code but the index of an element
+    // node, which the tree shows; no limit applies to that.
+    maxSteps_ = 0;
+
+    JsonWriter json;
+    json.BeginObject().Key("ok").Bool(error.empty());
+    if (!error.empty()) json.Key("error").Raw(error);
+    json.Key("steps").Number(steps);
+    json.Key("result");
+    // A script may declare RESULT as a constant; then no variable holds a result.
+    Script::TDataItem* item = script_.FindDataItem("RESULT");
+    const fw::Variant result = item && item->AsVariable() ? item->Value : fw::Variant();
+    if (result.IsEmpty()) {
+        json.Null();
+    } else {
+        json.BeginObject().Key("type").String(fw::VarTypeName(result.Type()));
+        json.Key("text").String(ValueText(result, kMaxResultText));
+        json.EndObject();
+    }
+    json.Key("variables").BeginArray();
+    for (int i = 0, shown = 0; i < script_.DataItemCount() && shown < kMaxVariables; ++i) {
+        Script::TDataItem* data = script_.DataItems(i);
+        if (!data->AsVariable()) continue;
+        ++shown;
+        json.BeginObject().Key("name").String(data->Name).Key("type").String(fw::VarTypeName(data->Value.Type()));
+        json.Key("text").String(ValueText(data->Value, kMaxVariableText)).EndObject();
+    }
+    json.EndArray();
+    if (compiled) json.Key("tree").Raw(TreeJson());
+    return json.EndObject().Text();
+}
+
+std::string Engine::Tree() { return TreeJson(); }
+
+std::string Engine::Locate(std::string_view text, int position) const {
+    fw::TMemo memo;
+    memo.Lines().SetText(ToCrLf(text));
+    const Place at = PlaceOf(memo, position);
+    JsonWriter json;
+    json.BeginObject().Key("line").Number(int64_t{at.line}).Key("col").Number(int64_t{at.col}).EndObject();
+    return json.Text();
+}
+
+}  // namespace playground
