@@ -11,7 +11,8 @@ namespace Script {
 // The 45 built-in descriptors in registration order.
 std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
 
-// Every built-in is a TFunction that only overrides Evaluate.
+// Every built-in is a TFunction that overrides Evaluate, its body, and Plan,
+// which picks the evaluator for a call of it (builtins/Plans.cpp).
 #define SCRIPT_DECLARE_BUILTIN(Class)                                                    \
     class Class final : public TFunction {                                               \
     public:                                                                              \
@@ -20,6 +21,7 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
             ValueArgs = true;                                                            \
         }                                                                                \
         void Evaluate(const TArgs& args, fw::Variant& result) override;                  \
+        TFuncExpr::TPlan Plan(const TFuncExpr& node) const override;                      \
     }
 
 // Statements.

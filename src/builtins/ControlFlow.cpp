@@ -109,8 +109,9 @@ void TForFunc::Evaluate(const TArgs& args, fw::Variant&) {
             EvalStatements(args, 4);
             const fw::Variant& now = control.TVarExpr::Read(scratch);
             if (now.Type() == fw::varInteger)
-                control.TVarExpr::SetValue(fw::VarFromInt(
-                    static_cast<int32_t>(static_cast<uint32_t>(now.IntValue()) + static_cast<uint32_t>(d))));
+                // An Integer stored over an Integer: what SetValue does, in place.
+                control.Variable->Value.SetInt(
+                    static_cast<int32_t>(static_cast<uint32_t>(now.IntValue()) + static_cast<uint32_t>(d)));
             else
                 control.TVarExpr::SetValue(fw::VarAdd(now, step));
             continue;

@@ -11,11 +11,13 @@
 
 #include "components/Funcs.h"
 #include "components/ScriptComponent.h"
+#include "core/Evaluator.h"
 #include "core/Function.h"
 #include "core/Guard.h"
 #include "core/Limits.h"
 #include "errors/ScriptExceptions.h"
 #include "framework/Application.h"
+#include "framework/SysUtils.h"
 
 namespace Script {
 
@@ -122,25 +124,6 @@ inline bool IsPlain(const TExpr* node) noexcept {
     return node->Kind() == TExprKind::Var || node->Kind() == TExprKind::Const;
 }
 
-// Whatever the host's message processing throws stops the script as a
-// whole, not just the call that pumped: it becomes an abort, which no type
-// query takes for an element that cannot be read.
-inline void PumpMessages() {
-    try {
-        fw::Application().ProcessMessages();
-    } catch (const ERuntimeAbort&) {
-        throw;
-    } catch (const ERuntimeError& e) {
-        throw ERuntimeAbort(e);
-    } catch (const fw::Exception& e) {
-        throw ERTEAbort(e.Message());
-    } catch (const std::bad_alloc&) {
-        throw;  // the call node reports it as an abort
-    } catch (const std::exception& e) {
-        throw ERTEAbort(e.what());
-    }
-}
-
 }  // namespace
 
 template <typename TSlot>
@@ -206,42 +189,43 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
         Call<TValueSlot>(args, result);
     else
         CallWithNodes(args, result);
-    PumpMessages();
-    CountStep();
+    eval::AfterCall();
 }
 
-TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)
-    : TExpr(TExprKind::Func, name, pos) {
+TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }
+
+namespace {
+std::shared_ptr<TFunction> LookUp(TScript* script, const std::string& name, int32_t pos) {
     TFuncs* library = script ? script->Functions() : nullptr;
-    if (library) Function = library->GetFunctionShared(Name);
-    if (!Function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {Name}), pos);
-    ResType = Function->ResType;
-    Args.reserve(2);  // most calls are operators
-    ChargeCompile(sizeof(TFuncExpr) + Args.capacity() * sizeof(Args[0]) + Name.capacity());
+    std::shared_ptr<TFunction> function;
+    if (library) function = library->GetFunctionShared(fw::AnsiUpperCase(name));
+    if (!function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {fw::AnsiUpperCase(name)}), pos);
+    return function;
 }
+}  // namespace
+
+TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)
+    : TFuncExpr(LookUp(script, name, pos), pos) {}
 
 TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
     : TExpr(TExprKind::Func, function ? function->Name : std::string(), pos),
-      Function(std::move(function)) {
-    if (!Function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {Name}), pos);
-    ResType = Function->ResType;
-    Args.reserve(2);
+      Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
+      ResType(Function->ResType),
+      plan_(&eval::ChoosePlan) {
+    Args.nodes_.reserve(2);  // most calls are operators
+    ChargeCompile(sizeof(TFuncExpr) + Args.nodes_.capacity() * sizeof(std::unique_ptr<TExpr>) + Name.capacity());
 }
 
 TFuncExpr::~TFuncExpr() = default;
-
-// The protocol is inlined here, so a call costs one frame, not three.
-[[gnu::flatten]] void TFuncExpr::Eval(fw::Variant& result) {
-    GuardedAt(Position, [&] { Function->Eval(Args, result); });
-}
 
 void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
     if (!arg) return;
     height_ = std::max(height_, arg->Height() + 1);
     // A leaf takes at most an element node, and its slot in the list; a call
     // node was counted when it was made.
-    ChargeCompile(sizeof(TArrayExpr) + sizeof(Args[0]));
-    Args.push_back(std::move(arg));
+    ChargeCompile(sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>));
+    Args.nodes_.push_back(std::move(arg));
+    plan_ = &eval::ChoosePlan;
 }
 
 }  // namespace Script

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -139,8 +140,40 @@ private:
     TArgType ElementType(int32_t index) const noexcept;
 };
 
+// The argument nodes of a call, read-only from outside: only the call's
+// AddArg changes them, so the evaluator a call node has chosen for its
+// arguments stays valid without a check per call.
+class TArgNodes {
+public:
+    using value_type = std::unique_ptr<TExpr>;
+    using const_iterator = std::vector<std::unique_ptr<TExpr>>::const_iterator;
+    using const_reverse_iterator = std::vector<std::unique_ptr<TExpr>>::const_reverse_iterator;
+
+    TArgNodes() = default;
+    TArgNodes(const TArgNodes&) = delete;
+    TArgNodes& operator=(const TArgNodes&) = delete;
+
+    size_t size() const noexcept { return nodes_.size(); }
+    bool empty() const noexcept { return nodes_.empty(); }
+    const std::unique_ptr<TExpr>& operator[](size_t i) const noexcept { return nodes_[i]; }
+    const std::unique_ptr<TExpr>& at(size_t i) const { return nodes_.at(i); }
+    const_iterator begin() const noexcept { return nodes_.begin(); }
+    const_iterator end() const noexcept { return nodes_.end(); }
+    const_reverse_iterator rbegin() const noexcept { return nodes_.rbegin(); }
+    const_reverse_iterator rend() const noexcept { return nodes_.rend(); }
+    operator std::span<const std::unique_ptr<TExpr>>() const noexcept { return nodes_; }
+
+private:
+    friend class TFuncExpr;
+    std::vector<std::unique_ptr<TExpr>> nodes_;
+};
+
 class TFuncExpr final : public TExpr {
 public:
+    // How a call node evaluates: chosen once for its function and the shapes
+    // of its arguments (see core/Evaluator.h).
+    using TPlan = void (*)(TFuncExpr& node, fw::Variant& result);
+
     // Looks the function up in the script's library; raises ESyntaxError
     // "Function %s is not defined" when it holds none of that name.
     TFuncExpr(TScript* script, const std::string& name, int32_t pos);
@@ -149,14 +182,27 @@ public:
     ~TFuncExpr() override;
 
     TArgType GetResType() override { return ResType; }
-    void Eval(fw::Variant& result) override;
-    // Appends an argument; a null one is ignored.
+    void Eval(fw::Variant& result) override { plan_(*this, result); }
+    // Appends an argument; a null one is ignored. The node chooses its
+    // evaluator again on its next evaluation.
     void AddArg(std::unique_ptr<TExpr> arg);
 
-    std::vector<std::unique_ptr<TExpr>> Args;
-    std::shared_ptr<TFunction> Function;
-    TArgType ResType = atVoid;
+    TArgNodes Args;
+    const std::shared_ptr<TFunction> Function;
+    const TArgType ResType;
+
+private:
+    friend struct TPlanAccess;
+    TPlan plan_;
 };
+
+// How the calling thread's call nodes evaluate. Normally each call node uses
+// an evaluator specialised for its function and argument shapes; with the
+// reference protocol on, every call node that chooses its evaluator from then
+// on (a node chooses on its first evaluation, and again after AddArg) runs
+// the general call protocol instead. Meant for tests that compare the two.
+void SetReferenceProtocol(bool on) noexcept;
+bool ReferenceProtocol() noexcept;
 
 // Evaluates a node, calling a call node's Eval directly: statements and
 // operators are calls, and a direct call is cheaper than a virtual one.

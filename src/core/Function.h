@@ -77,6 +77,11 @@ public:
     // checks the result's kind and lets the host pump its messages.
     void Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result);
 
+    // An evaluator for a call of this function with the node's arguments
+    // that behaves exactly as the call protocol does, or null for the
+    // protocol itself. Asked once per node, before its first evaluation.
+    virtual TFuncExpr::TPlan Plan(const TFuncExpr& node) const;
+
     const std::string Name;  // upper case
     const TArgType ResType;
     const std::vector<TArgType> Params;  // never empty

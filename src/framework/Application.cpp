@@ -6,6 +6,8 @@
 namespace fw {
 
 namespace detail {
+constinit const std::atomic<bool> kNeverPending{false};
+constinit const std::atomic<bool> kAlwaysPending{true};
 // Constant-initialised, so it is usable before and after static construction.
 constinit TApplication gApplication;
 }

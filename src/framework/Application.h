@@ -3,9 +3,12 @@
 // calls after every completed call, and the message box.
 //
 // Neither is installed by default. A host installs them once at start-up;
-// with no pump installed, pumping costs one test of a pointer. A hook and its
-// context are replaced together: a thread running a script meanwhile calls
-// either the old pair or the new one, never the new hook with the old context.
+// with no pump installed, pumping costs one test of a flag. A host whose
+// pending work is announced by a flag (a signal handler, a timer) may hand
+// that flag over with the hook: the hook then runs only while the flag is
+// set, instead of after every call. A hook and its context are replaced
+// together: a thread running a script meanwhile calls either the old pair
+// or the new one, never the new hook with the old context.
 
 #include <atomic>
 #include <cstdint>
@@ -36,17 +39,35 @@ private:
     std::atomic<void*> context_{nullptr};
 };
 
+namespace detail {
+// What the pump tests when there is no hook, and when a hook has no flag.
+extern const std::atomic<bool> kNeverPending;
+extern const std::atomic<bool> kAlwaysPending;
+}  // namespace detail
+
 class TApplication {
 public:
     // Handles the host's pending work and returns. May throw to stop a
     // running script; the script reports it as a run-time error.
     void ProcessMessages() {
-        if (pump_.Peek()) Pump();
+        if (pending_.load(std::memory_order_relaxed)->load(std::memory_order_relaxed)) [[unlikely]]
+            Pump();
     }
-    void SetProcessMessagesHook(TProcessMessagesHook hook, void* context = nullptr) noexcept {
+    // The hook runs after every call; with a pending flag, only while the
+    // flag is set (the hook clears it, or the host does). The flag must
+    // outlive the hook's installation.
+    void SetProcessMessagesHook(TProcessMessagesHook hook, void* context = nullptr,
+                                const std::atomic<bool>* pending = nullptr) noexcept {
+        // A flag seen before its hook only makes Pump find no hook.
+        if (!hook) pending_.store(&detail::kNeverPending, std::memory_order_relaxed);
         pump_.Set(hook, context);
+        if (hook) pending_.store(pending ? pending : &detail::kAlwaysPending, std::memory_order_release);
     }
     bool HasProcessMessagesHook() const noexcept { return pump_.Peek() != nullptr; }
+    // Whether the next ProcessMessages runs the hook.
+    bool MessagesPending() const noexcept {
+        return pending_.load(std::memory_order_relaxed)->load(std::memory_order_relaxed);
+    }
 
     // Shows a text to the user and returns when it has been dismissed.
     // Without a hook the text and a line break go to standard error.
@@ -59,6 +80,7 @@ private:
     void Pump();
 
     THookSlot<TProcessMessagesHook> pump_;
+    std::atomic<const std::atomic<bool>*> pending_{&detail::kNeverPending};
     THookSlot<TShowMessageHook> showMessage_;
 };
 

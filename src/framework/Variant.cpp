@@ -122,6 +122,16 @@ Variant Variant::FromWide(std::u16string text) {
     return r;
 }
 
+void Variant::AssignShared(const Variant& other) noexcept {
+    if (this == &other) return;
+    const TVarType type = other.type_;
+    const Payload payload = other.payload_;
+    if (other.IsShared()) other.Retain();
+    Clear();
+    type_ = type;
+    payload_ = payload;
+}
+
 void Variant::Retain() const noexcept {
     if (type_ == varString)
         payload_.str->refs.fetch_add(1, std::memory_order_relaxed);
@@ -173,6 +183,38 @@ std::string& Variant::MutableString() {
         payload_.str = copy;
     }
     return payload_.str->text;
+}
+
+void Variant::AppendString(std::string_view tail) {
+    std::string& text = MutableString();
+    detail::StringBuffer& buffer = *payload_.str;
+    const uint64_t size = uint64_t(text.size()) + tail.size();
+    if (size > kMaxStringLength) RefuseValue(TValueLimit::StringLength);
+    if (size > text.capacity()) {
+        // S + S: the tail lives in the room about to be replaced.
+        if (tail.data() >= text.data() && tail.data() <= text.data() + text.size()) {
+            const std::string copy(tail);
+            AppendString(copy);
+            return;
+        }
+        // Doubling keeps a run of appends linear.
+        const uint64_t room = std::max<uint64_t>(size, 2 * uint64_t(text.capacity()));
+        ReserveValueBytes(room - text.capacity());
+        text.reserve(room);
+        const uint32_t charge = TextCharge<detail::StringBuffer>(text);
+        if (charge > buffer.charged) {
+            try {
+                ChargeValueBytes(charge - buffer.charged);
+            } catch (...) {
+                text.shrink_to_fit();
+                throw;
+            }
+        } else {
+            UnchargeValueBytes(buffer.charged - charge);
+        }
+        buffer.charged = charge;
+    }
+    text.append(tail);
 }
 
 detail::ArrayBuffer& Variant::MutableArray() {

@@ -75,20 +75,13 @@ public:
     }
     // The source may be an element of an array that only this value holds
     // (a := a[0]), so it is read out completely before Clear() can free it.
-    Variant& operator=(const Variant& other) noexcept {
-        if (!IsShared() && !other.IsShared()) {
+    [[gnu::always_inline]] Variant& operator=(const Variant& other) noexcept {
+        if (!IsShared() && !other.IsShared()) [[likely]] {
             type_ = other.type_;
             payload_ = other.payload_;
             return *this;
         }
-        if (this != &other) {
-            const TVarType type = other.type_;
-            const Payload payload = other.payload_;
-            if (other.IsShared()) other.Retain();
-            Clear();
-            type_ = type;
-            payload_ = payload;
-        }
+        AssignShared(other);
         return *this;
     }
     Variant& operator=(Variant&& other) noexcept {
@@ -102,12 +95,12 @@ public:
         }
         return *this;
     }
-    ~Variant() {
+    [[gnu::always_inline]] ~Variant() {
         if (IsShared()) ReleaseShared();
     }
 
     // Makes the value empty (type code 0).
-    void Clear() noexcept {
+    [[gnu::always_inline]] void Clear() noexcept {
         if (IsShared()) ReleaseShared();
         type_ = varEmpty;
     }
@@ -143,6 +136,12 @@ public:
     const std::u16string& WideValue() const noexcept { return payload_.wide->text; }
     const detail::ArrayBuffer& ArrayValue() const noexcept { return *payload_.array; }
 
+    // A String whose buffer no other value shares, so that writing it in
+    // place is seen by this value only.
+    bool IsUnsharedString() const noexcept {
+        return type_ == varString && payload_.str->refs.load(std::memory_order_acquire) == 1;
+    }
+
     // Writable access; unshares the buffer first, so the write is seen by this
     // value only. O(1) when nobody else shares it. Call only on a value of the
     // matching type. Storing the array itself into one of the returned
@@ -151,12 +150,27 @@ public:
     // it through MutableString is not counted.
     std::string& MutableString();
     detail::ArrayBuffer& MutableArray();
+    // Appends to a String value's own text (unsharing it first), growing the
+    // room geometrically and counting the growth against the value budget.
+    void AppendString(std::string_view tail);
 
-    // Sets an integer in place; cheaper than assigning a new Variant.
-    void SetInt(int32_t v) noexcept {
+    // Scalars set in place; cheaper than assigning a new Variant. The whole
+    // payload is written, so that a copy reading it next does not wait on a
+    // partial store.
+    [[gnu::always_inline]] void SetInt(int32_t v) noexcept {
         if (IsShared()) ReleaseShared();
         type_ = varInteger;
-        payload_.i32 = v;
+        payload_.i64 = v;
+    }
+    [[gnu::always_inline]] void SetDouble(double v) noexcept {
+        if (IsShared()) ReleaseShared();
+        type_ = varDouble;
+        payload_.f64 = v;
+    }
+    [[gnu::always_inline]] void SetBool(bool v) noexcept {
+        if (IsShared()) ReleaseShared();
+        type_ = varBoolean;
+        payload_.i64 = v;
     }
 
 private:
@@ -169,6 +183,7 @@ private:
     bool IsShared() const noexcept { return type_ >= varString || type_ == varOleStr; }
     void Retain() const noexcept;
     void ReleaseShared() noexcept;
+    void AssignShared(const Variant& other) noexcept;
     static void ReleaseArray(detail::ArrayBuffer* buffer) noexcept;
 
     TVarType type_;
@@ -194,11 +209,7 @@ inline Variant Variant::FromDouble(double v) noexcept {
     return r;
 }
 
-inline Variant Variant::FromBool(bool v) noexcept {
-    Variant r(varBoolean, 0);
-    r.payload_.b = v;
-    return r;
-}
+inline Variant Variant::FromBool(bool v) noexcept { return Variant(varBoolean, v ? 1 : 0); }
 
 // The classic routines over Variant.
 inline TVarType VarType(const Variant& v) noexcept { return v.Type(); }

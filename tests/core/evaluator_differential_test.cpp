@@ -1,0 +1,171 @@
+// The call nodes' specialised evaluators against the general call protocol:
+// every script gives the same output, RESULT, error and position both ways,
+// and the message pump runs at the same calls and sees the same values.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/BothWays.h"
+#include "support/ScriptGenerator.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The scripts under a folder of the source tree, with what their runs need
+// beside them: NAME.input lines for READLN, NAME.args pairs of --set and
+// NAME=VALUE.
+std::vector<fs::path> ScriptsUnder(const char* folder) {
+    std::vector<fs::path> scripts;
+    const fs::path root = fs::path(SCRIPT_SOURCE_DIR) / folder;
+    if (!fs::exists(root)) return scripts;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && entry.path().extension() == ".tsc") scripts.push_back(entry.path());
+    std::sort(scripts.begin(), scripts.end());
+    return scripts;
+}
+
+TRunOptions OptionsFor(const fs::path& script) {
+    TRunOptions options;
+    fs::path input = script, args = script;
+    input.replace_extension(".input");
+    args.replace_extension(".args");
+    if (fs::exists(input)) options.input = Lines(ReadFile(input));
+    if (fs::exists(args))
+        for (const std::string& line : Lines(ReadFile(args))) {
+            const size_t eq = line.find('=');
+            if (line.rfind("--", 0) != 0 && eq != std::string::npos)
+                options.vars.emplace_back(line.substr(0, eq), fw::VarFromLStr(line.substr(eq + 1)));
+        }
+    options.pumpBudget = 10'000'000;
+    return options;
+}
+
+void ExpectSameBothWays(const std::vector<fs::path>& scripts) {
+    for (const fs::path& script : scripts) {
+        const std::string text = ReadFile(script);
+        TRunOptions options = OptionsFor(script);
+        EXPECT_EQ(CompareBothWays(text, options), "") << script;
+        options.pendingFlag = true;
+        EXPECT_EQ(CompareBothWays(text, options), "") << script << " (pump on a pending flag)";
+        options.pendingFlag = false;
+        // Stopped by the pump part way, and watched at every pump.
+        options.watchVariables = true;
+        for (long budget : {1L, 17L, 250L}) {
+            options.pumpBudget = budget;
+            EXPECT_EQ(CompareBothWays(text, options), "") << script << " stopped at pump " << budget;
+        }
+    }
+}
+
+TEST(EvaluatorDifferential, Examples) {
+    const auto scripts = ScriptsUnder("examples");
+    ASSERT_FALSE(scripts.empty());
+    ExpectSameBothWays(scripts);
+}
+
+TEST(EvaluatorDifferential, LanguageTests) { ExpectSameBothWays(ScriptsUnder("tests/lang")); }
+
+// Where a specialised evaluator could differ: a value taken before a later
+// argument changes it, checks that fail on a value, an element's index that
+// runs code, kinds that leave the fast paths, errors of the fast paths' bodies.
+TEST(EvaluatorDifferential, TrickyCases) {
+    const char* const scripts[] = {
+        "X := 1; RESULT := X + BUMP(X)",
+        "X := 1; RESULT := X * TWICE(BUMP(X)) - X",
+        "I := 0; ARRAY(A, 3); A[0] := 5; A[1] := 6; RESULT := A[I] + A[BUMP(I)]",
+        "I := 0; ARRAY(A, 3); A[BUMP(I)] := I; RESULT := A[1]",
+        "ARRAY(A, 2); A[0] := 1; RESULT := A[5] + 1",
+        "ARRAY(A, 2); RESULT := A[0] + 1",
+        "RESULT := U + 1",
+        "RESULT := U = 1",
+        "X := 'a'; RESULT := X + 1",
+        "X := 1; X := 'a'",
+        "RESULT := 1 DIV 0",
+        "RESULT := 7 MOD 0",
+        "RESULT := -2147483648 DIV -1",
+        "RESULT := 2147483647 + 1",
+        "RESULT := 1E308 * 10.0",
+        "RESULT := 1.0 / 0",
+        "RESULT := 'b' > 'a'",
+        "RESULT := 1 < 'a'",
+        "RESULT := (1 = 1.0) AND (2 > 1.5)",
+        "RESULT := 5 AND 3",
+        "B := 1; IF B THEN RESULT := 1",
+        "B := TRUE; WHILE B DO B := FALSE",
+        "I := 0; WHILE I < 3 DO I := I + 1; RESULT := I",
+        "I := 0; REPEAT I := I + 1 UNTIL I >= 3; RESULT := I",
+        "RESULT := NOT 1",
+        "RESULT := -'a'",
+        "RESULT := LENGTH(5)",
+        "ARRAY(A, 4); RESULT := LENGTH(A)",
+        "RESULT := POS('b', 'abc') + POS('', 'x')",
+        "S := 'ab'; T := S; S := S + 'c'; RESULT := T + S",
+        "S := ''; FOR I := 1 TO 20 DO BEGIN S := S + 'x'; WRITE(S) END; RESULT := S",
+        "X := 1.5; X := X + 1; RESULT := X",
+        "X := 1; X := X + 1.5",
+    };
+    for (const char* text : scripts) {
+        TRunOptions options;
+        options.watchVariables = true;
+        EXPECT_EQ(CompareBothWays(text, options), "") << text;
+        options.pendingFlag = true;
+        EXPECT_EQ(CompareBothWays(text, options), "") << text << " (pump on a pending flag)";
+    }
+}
+
+TEST(EvaluatorDifferential, GeneratedScripts) {
+    int failures = 0;
+    for (uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
+        const std::string text = TScriptGenerator(seed).Script();
+        TRunOptions options;
+        // Ends loops that would run long; a small budget stops the script
+        // at an arbitrary call instead.
+        options.pumpBudget = seed % 3 == 0 ? static_cast<long>(seed % 97) + 1 : 3'000;
+        options.watchVariables = seed % 2 == 0;
+        std::string difference = CompareBothWays(text, options);
+        // A pump that runs only on a pending flag cannot stop a loop, so
+        // only scripts that end within the budget run that way too.
+        if (difference.empty() && RunScript(text, true, options).message.find("Step budget exhausted") == std::string::npos) {
+            options.pendingFlag = true;
+            difference = CompareBothWays(text, options);
+        }
+        if (!difference.empty()) {
+            ++failures;
+            ADD_FAILURE() << "seed " << seed << ":\n" << text << "\n" << difference;
+        }
+    }
+}
+
+// The generator reaches errors and results alike, so the comparison covers both.
+TEST(EvaluatorDifferential, GeneratedScriptsMixErrorsAndResults) {
+    int errors = 0, results = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        TRunOptions options;
+        options.pumpBudget = 3'000;
+        const TRunOutcome outcome = RunScript(TScriptGenerator(seed).Script(), false, options);
+        (outcome.errorClass.empty() ? results : errors)++;
+    }
+    EXPECT_GT(errors, 30);
+    EXPECT_GT(results, 30);
+}
+
+}  // namespace

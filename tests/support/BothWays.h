@@ -1,0 +1,201 @@
+#pragma once
+// Runs a script with the call nodes' specialised evaluators and again with
+// the general call protocol, and tells what differs: the output of WRITE and
+// WRITELN, RESULT, the error's class, message and position, and what the
+// message pump saw (how often it ran, and the variables' values each time).
+// Shared by the differential tests and the fuzz harness.
+
+#include <atomic>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "components/Func.h"
+#include "components/Funcs.h"
+#include "components/ScriptComponent.h"
+#include "core/Expr.h"
+#include "errors/ScriptExceptions.h"
+#include "framework/Application.h"
+#include "framework/Exception.h"
+#include "framework/Variant.h"
+
+namespace testing_support {
+
+struct TRunOptions {
+    std::vector<std::pair<std::string, fw::Variant>> vars;  // preset before Execute
+    std::vector<std::string> input;                        // lines READLN returns, then ''
+    // The pump stops the script (an Exception "Step budget exhausted") at
+    // its budget-th run; 0: never. Keeps generated loops finite and tests
+    // that both ways pump at the same calls.
+    long pumpBudget = 0;
+    // Records every variable's value at every pump, which shows a store the
+    // pump should not see yet or an old text that was overwritten.
+    bool watchVariables = false;
+    // The pump runs only while a pending flag is set, as for a host that
+    // announces its work; WRITE, WRITELN and BUMP set it, the pump clears it.
+    bool pendingFlag = false;
+};
+
+struct TRunOutcome {
+    std::string output;
+    std::string result;      // RESULT's type code and text, or what reading it gave
+    std::string errorClass;  // empty when the run succeeded
+    std::string message;
+    int32_t position = 0;
+    long pumps = 0;
+    uint64_t watched = 0;  // a hash of what the pump saw
+
+    bool operator==(const TRunOutcome&) const = default;
+    std::string Describe() const {
+        std::ostringstream out;
+        out << "output: [" << output << "]\nresult: " << result << "\nerror: " << errorClass << " [" << message
+            << "] at " << position << "\npumps: " << pumps << ", watched " << watched;
+        return out.str();
+    }
+};
+
+namespace detail {
+
+inline std::string ValueText(const fw::Variant& v, int depth = 0) {
+    std::string text = std::to_string(v.Type()) + ":";
+    if (v.IsArray()) {
+        if (depth > 3) return text + "[...]";
+        text += "[";
+        for (const fw::Variant& e : v.ArrayValue().elements) text += ValueText(e, depth + 1) + ",";
+        return text + "]";
+    }
+    try {
+        return text + fw::VarToStr(v);
+    } catch (const fw::Exception&) {
+        return text + "?";
+    }
+}
+
+inline void Fold(uint64_t& hash, const std::string& text) {
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    hash = (hash ^ 0xFF) * 1099511628211ull;
+}
+
+struct TPumpState {
+    Script::TScript* script = nullptr;
+    long budget = 0;
+    bool watch = false;
+    std::atomic<bool> pending{false};
+    long pumps = 0;
+    uint64_t watched = 14695981039346656037ull;
+};
+
+inline void Pump(void* context) {
+    auto& state = *static_cast<TPumpState*>(context);
+    state.pending = false;
+    ++state.pumps;
+    if (state.watch) {
+        for (int i = 0; i < state.script->DataItemCount(); ++i) {
+            Script::TDataItem* item = state.script->DataItems(i);
+            if (item->AsVariable()) Fold(state.watched, item->Name + "=" + ValueText(item->Value));
+        }
+    }
+    if (state.budget > 0 && state.pumps >= state.budget) throw fw::Exception("Step budget exhausted");
+}
+
+}  // namespace detail
+
+// Runs the text once; reference selects the general call protocol for every
+// call node.
+inline TRunOutcome RunScript(const std::string& text, bool reference, const TRunOptions& options = {}) {
+    const bool previous = Script::ReferenceProtocol();
+    Script::SetReferenceProtocol(reference);
+    TRunOutcome outcome;
+    {
+        Script::TScript script;
+        detail::TPumpState pump;
+        pump.script = &script;
+        pump.budget = options.pumpBudget;
+        pump.watch = options.watchVariables;
+        auto announce = [&pump] { pump.pending = true; };
+        Script::TFuncs library;
+        Script::TFunc write, writeln, readln, bump, twice;
+        auto print = [&outcome, announce](Script::TArgList& args) {
+            announce();
+            for (int i = 0; i < args.GetCount(); ++i) outcome.output += detail::ValueText(args.Value(i)) + " ";
+        };
+        write.SetDeclaration("WRITE(ALL OPEN)");
+        write.SetOnEval([print](fw::TComponent*, Script::TArgList& args, fw::Variant&) { print(args); });
+        write.SetFuncs(&library);
+        writeln.SetDeclaration("WRITELN(ALL OPEN)");
+        writeln.SetOnEval([print, &outcome](fw::TComponent*, Script::TArgList& args, fw::Variant&) {
+            print(args);
+            outcome.output += "\n";
+        });
+        writeln.SetFuncs(&library);
+        size_t nextLine = 0;
+        readln.SetDeclaration("READLN(): STRING");
+        readln.SetOnEval([&](fw::TComponent*, Script::TArgList&, fw::Variant& result) {
+            result = fw::VarFromLStr(nextLine < options.input.size() ? options.input[nextLine++] : "");
+        });
+        readln.SetFuncs(&library);
+        // A call with an effect on a variable, and a callee that evaluates
+        // its FUNC argument twice: both make order of evaluation visible.
+        bump.SetDeclaration("BUMP(VAR INTEGER): INTEGER");
+        bump.SetOnEval([announce](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
+            announce();
+            result = fw::VarFromInt(static_cast<int32_t>(static_cast<uint32_t>(args.Int(0)) + 1u));
+            args.SetVar(0, result);
+        });
+        bump.SetFuncs(&library);
+        twice.SetDeclaration("TWICE(FUNC ALL): ALL");
+        twice.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
+            args.Getarg(0)->Eval(result);
+            args.Getarg(0)->Eval(result);
+        });
+        twice.SetFuncs(&library);
+
+        script.SetFuncs(&library);
+        script.SetText(text);
+        fw::Application().SetProcessMessagesHook(&detail::Pump, &pump, options.pendingFlag ? &pump.pending : nullptr);
+        try {
+            script.Compile();
+            for (const auto& [name, value] : options.vars) script.SetVar(name, value);
+            script.Execute();
+        } catch (const Script::ESyntaxError& e) {
+            outcome.errorClass = "ESyntaxError";
+            outcome.message = e.Message();
+            outcome.position = e.Position();
+        } catch (const Script::ERuntimeAbort& e) {
+            outcome.errorClass = "ERuntimeAbort";
+            outcome.message = e.Message();
+            outcome.position = e.Position();
+        } catch (const Script::ERuntimeError& e) {
+            outcome.errorClass = "ERuntimeError";
+            outcome.message = e.Message();
+            outcome.position = e.Position();
+        } catch (const fw::Exception& e) {
+            outcome.errorClass = "Exception";
+            outcome.message = e.Message();
+        } catch (const std::exception& e) {
+            outcome.errorClass = "std::exception";
+            outcome.message = e.what();
+        }
+        fw::Application().SetProcessMessagesHook(nullptr);
+        try {
+            outcome.result = detail::ValueText(script.GetScriptResult());
+        } catch (const fw::Exception& e) {
+            outcome.result = "<" + e.Message() + ">";
+        }
+        outcome.pumps = pump.pumps;
+        outcome.watched = pump.watched;
+    }
+    Script::SetReferenceProtocol(previous);
+    return outcome;
+}
+
+// Empty when both ways give the same outcome, else both outcomes.
+inline std::string CompareBothWays(const std::string& text, const TRunOptions& options = {}) {
+    const TRunOutcome fast = RunScript(text, false, options);
+    const TRunOutcome reference = RunScript(text, true, options);
+    if (fast == reference) return {};
+    return "specialised:\n" + fast.Describe() + "\nreference:\n" + reference.Describe();
+}
+
+}  // namespace testing_support
