@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "package/Script.h"
+#include "Script/Script.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/DateTime.h"
-#include "framework/Format.h"
-#include "framework/SysUtils.h"
+#include "Script/framework/DateTime.h"
+#include "Script/framework/Format.h"
+#include "Script/framework/SysUtils.h"
 
 namespace {
 

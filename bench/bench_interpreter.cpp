@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "package/Script.h"
+#include "Script/Script.h"
 
 using namespace Script;
 

@@ -5,9 +5,9 @@
 
 #include <stdexcept>
 
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
-#include "framework/Variant.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/framework/Variant.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tokenizer/Tokenizer.h"
+#include "Script/tokenizer/Tokenizer.h"
 
 namespace {
 

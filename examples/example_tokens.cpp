@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "errors/ScriptExceptions.h"
-#include "tokenizer/Tokenizer.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/tokenizer/Tokenizer.h"
 
 namespace {
 

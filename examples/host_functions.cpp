@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-#include <Script.h>
+#include <Script/Script.h>
 
 namespace {
 

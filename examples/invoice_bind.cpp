@@ -2,7 +2,7 @@
 // Script::Bind, SetVar/GetVar<T> and Script::ErrorReport. invoice_tfunc.cpp
 // is the same program written with TFunc components and Variants.
 
-#include <Script.h>
+#include <Script/Script.h>
 
 #include <algorithm>
 #include <iostream>

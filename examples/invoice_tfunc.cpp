@@ -2,7 +2,7 @@
 // TFunc components, Variants and the memo aids. invoice_bind.cpp is the
 // same program written with Script::Bind and typed values.
 
-#include <Script.h>
+#include <Script/Script.h>
 
 #include <algorithm>
 #include <iostream>

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "components/ScriptComponent.h"
-#include "errors/ScriptExceptions.h"
-#include "framework/Memo.h"
-#include "framework/SysUtils.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Memo.h"
+#include "Script/framework/SysUtils.h"
 #include "support/Bounds.h"
 #include "support/Finding.h"
 #include "support/HostLibrary.h"

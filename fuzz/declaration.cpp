@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "components/Func.h"
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
-#include "core/ScriptTypes.h"
-#include "framework/FormStream.h"
-#include "framework/Variant.h"
+#include "Script/components/Func.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/core/ScriptTypes.h"
+#include "Script/framework/FormStream.h"
+#include "Script/framework/Variant.h"
 #include "support/Bounds.h"
 #include "support/Finding.h"
 #include "support/Run.h"

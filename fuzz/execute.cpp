@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "components/ScriptComponent.h"
+#include "Script/components/ScriptComponent.h"
 #include "support/HostLibrary.h"
 #include "support/Run.h"
 

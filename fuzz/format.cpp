@@ -3,7 +3,7 @@
 // with any value and custom settings, StrToInt and StrToFloat against their
 // Try forms, FloatToStrF, and Copy, Insert, Delete and Pos at any index.
 
-#include "framework/Format.h"
+#include "Script/framework/Format.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/DateTime.h"
-#include "framework/FormatSettings.h"
-#include "framework/SysUtils.h"
+#include "Script/framework/DateTime.h"
+#include "Script/framework/FormatSettings.h"
+#include "Script/framework/SysUtils.h"
 #include "support/Finding.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "errors/ScriptExceptions.h"
-#include "framework/Format.h"
-#include "package/LanguageModule.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Format.h"
+#include "Script/package/LanguageModule.h"
 #include "support/Finding.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Tokenize of any bytes: a token list or a syntax error, and the tokens in
 // order inside the text; then the readers' stream operations over them.
 
-#include "tokenizer/Tokenizer.h"
+#include "Script/tokenizer/Tokenizer.h"
 
 #include <cstddef>
 #include <cstdint>

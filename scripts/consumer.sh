@@ -45,3 +45,14 @@ check "pkg-config" "$("$work/consumer-pc")"
 got="$("$prefix/bin/tscript" -e "RESULT := 'tscript ' + INTTOSTR(6 * 7)")"
 [ "$got" = "tscript 42" ] || { echo "installed tscript: got '$got'" >&2; exit 1; }
 echo "installed tscript: ok"
+
+# 4. Every installed header stands on its own: what a public header includes
+# is installed too, and nothing private is.
+for header in $(cd "$prefix/include" && find Script -name '*.h' | sort); do
+  echo "#include <$header>" | c++ -std=c++20 -fsyntax-only -Werror -I"$prefix/include" -x c++ - \
+    || { echo "installed header $header does not compile alone" >&2; exit 1; }
+done
+for private in parser/ParserSupport.h core/Guard.h tokenizer/TokenizerMachine.h builtins/Builtins.h core/Evaluator.h; do
+  [ ! -e "$prefix/include/Script/$private" ] || { echo "private header $private is installed" >&2; exit 1; }
+done
+echo "installed headers: ok"

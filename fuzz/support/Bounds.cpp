@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Finding.h"
-#include "framework/Application.h"
-#include "framework/Exception.h"
+#include "Script/framework/Application.h"
+#include "Script/framework/Exception.h"
 
 namespace fuzz {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "errors/ScriptExceptions.h"
-#include "framework/Exception.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Exception.h"
 
 namespace fuzz {
 

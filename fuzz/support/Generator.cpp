@@ -10,10 +10,10 @@
 
 #include "Examples.h"
 #include "Finding.h"
-#include "components/Funcs.h"
-#include "core/Function.h"
-#include "framework/Exception.h"
-#include "tokenizer/Tokenizer.h"
+#include "Script/components/Funcs.h"
+#include "Script/core/Function.h"
+#include "Script/framework/Exception.h"
+#include "Script/tokenizer/Tokenizer.h"
 
 namespace fuzz {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "Bounds.h"
-#include "components/ScriptComponent.h"
-#include "framework/Exception.h"
-#include "framework/Variant.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/framework/Exception.h"
+#include "Script/framework/Variant.h"
 
 namespace fuzz {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "components/Func.h"
-#include "components/Funcs.h"
+#include "Script/components/Func.h"
+#include "Script/components/Funcs.h"
 
 namespace Script {
 class TScript;

@@ -2,9 +2,9 @@
 
 #include "Bounds.h"
 #include "Finding.h"
-#include "components/ScriptComponent.h"
-#include "framework/TreeView.h"
-#include "framework/Variant.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/framework/TreeView.h"
+#include "Script/framework/Variant.h"
 
 namespace fuzz {
 

@@ -1,7 +1,7 @@
 // Embeds Script through the installed package: a host function, a script
 // that calls it, a preset variable and the result read back.
 
-#include <Script.h>
+#include <Script/Script.h>
 
 #include <iostream>
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "errors/ScriptExceptions.h"
+#include "Script/errors/ScriptExceptions.h"
 #include "support/Trees.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
-#include "errors/ScriptExceptions.h"
-#include "framework/Variant.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Variant.h"
 
 namespace ScriptTest {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/Func.h"
+#include "Script/components/Func.h"
 #include "support/Trees.h"
 
 using namespace Script;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "errors/ScriptExceptions.h"
+#include "Script/errors/ScriptExceptions.h"
 #include "support/Trees.h"
 
 using namespace Script;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ScriptFixture.h"
-#include "builtins/Builtins.h"
-#include "framework/Application.h"
-#include "framework/DateTime.h"
+#include "Script/builtins/Builtins.h"
+#include "Script/framework/Application.h"
+#include "Script/framework/DateTime.h"
 
 namespace ScriptTest {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ScriptFixture.h"
-#include "builtins/Builtins.h"
+#include "Script/builtins/Builtins.h"
 
 namespace ScriptTest {
 namespace {

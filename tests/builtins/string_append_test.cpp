@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ScriptFixture.h"
-#include "components/Func.h"
-#include "framework/Application.h"
+#include "Script/components/Func.h"
+#include "Script/framework/Application.h"
 
 using namespace ScriptTest;
 

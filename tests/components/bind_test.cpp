@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "components/Bind.h"
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
+#include "Script/components/Bind.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
 #include "support/Messages.h"
 
 namespace Script {

@@ -5,9 +5,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "components/Func.h"
-#include "errors/ScriptExceptions.h"
-#include "framework/Application.h"
+#include "Script/components/Func.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Application.h"
 #include "support/Trees.h"
 
 using namespace Script;

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
-#include "core/Expr.h"
-#include "errors/ScriptExceptions.h"
-#include "framework/Application.h"
-#include "framework/Exception.h"
-#include "framework/Memo.h"
-#include "framework/TreeView.h"
-#include "framework/Variant.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/core/Expr.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Application.h"
+#include "Script/framework/Exception.h"
+#include "Script/framework/Memo.h"
+#include "Script/framework/TreeView.h"
+#include "Script/framework/Variant.h"
 #include "support/Trees.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "components/Func.h"
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
-#include "framework/FormStream.h"
+#include "Script/components/Func.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/framework/FormStream.h"
 
 namespace Script {
 namespace {

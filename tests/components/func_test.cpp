@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "support/Messages.h"
-#include "components/Func.h"
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
-#include "errors/ScriptExceptions.h"
-#include "framework/Properties.h"
-#include "tokenizer/Tokenizer.h"
+#include "Script/components/Func.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Properties.h"
+#include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
 using testing_support::MessageOf;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
 #include "support/Messages.h"
 
 namespace Script {

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "components/Func.h"
-#include "errors/ScriptExceptions.h"
-#include "framework/ValueBudget.h"
+#include "Script/components/Func.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/ValueBudget.h"
 #include "support/Messages.h"
-#include "tokenizer/Tokenizer.h"
+#include "Script/tokenizer/Tokenizer.h"
 #include "support/Trees.h"
 
 using namespace Script;

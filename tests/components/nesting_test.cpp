@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "errors/ScriptExceptions.h"
+#include "Script/errors/ScriptExceptions.h"
 #include "support/Trees.h"
 
 using namespace Script;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "builtins/Builtins.h"
-#include "errors/ScriptExceptions.h"
+#include "Script/builtins/Builtins.h"
+#include "Script/errors/ScriptExceptions.h"
 #include "support/Messages.h"
 #include "support/Trees.h"
 

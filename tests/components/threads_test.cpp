@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "errors/ScriptExceptions.h"
+#include "Script/errors/ScriptExceptions.h"
 #include "support/Trees.h"
 
 using namespace Script;

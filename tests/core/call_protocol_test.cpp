@@ -7,8 +7,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "errors/ScriptExceptions.h"
-#include "framework/Application.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Application.h"
 #include "support/Trees.h"
 
 using namespace Script;

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "errors/ScriptExceptions.h"
-#include "framework/Application.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Application.h"
 #include "support/Messages.h"
 #include "support/Trees.h"
 

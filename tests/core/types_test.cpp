@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/DataItems.h"
-#include "core/ScriptTypes.h"
+#include "Script/core/DataItems.h"
+#include "Script/core/ScriptTypes.h"
 
 using namespace Script;
 

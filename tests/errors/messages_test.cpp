@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "errors/ScriptExceptions.h"
+#include "Script/errors/ScriptExceptions.h"
 
 using namespace Script;
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
-#include "errors/ScriptExceptions.h"
-#include "errors/TextLocation.h"
-#include "framework/Memo.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/errors/TextLocation.h"
+#include "Script/framework/Memo.h"
 
 namespace Script {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "framework/Application.h"
+#include "Script/framework/Application.h"
 
 namespace {
 

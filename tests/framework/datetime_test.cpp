@@ -10,9 +10,9 @@
 #include <limits>
 #include <string>
 
-#include "framework/DateTime.h"
-#include "framework/Exception.h"
-#include "framework/FormatSettings.h"
+#include "Script/framework/DateTime.h"
+#include "Script/framework/Exception.h"
+#include "Script/framework/FormatSettings.h"
 
 using namespace fw;
 

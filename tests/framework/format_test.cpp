@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "support/SavedFormatSettings.h"
-#include "framework/Exception.h"
-#include "framework/Format.h"
-#include "framework/FormatSettings.h"
+#include "Script/framework/Exception.h"
+#include "Script/framework/Format.h"
+#include "Script/framework/FormatSettings.h"
 
 using namespace fw;
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "support/SavedFormatSettings.h"
-#include "framework/Exception.h"
-#include "framework/FloatMath.h"
-#include "framework/FormatSettings.h"
-#include "framework/SysUtils.h"
+#include "Script/framework/Exception.h"
+#include "Script/framework/FloatMath.h"
+#include "Script/framework/FormatSettings.h"
+#include "Script/framework/SysUtils.h"
 
 using namespace fw;
 

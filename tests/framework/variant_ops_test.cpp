@@ -1,4 +1,4 @@
-#include "framework/VariantOps.h"
+#include "Script/framework/VariantOps.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/Exception.h"
-#include "framework/FormatSettings.h"
+#include "Script/framework/Exception.h"
+#include "Script/framework/FormatSettings.h"
 
 using namespace fw;
 

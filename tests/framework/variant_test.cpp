@@ -1,5 +1,5 @@
 #include "support/Messages.h"
-#include "framework/Variant.h"
+#include "Script/framework/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Exception.h"
-#include "framework/FormatSettings.h"
+#include "Script/framework/Exception.h"
+#include "Script/framework/FormatSettings.h"
 
 using namespace fw;
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "errors/ScriptExceptions.h"
-#include "package/LanguageModule.h"
-#include "package/Package.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/package/LanguageModule.h"
+#include "Script/package/Package.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "framework/Component.h"
-#include "framework/Palette.h"
-#include "package/LanguageModule.h"
-#include "package/Package.h"
+#include "Script/framework/Component.h"
+#include "Script/framework/Palette.h"
+#include "Script/package/LanguageModule.h"
+#include "Script/package/Package.h"
 
 namespace {
 

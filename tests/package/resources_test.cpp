@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "errors/ScriptExceptions.h"
-#include "package/Package.h"
-#include "package/Resources.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/package/Package.h"
+#include "Script/package/Resources.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "errors/ScriptExceptions.h"
-#include "framework/FormatSettings.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/FormatSettings.h"
 #include "support/Messages.h"
 #include "support/Shape.h"
 #include "support/Trees.h"

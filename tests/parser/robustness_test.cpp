@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "errors/ScriptExceptions.h"
+#include "Script/errors/ScriptExceptions.h"
 #include "support/Trees.h"
 
 using namespace Script;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "errors/ScriptExceptions.h"
+#include "Script/errors/ScriptExceptions.h"
 #include "support/Messages.h"
 #include "support/Shape.h"
 #include "support/Trees.h"

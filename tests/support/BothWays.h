@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "components/Func.h"
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
-#include "core/Expr.h"
-#include "errors/ScriptExceptions.h"
-#include "framework/Application.h"
-#include "framework/Exception.h"
-#include "framework/Variant.h"
+#include "Script/components/Func.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/core/Expr.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Application.h"
+#include "Script/framework/Exception.h"
+#include "Script/framework/Variant.h"
 
 namespace testing_support {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "components/ScriptComponent.h"
-#include "errors/ScriptExceptions.h"
-#include "framework/Exception.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Exception.h"
 
 namespace testing_support {
 

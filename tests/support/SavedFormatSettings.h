@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/FormatSettings.h"
+#include "Script/framework/FormatSettings.h"
 
 namespace testing_support {
 

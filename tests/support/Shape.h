@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/Expr.h"
-#include "framework/Variant.h"
+#include "Script/core/Expr.h"
+#include "Script/framework/Variant.h"
 
 namespace testing_support {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "components/Funcs.h"
-#include "components/ScriptComponent.h"
-#include "core/Expr.h"
-#include "core/Function.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
+#include "Script/core/Expr.h"
+#include "Script/core/Function.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tokenizer/Token.h"
+#include "Script/tokenizer/Token.h"
 
 namespace Script::testing {
 

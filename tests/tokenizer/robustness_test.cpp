@@ -8,10 +8,10 @@
 #include <memory>
 #include <random>
 
-#include "errors/ScriptExceptions.h"
-#include "framework/Format.h"
-#include "framework/SysUtils.h"
-#include "tokenizer/Tokenizer.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Format.h"
+#include "Script/framework/SysUtils.h"
+#include "Script/tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerTestUtil.h"
 
 namespace Script {

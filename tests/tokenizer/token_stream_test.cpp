@@ -5,9 +5,9 @@
 #include <latch>
 #include <thread>
 
-#include "errors/ScriptExceptions.h"
-#include "framework/SysUtils.h"
-#include "tokenizer/Tokenizer.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/SysUtils.h"
+#include "Script/tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerTestUtil.h"
 
 namespace Script {

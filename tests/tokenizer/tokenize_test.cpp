@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "errors/ScriptExceptions.h"
-#include "tokenizer/Tokenizer.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/tokenizer/Tokenizer.h"
 #include "tokenizer/TokenizerTestUtil.h"
 
 namespace Script {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cmath>
 
-#include "Script.h"
+#include "Script/Script.h"
 
 namespace tscript {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "Console.h"
-#include "framework/TreeView.h"
+#include "Script/framework/TreeView.h"
 
 namespace tscript {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Console.h"
-#include "Script.h"
+#include "Script/Script.h"
 #include "Source.h"
 
 #ifndef TSCRIPT_VERSION

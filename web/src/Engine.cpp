@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Json.h"
-#include "framework/TreeView.h"
+#include "Script/framework/TreeView.h"
 
 namespace playground {
 namespace {

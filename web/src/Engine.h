@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "Script.h"
-#include "framework/Memo.h"
+#include "Script/Script.h"
+#include "Script/framework/Memo.h"
 
 namespace playground {
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <Script.h>
+#include <Script/Script.h>
 
 namespace {
 

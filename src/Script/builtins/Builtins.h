@@ -1,0 +1,79 @@
+#pragma once
+// The built-in functions every new library holds, and their classes.
+
+#include <memory>
+#include <vector>
+
+#include "Script/core/Function.h"
+
+namespace Script {
+
+// The 45 built-in descriptors in registration order.
+std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
+
+// Every built-in is a TFunction that overrides Evaluate, its body, and Plan,
+// which picks the evaluator for a call of it (builtins/Plans.cpp).
+#define SCRIPT_DECLARE_BUILTIN(Class)                                                    \
+    class Class final : public TFunction {                                               \
+    public:                                                                              \
+        Class(const std::string& name, TArgType result, std::initializer_list<TArgType> params) \
+            : TFunction(name, result, params) {                                          \
+            ValueArgs = true;                                                            \
+        }                                                                                \
+        void Evaluate(const TArgs& args, fw::Variant& result) override;                  \
+        TFuncExpr::TPlan Plan(const TFuncExpr& node) const override;                      \
+    }
+
+// Statements.
+SCRIPT_DECLARE_BUILTIN(TBeginFunc);
+SCRIPT_DECLARE_BUILTIN(TSetFunc);
+SCRIPT_DECLARE_BUILTIN(TArrayFunc);
+SCRIPT_DECLARE_BUILTIN(TElementFunc);
+SCRIPT_DECLARE_BUILTIN(TTypeFunc);
+SCRIPT_DECLARE_BUILTIN(TIfFunc);
+SCRIPT_DECLARE_BUILTIN(TIfElseFunc);
+SCRIPT_DECLARE_BUILTIN(TWhileFunc);
+SCRIPT_DECLARE_BUILTIN(TRepeatFunc);
+SCRIPT_DECLARE_BUILTIN(TForFunc);
+
+// Operators.
+SCRIPT_DECLARE_BUILTIN(TGreaterFunc);
+SCRIPT_DECLARE_BUILTIN(TLessFunc);
+SCRIPT_DECLARE_BUILTIN(TEqualFunc);
+SCRIPT_DECLARE_BUILTIN(TUnEqualFunc);
+SCRIPT_DECLARE_BUILTIN(TGreaterEqualFunc);
+SCRIPT_DECLARE_BUILTIN(TLessEqualFunc);
+SCRIPT_DECLARE_BUILTIN(TNotFunc);
+SCRIPT_DECLARE_BUILTIN(TAndFunc);
+SCRIPT_DECLARE_BUILTIN(TOrFunc);
+SCRIPT_DECLARE_BUILTIN(TXorFunc);
+SCRIPT_DECLARE_BUILTIN(TNegFunc);
+SCRIPT_DECLARE_BUILTIN(TAddFunc);
+SCRIPT_DECLARE_BUILTIN(TSubFunc);
+SCRIPT_DECLARE_BUILTIN(TMulFunc);
+SCRIPT_DECLARE_BUILTIN(TDivideFunc);
+SCRIPT_DECLARE_BUILTIN(TDivFunc);
+SCRIPT_DECLARE_BUILTIN(TModFunc);
+SCRIPT_DECLARE_BUILTIN(TIncFunc);
+SCRIPT_DECLARE_BUILTIN(TDecFunc);
+
+// Numeric, string and date functions.
+SCRIPT_DECLARE_BUILTIN(TRoundFunc);
+SCRIPT_DECLARE_BUILTIN(TTruncFunc);
+SCRIPT_DECLARE_BUILTIN(TIntFunc);
+SCRIPT_DECLARE_BUILTIN(TFracFunc);
+SCRIPT_DECLARE_BUILTIN(TLengthFunc);
+SCRIPT_DECLARE_BUILTIN(TInsertFunc);
+SCRIPT_DECLARE_BUILTIN(TDeleteFunc);
+SCRIPT_DECLARE_BUILTIN(TCopyFunc);
+SCRIPT_DECLARE_BUILTIN(TPosFunc);
+SCRIPT_DECLARE_BUILTIN(TStrToIntFunc);
+SCRIPT_DECLARE_BUILTIN(TIntToStrFunc);
+SCRIPT_DECLARE_BUILTIN(TFormatFunc);
+SCRIPT_DECLARE_BUILTIN(TNowFunc);
+SCRIPT_DECLARE_BUILTIN(TFormatDateTimeFunc);
+SCRIPT_DECLARE_BUILTIN(TCopyrightFunc);
+
+#undef SCRIPT_DECLARE_BUILTIN
+
+}  // namespace Script

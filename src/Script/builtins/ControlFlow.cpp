@@ -1,0 +1,126 @@
+// The built-ins that make up the statements: blocks, assignment, arrays,
+// type inquiry, IF, WHILE, REPEAT and FOR.
+
+#include "Script/builtins/Builtins.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/VariantOps.h"
+
+namespace Script {
+
+namespace {
+
+inline TVarExpr& VarArg(const TArgs& args, int i) { return *static_cast<TVarExpr*>(args[i]); }
+
+inline void EvalStatements(const TArgs& args, int first) {
+    fw::Variant scratch;
+    for (int i = first; i < args.Count(); ++i) {
+        EvalNode(*args[i], scratch);
+        scratch.Clear();
+    }
+}
+
+inline bool Condition(TExpr& node) {
+    fw::Variant value;
+    EvalNode(node, value);
+    return value.Type() == fw::varBoolean ? value.BoolValue() : fw::VarToBool(value);
+}
+
+}  // namespace
+
+void TBeginFunc::Evaluate(const TArgs& args, fw::Variant&) { EvalStatements(args, 0); }
+
+void TSetFunc::Evaluate(const TArgs& args, fw::Variant&) {
+    TVarExpr& target = VarArg(args, 0);
+    if (target.Kind() == TExprKind::Var)
+        target.TVarExpr::SetValue(args.Value(1));  // a plain variable: no virtual call
+    else
+        target.SetValue(args.Value(1));
+}
+
+void TArrayFunc::Evaluate(const TArgs& args, fw::Variant&) {
+    const int32_t n = fw::VarToInt(args.Value(1));
+    if (n < 0) throw ERTE(fw::Format("Invalid array size %d", {n}));
+    TVarExpr& target = VarArg(args, 0);
+    if (target.GetResType() == (atVar | atVoid)) {
+        target.SetValue(fw::VarArrayCreate(0, n - 1, fw::varVariant));
+    } else {
+        target.Redim(n - 1);
+    }
+}
+
+void TElementFunc::Evaluate(const TArgs&, fw::Variant&) {}
+
+// The type the protocol found: an element's query has just cached its
+// index, and asking again evaluates nothing.
+void TTypeFunc::Evaluate(const TArgs& args, fw::Variant& result) {
+    result.SetInt(args[0]->GetResType() & 0x0F);
+}
+
+void TIfFunc::Evaluate(const TArgs& args, fw::Variant&) {
+    if (fw::VarToBool(args.Value(0))) {
+        fw::Variant scratch;
+        args[1]->Eval(scratch);
+    }
+}
+
+void TIfElseFunc::Evaluate(const TArgs& args, fw::Variant&) {
+    fw::Variant scratch;
+    if (fw::VarToBool(args.Value(0)))
+        args[1]->Eval(scratch);
+    else
+        args[2]->Eval(scratch);
+}
+
+void TWhileFunc::Evaluate(const TArgs& args, fw::Variant&) {
+    while (Condition(*args[0])) EvalStatements(args, 1);
+}
+
+void TRepeatFunc::Evaluate(const TArgs& args, fw::Variant&) {
+    do {
+        EvalStatements(args, 1);
+    } while (!Condition(*args[0]));
+}
+
+void TForFunc::Evaluate(const TArgs& args, fw::Variant&) {
+    const int32_t s = fw::VarToInt(args.Value(1));
+    const int32_t e = fw::VarToInt(args.Value(2));
+    const int32_t d = fw::VarToInt(args.Value(3));
+    TVarExpr& control = VarArg(args, 0);
+    const fw::Variant start = fw::VarFromInt(s);
+    const fw::Variant end = fw::VarFromInt(e);
+    const fw::Variant step = fw::VarFromInt(d);
+    control.SetValue(start);
+    fw::Variant scratch;
+    // The value is read back at every test, so the body may move it; the
+    // loop ends once it leaves the closed range between start and end.
+    const fw::TVarCompare beforeStart = d > 0 ? fw::TVarCompare::Less : fw::TVarCompare::Greater;
+    const fw::TVarCompare pastEnd = d > 0 ? fw::TVarCompare::Greater : fw::TVarCompare::Less;
+    // A plain variable is read once for both tests and without virtual
+    // calls; an element is read afresh for every test, as its index may
+    // have effects.
+    const bool plainVariable = control.Kind() == TExprKind::Var;
+    for (;;) {
+        const fw::Variant& value = plainVariable ? control.TVarExpr::Read(scratch) : control.Read(scratch);
+        if (plainVariable && value.Type() == fw::varInteger) {
+            // The common case without the general value operations; the
+            // step add wraps as theirs does.
+            const int32_t i = value.IntValue();
+            if (d > 0 ? (i < s || i > e) : (i > s || i < e)) break;
+            EvalStatements(args, 4);
+            const fw::Variant& now = control.TVarExpr::Read(scratch);
+            if (now.Type() == fw::varInteger)
+                // An Integer stored over an Integer: what SetValue does, in place.
+                control.Variable->Value.SetInt(
+                    static_cast<int32_t>(static_cast<uint32_t>(now.IntValue()) + static_cast<uint32_t>(d)));
+            else
+                control.TVarExpr::SetValue(fw::VarAdd(now, step));
+            continue;
+        }
+        if (fw::VarCmp(value, start) == beforeStart) break;
+        if (fw::VarCmp(control.Read(scratch), end) == pastEnd) break;
+        EvalStatements(args, 4);
+        control.SetValue(fw::VarAdd(control.Read(scratch), step));
+    }
+}
+
+}  // namespace Script

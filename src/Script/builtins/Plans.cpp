@@ -1,0 +1,528 @@
+// The evaluators of calls of the built-ins. Each handles the common kinds of
+// values itself and hands every other case to the built-in's own body, so
+// results and errors are the body's; what the call protocol checks, it checks
+// in the same order with the same messages (core/Evaluator.h).
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "Script/builtins/Builtins.h"
+#include "Script/core/Evaluator.h"
+#include "Script/framework/VariantOps.h"
+
+namespace Script {
+
+namespace {
+
+using namespace eval;
+using fw::Variant;
+using TPlan = TFuncExpr::TPlan;
+
+inline TExpr* Arg(TFuncExpr& node, size_t i) noexcept { return node.Args[i].get(); }
+
+// The shapes the operator evaluators are made for; element and other nodes
+// share one, which tells them apart at run time.
+inline TShape OperandShape(const TExpr* node) noexcept {
+    const TShape shape = ShapeOf(node);
+    return shape == TShape::Elem ? TShape::Other : shape;
+}
+
+template <TShape S, TArgType T, typename Slot>
+inline const Variant& Operand(TExpr* node, const TFunction& function, int argument, Slot& slot) {
+    if constexpr (S == TShape::Other) {
+        if (node->Kind() == TExprKind::Array) return Fetch<TShape::Elem, T>(node, function, argument, slot);
+    }
+    return Fetch<S, T>(node, function, argument, slot);
+}
+
+// ---------------------------------------------------------------------------
+// Fast paths of the operators on Integers, Doubles and Booleans. Each answers
+// false where the body must decide (other kinds, errors, infinities).
+
+inline bool BothInt(const Variant& a, const Variant& b) noexcept {
+    return a.Type() == fw::varInteger && b.Type() == fw::varInteger;
+}
+inline bool PlainNumber(const Variant& v) noexcept {
+    return v.Type() == fw::varInteger || v.Type() == fw::varDouble;
+}
+inline double AsDouble(const Variant& v) noexcept {
+    return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
+}
+inline int32_t Wrap(uint32_t bits) noexcept { return static_cast<int32_t>(bits); }
+inline uint32_t Bits(int32_t v) noexcept { return static_cast<uint32_t>(v); }
+
+inline bool SetFinite(double d, Variant& result) noexcept {
+    if (!std::isfinite(d)) return false;
+    result.SetDouble(d);
+    return true;
+}
+
+template <TArgType Param, TArgType Result>
+struct TOpFlags {
+    static constexpr TArgType kParam = Param;
+    static constexpr TArgType kResult = Result;
+};
+
+struct TAddOp : TOpFlags<atAdd, atAdd> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+        if (BothInt(a, b)) {
+            r.SetInt(Wrap(Bits(a.IntValue()) + Bits(b.IntValue())));
+            return true;
+        }
+        return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) + AsDouble(b), r);
+    }
+};
+struct TSubOp : TOpFlags<atMult, atMult> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+        if (BothInt(a, b)) {
+            r.SetInt(Wrap(Bits(a.IntValue()) - Bits(b.IntValue())));
+            return true;
+        }
+        return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) - AsDouble(b), r);
+    }
+};
+struct TMulOp : TOpFlags<atMult, atMult> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+        if (BothInt(a, b)) {
+            r.SetInt(Wrap(Bits(a.IntValue()) * Bits(b.IntValue())));
+            return true;
+        }
+        return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) * AsDouble(b), r);
+    }
+};
+struct TDivideOp : TOpFlags<atMult, atFloat> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+        if (!PlainNumber(a) || !PlainNumber(b)) return false;
+        const double divisor = AsDouble(b);
+        return divisor != 0.0 && SetFinite(AsDouble(a) / divisor, r);
+    }
+};
+// DIV and MOD leave a zero divisor and the one overflowing quotient to the body.
+inline bool PlainDivision(const Variant& a, const Variant& b) noexcept {
+    return BothInt(a, b) && b.IntValue() != 0 &&
+           !(b.IntValue() == -1 && a.IntValue() == std::numeric_limits<int32_t>::min());
+}
+struct TDivOp : TOpFlags<atInteger, atInteger> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+        if (!PlainDivision(a, b)) return false;
+        r.SetInt(a.IntValue() / b.IntValue());
+        return true;
+    }
+};
+struct TModOp : TOpFlags<atInteger, atInteger> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+        if (!PlainDivision(a, b)) return false;
+        r.SetInt(a.IntValue() % b.IntValue());
+        return true;
+    }
+};
+
+// Comparisons order Integers and Doubles here; NaN, Strings and everything
+// else go to the body, which also gives their error.
+template <typename Relation>
+struct TCompareOp : TOpFlags<atAll, atBoolean> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+        if (BothInt(a, b)) {
+            r.SetBool(Relation::Holds(a.IntValue(), b.IntValue()));
+            return true;
+        }
+        if (!PlainNumber(a) || !PlainNumber(b)) return false;
+        const double x = AsDouble(a), y = AsDouble(b);
+        if (std::isnan(x) || std::isnan(y)) return false;
+        r.SetBool(Relation::Holds(x, y));
+        return true;
+    }
+};
+struct TGreater {
+    template <typename T> static bool Holds(T a, T b) noexcept { return a > b; }
+};
+struct TLess {
+    template <typename T> static bool Holds(T a, T b) noexcept { return a < b; }
+};
+struct TEqual {
+    template <typename T> static bool Holds(T a, T b) noexcept { return a == b; }
+};
+struct TUnEqual {
+    template <typename T> static bool Holds(T a, T b) noexcept { return a != b; }
+};
+struct TGreaterEqual {
+    template <typename T> static bool Holds(T a, T b) noexcept { return a >= b; }
+};
+struct TLessEqual {
+    template <typename T> static bool Holds(T a, T b) noexcept { return a <= b; }
+};
+
+inline bool BothBool(const Variant& a, const Variant& b) noexcept {
+    return a.Type() == fw::varBoolean && b.Type() == fw::varBoolean;
+}
+struct TAndOp : TOpFlags<atBoolean, atBoolean> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+        if (!BothBool(a, b)) return false;
+        r.SetBool(a.BoolValue() && b.BoolValue());
+        return true;
+    }
+};
+struct TOrOp : TOpFlags<atBoolean, atBoolean> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+        if (!BothBool(a, b)) return false;
+        r.SetBool(a.BoolValue() || b.BoolValue());
+        return true;
+    }
+};
+struct TXorOp : TOpFlags<atBoolean, atBoolean> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+        if (!BothBool(a, b)) return false;
+        r.SetBool(a.BoolValue() != b.BoolValue());
+        return true;
+    }
+};
+
+struct TNotOp : TOpFlags<atBoolean, atBoolean> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
+        if (a.Type() != fw::varBoolean) return false;
+        r.SetBool(!a.BoolValue());
+        return true;
+    }
+};
+struct TNegOp : TOpFlags<atMult, atMult> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
+        if (a.Type() == fw::varInteger) {
+            r.SetInt(Wrap(0u - Bits(a.IntValue())));
+            return true;
+        }
+        if (a.Type() != fw::varDouble) return false;
+        r.SetDouble(-a.DoubleValue());
+        return true;
+    }
+};
+struct TLengthOp : TOpFlags<atArray | atString, atInteger> {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
+        if (a.Type() != fw::varString) return false;
+        r.SetInt(static_cast<int32_t>(a.StringValue().size()));
+        return true;
+    }
+};
+// Only the protocol's work is saved; the body does the search.
+struct TPosOp : TOpFlags<atString, atInteger> {
+    [[gnu::always_inline]] static bool Fast(const Variant&, const Variant&, Variant&) noexcept { return false; }
+};
+
+// ---------------------------------------------------------------------------
+// Operator calls: one evaluator per pair of operand shapes.
+
+template <class Op, TShape A, TShape B>
+void BinaryPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        TFunction& function = *node.Function;
+        // A variable's value may change while the right operand is taken.
+        constexpr bool kCopyA = A == TShape::Var && RunsCode(B);
+        TSlot<kCopyA || RunsCode(A)> slotA;
+        TSlot<RunsCode(B)> slotB;
+        const Variant* a = &Operand<A, Op::kParam>(Arg(node, 0), function, 1, slotA);
+        if constexpr (kCopyA) {
+            slotA = *a;
+            a = &slotA;
+        }
+        const Variant* b = &Operand<B, Op::kParam>(Arg(node, 1), function, 2, slotB);
+        if (!Op::Fast(*a, *b, result)) [[unlikely]]
+            RunBody(function, {a, b}, result);
+        AfterCall();
+    });
+}
+
+template <class Op, TShape A>
+void UnaryPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        TFunction& function = *node.Function;
+        TSlot<RunsCode(A)> slot;
+        const Variant* a = &Operand<A, Op::kParam>(Arg(node, 0), function, 1, slot);
+        if (!Op::Fast(*a, result)) [[unlikely]]
+            RunBody(function, {a}, result);
+        AfterCall();
+    });
+}
+
+template <class Op, TShape A>
+TPlan BinaryFor(TShape b) noexcept {
+    switch (b) {
+        case TShape::Const: return &BinaryPlan<Op, A, TShape::Const>;
+        case TShape::Var: return &BinaryPlan<Op, A, TShape::Var>;
+        case TShape::Call: return &BinaryPlan<Op, A, TShape::Call>;
+        default: return &BinaryPlan<Op, A, TShape::Other>;
+    }
+}
+
+template <class Op>
+TPlan SelectBinary(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, Op::kResult, {Op::kParam, Op::kParam}) || node.Args.size() != 2 ||
+        !SettledChecksPass(node, 0, Op::kParam) || !SettledChecksPass(node, 1, Op::kParam))
+        return nullptr;
+    const TShape b = OperandShape(node.Args[1].get());
+    switch (OperandShape(node.Args[0].get())) {
+        case TShape::Const: return BinaryFor<Op, TShape::Const>(b);
+        case TShape::Var: return BinaryFor<Op, TShape::Var>(b);
+        case TShape::Call: return BinaryFor<Op, TShape::Call>(b);
+        default: return BinaryFor<Op, TShape::Other>(b);
+    }
+}
+
+template <class Op>
+TPlan SelectUnary(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, Op::kResult, {Op::kParam}) || node.Args.size() != 1 ||
+        !SettledChecksPass(node, 0, Op::kParam))
+        return nullptr;
+    switch (OperandShape(node.Args[0].get())) {
+        case TShape::Const: return &UnaryPlan<Op, TShape::Const>;
+        case TShape::Var: return &UnaryPlan<Op, TShape::Var>;
+        case TShape::Call: return &UnaryPlan<Op, TShape::Call>;
+        default: return &UnaryPlan<Op, TShape::Other>;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Statements.
+
+constexpr TArgType kStatements = atFunc | atOpen | atAll;
+
+// Every argument from the first given is a call node the FUNC parameter takes.
+bool AllStatements(const TFuncExpr& node, size_t first, TArgType t) noexcept {
+    for (size_t i = first; i < node.Args.size(); ++i)
+        if (!SettledChecksPass(node, i, t)) return false;
+    return true;
+}
+
+inline bool Truth(const Variant& v) { return v.Type() == fw::varBoolean ? v.BoolValue() : fw::VarToBool(v); }
+
+void BeginPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        result.Clear();
+        Variant scratch;
+        for (const auto& statement : node.Args) {
+            EvalCall(*static_cast<TFuncExpr*>(statement.get()), scratch);
+            scratch.Clear();
+        }
+        AfterCall();
+    });
+}
+
+TPlan SelectBegin(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, atVoid, {kStatements}) || !AllStatements(node, 0, kStatements)) return nullptr;
+    return &BeginPlan;
+}
+
+// SET(target, value): the target's type query always passes VAR + ALL, and
+// so does every value's kind; an element's query evaluates its index.
+template <TShape Target, TShape V>
+void SetPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        TFunction& function = *node.Function;
+        TExpr* target = Arg(node, 0);
+        if constexpr (Target == TShape::Elem) static_cast<TArrayExpr*>(target)->EvalIndexAndType();
+        constexpr bool kCopy = Target == TShape::Elem && V == TShape::Var;
+        TSlot<kCopy || RunsCode(V)> slot;
+        const Variant* value = &Operand<V, atAll>(Arg(node, 1), function, 2, slot);
+        // An element whose index did not evaluate is evaluated again by the store.
+        if constexpr (kCopy) {
+            slot = *value;
+            value = &slot;
+        }
+        result.Clear();
+        if constexpr (Target == TShape::Var)
+            static_cast<TVarExpr*>(target)->TVarExpr::SetValue(*value);
+        else
+            static_cast<TArrayExpr*>(target)->TArrayExpr::SetValue(*value);
+        AfterCall();
+    });
+}
+
+// S := S + X, with X a constant or a variable: when S's text is a String no
+// other value shares and the host has no work pending at the sum's pump, X is
+// appended to S in place, so building a text is linear. The store into S and
+// its kind check then have nothing left to do. Everything else, and any time
+// another value or the host could still see S's old text, takes SET's
+// evaluator, which builds the sum as a new text.
+template <TShape X>
+void AppendPlan(TFuncExpr& node, Variant& result) {
+    auto* target = static_cast<TVarExpr*>(Arg(node, 0));
+    auto& sum = *static_cast<TFuncExpr*>(Arg(node, 1));
+    auto* left = static_cast<TVarExpr*>(Arg(sum, 0));
+    TExpr* right = Arg(sum, 1);
+    Variant& text = target->Variable->Value;
+    const Variant& tail = X == TShape::Const ? static_cast<TConstExpr*>(right)->Value
+                                             : static_cast<TVarExpr*>(right)->Variable->Value;
+    if (left->Variable == target->Variable && text.IsUnsharedString() && tail.Type() == fw::varString &&
+        !fw::Application().MessagesPending()) {
+        GuardedAt(sum.Position, [&] { text.AppendString(tail.StringValue()); });
+        GuardedAt(node.Position, [&] {
+            result.Clear();
+            AfterCall();
+        });
+        return;
+    }
+    SetPlan<TShape::Var, TShape::Call>(node, result);
+}
+
+// Whether value is the sum of target's variable and a constant or variable.
+bool IsAppend(const TExpr* target, const TExpr* value) noexcept {
+    if (target->Kind() != TExprKind::Var || value->Kind() != TExprKind::Func) return false;
+    const auto& sum = *static_cast<const TFuncExpr*>(value);
+    if (!dynamic_cast<const TAddFunc*>(sum.Function.get()) || !HasSignature(*sum.Function, atAdd, {atAdd, atAdd}) ||
+        sum.Args.size() != 2)
+        return false;
+    const TExpr* left = sum.Args[0].get();
+    const TExprKind right = sum.Args[1]->Kind();
+    return left->Kind() == TExprKind::Var &&
+           static_cast<const TVarExpr*>(left)->Variable == static_cast<const TVarExpr*>(target)->Variable &&
+           (right == TExprKind::Const || right == TExprKind::Var);
+}
+
+template <TShape Target>
+TPlan SetFor(TShape value) noexcept {
+    switch (value) {
+        case TShape::Const: return &SetPlan<Target, TShape::Const>;
+        case TShape::Var: return &SetPlan<Target, TShape::Var>;
+        case TShape::Call: return &SetPlan<Target, TShape::Call>;
+        default: return &SetPlan<Target, TShape::Other>;
+    }
+}
+
+TPlan SelectSet(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, atVoid, {atVar | atAll, atAll}) || node.Args.size() != 2 ||
+        !SettledChecksPass(node, 1, atAll))
+        return nullptr;
+    if (IsAppend(node.Args[0].get(), node.Args[1].get()))
+        return static_cast<const TFuncExpr&>(*node.Args[1]).Args[1]->Kind() == TExprKind::Const
+                   ? &AppendPlan<TShape::Const>
+                   : &AppendPlan<TShape::Var>;
+    const TShape value = OperandShape(node.Args[1].get());
+    switch (ShapeOf(node.Args[0].get())) {
+        case TShape::Var: return SetFor<TShape::Var>(value);
+        case TShape::Elem: return SetFor<TShape::Elem>(value);
+        default: return nullptr;
+    }
+}
+
+constexpr TArgType kBranch = atFunc | atAll;
+
+template <TShape C, bool HasElse>
+void IfPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        Variant slot;
+        const bool yes = Truth(Operand<C, atBoolean>(Arg(node, 0), *node.Function, 1, slot));
+        result.Clear();
+        slot.Clear();
+        if (yes)
+            EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), slot);
+        else if constexpr (HasElse)
+            EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), slot);
+        AfterCall();
+    });
+}
+
+template <bool HasElse>
+TPlan SelectIf(const TFuncExpr& node) noexcept {
+    const bool signature = HasElse ? HasSignature(*node.Function, atVoid, {atBoolean, kBranch, kBranch})
+                                   : HasSignature(*node.Function, atVoid, {atBoolean, kBranch});
+    if (!signature || node.Args.size() != (HasElse ? 3u : 2u) || !SettledChecksPass(node, 0, atBoolean) ||
+        !AllStatements(node, 1, kBranch))
+        return nullptr;
+    switch (OperandShape(node.Args[0].get())) {
+        case TShape::Const: return &IfPlan<TShape::Const, HasElse>;
+        case TShape::Var: return &IfPlan<TShape::Var, HasElse>;
+        case TShape::Call: return &IfPlan<TShape::Call, HasElse>;
+        default: return &IfPlan<TShape::Other, HasElse>;
+    }
+}
+
+constexpr TArgType kCondition = atFunc | atBoolean;
+
+inline bool Condition(TFuncExpr& node, Variant& scratch) {
+    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 0)), scratch);
+    return Truth(scratch);
+}
+
+inline void Statements(TFuncExpr& node, Variant& scratch) {
+    const size_t count = node.Args.size();
+    for (size_t i = 1; i < count; ++i) {
+        scratch.Clear();
+        EvalCall(*static_cast<TFuncExpr*>(Arg(node, i)), scratch);
+    }
+}
+
+template <bool Repeat>
+void LoopPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        result.Clear();
+        Variant scratch;
+        if constexpr (Repeat) {
+            do Statements(node, scratch);
+            while (!Condition(node, scratch));
+        } else {
+            while (Condition(node, scratch)) Statements(node, scratch);
+        }
+        AfterCall();
+    });
+}
+
+template <bool Repeat>
+TPlan SelectLoop(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, atVoid, {kCondition, kStatements}) || node.Args.empty() ||
+        !SettledChecksPass(node, 0, kCondition) || !AllStatements(node, 1, kStatements))
+        return nullptr;
+    return &LoopPlan<Repeat>;
+}
+
+}  // namespace
+
+TPlan TBeginFunc::Plan(const TFuncExpr& node) const { return SelectBegin(node); }
+TPlan TSetFunc::Plan(const TFuncExpr& node) const { return SelectSet(node); }
+TPlan TArrayFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TElementFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TTypeFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TIfFunc::Plan(const TFuncExpr& node) const { return SelectIf<false>(node); }
+TPlan TIfElseFunc::Plan(const TFuncExpr& node) const { return SelectIf<true>(node); }
+TPlan TWhileFunc::Plan(const TFuncExpr& node) const { return SelectLoop<false>(node); }
+TPlan TRepeatFunc::Plan(const TFuncExpr& node) const { return SelectLoop<true>(node); }
+// Its limits and step are taken once per loop; the passes run in its body.
+TPlan TForFunc::Plan(const TFuncExpr&) const { return nullptr; }
+
+TPlan TGreaterFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TGreater>>(node); }
+TPlan TLessFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TLess>>(node); }
+TPlan TEqualFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TEqual>>(node); }
+TPlan TUnEqualFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TUnEqual>>(node); }
+TPlan TGreaterEqualFunc::Plan(const TFuncExpr& node) const {
+    return SelectBinary<TCompareOp<TGreaterEqual>>(node);
+}
+TPlan TLessEqualFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TLessEqual>>(node); }
+TPlan TNotFunc::Plan(const TFuncExpr& node) const { return SelectUnary<TNotOp>(node); }
+TPlan TAndFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TAndOp>(node); }
+TPlan TOrFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TOrOp>(node); }
+TPlan TXorFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TXorOp>(node); }
+TPlan TNegFunc::Plan(const TFuncExpr& node) const { return SelectUnary<TNegOp>(node); }
+TPlan TAddFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TAddOp>(node); }
+TPlan TSubFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TSubOp>(node); }
+TPlan TMulFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TMulOp>(node); }
+TPlan TDivideFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TDivideOp>(node); }
+TPlan TDivFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TDivOp>(node); }
+TPlan TModFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TModOp>(node); }
+TPlan TIncFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TDecFunc::Plan(const TFuncExpr&) const { return nullptr; }
+
+TPlan TRoundFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TTruncFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TIntFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TFracFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TLengthFunc::Plan(const TFuncExpr& node) const { return SelectUnary<TLengthOp>(node); }
+TPlan TInsertFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TDeleteFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TCopyFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TPosFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TPosOp>(node); }
+TPlan TStrToIntFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TIntToStrFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TFormatFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TNowFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TFormatDateTimeFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TCopyrightFunc::Plan(const TFuncExpr&) const { return nullptr; }
+
+}  // namespace Script

@@ -1,0 +1,44 @@
+#include "Script/components/Bind.h"
+
+#include "Script/components/Funcs.h"
+#include "Script/tokenizer/Tokenizer.h"
+
+namespace Script {
+
+namespace {
+
+// A script calls a function by one identifier; a keyword, a blank or a sign
+// in the name would make the declaration mean something else.
+bool IsFunctionName(std::string_view name) {
+    TTokenList tokens;
+    try {
+        Tokenize(name, tokens);
+    } catch (const ESyntaxError&) {
+        return false;
+    }
+    return tokens.Count() == 1 && tokens.First().TokenType == ttBEZ;
+}
+
+}  // namespace
+
+const std::string& TBinding::Declaration() const noexcept {
+    static const std::string kNone;
+    return func_ ? func_->Declaration() : kNone;
+}
+
+namespace detail {
+
+TBinding MakeBinding(TFuncs& library, std::string_view name, const std::string& declaration,
+                     TOnEvalEvent handler) {
+    if (!IsFunctionName(name))
+        throw fw::Exception(fw::Format("Bind: \"%s\" is not a name a script can call", {name}));
+    auto func = std::make_unique<TFunc>();
+    func->SetDeclaration(declaration);
+    func->SetEvalEvent(std::move(handler));
+    func->SetFuncs(&library);
+    return TBinding(std::move(func));
+}
+
+}  // namespace detail
+
+}  // namespace Script

@@ -1,0 +1,101 @@
+// The design aids of TScript: the compiled tree in a tree view, and script
+// positions as memo lines and columns.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Script/components/ScriptComponent.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Exception.h"
+#include "Script/framework/Memo.h"
+#include "Script/framework/SysUtils.h"
+#include "Script/framework/TreeView.h"
+#include "Script/framework/Variant.h"
+
+namespace Script {
+namespace {
+
+// Showing the tree runs nothing: an element whose index would have to be
+// evaluated to know its type shows the type as unknown. Every other node
+// answers its type query without running code.
+std::string TypeText(TExpr& expr) {
+    TArgType type;
+    if (expr.Kind() == TExprKind::Array) {
+        std::optional<TArgType> known = static_cast<TArrayExpr&>(expr).KnownResType();
+        if (!known) return " unknown";
+        type = *known;
+    } else {
+        type = expr.GetResType();
+    }
+    return fw::AnsiLowerCase(" " + AT2STR(type));
+}
+
+// The framework has no text for an array; a constant folded from an array
+// preset shows its bounds instead, so that showing the tree never fails.
+std::string ValueText(const fw::Variant& value) {
+    if (value.IsArray())
+        return "array[" + std::to_string(fw::VarArrayLowBound(value, 1)) + ".." +
+               std::to_string(fw::VarArrayHighBound(value, 1)) + "]";
+    try {
+        return fw::VarToStr(value);
+    } catch (const fw::Exception&) {
+        return "(" + fw::VarTypeName(value.Type()) + ")";
+    }
+}
+
+std::string NodeText(TExpr& expr) {
+    switch (expr.Kind()) {
+        case TExprKind::Var:
+        case TExprKind::Array: return "var " + expr.Name + " : " + TypeText(expr);
+        case TExprKind::Const:
+            return "const " + ValueText(static_cast<TConstExpr&>(expr).Value) + " : " + TypeText(expr);
+        case TExprKind::Func: return "func " + expr.Name + " : " + TypeText(expr);
+        case TExprKind::Other: break;
+    }
+    return std::string();
+}
+
+// Where the walk over the memo's lines stops: the line and the position
+// left over, or -1 for both when it passes the last line.
+std::pair<int, int> LocatePos(const fw::TMemo& memo, int pos) {
+    const fw::TStrings& lines = memo.Lines();
+    int64_t remaining = pos;
+    for (int i = 0; i < lines.Count(); ++i) {
+        auto length = static_cast<int64_t>(lines[i].size());
+        if (length >= remaining) return {i, static_cast<int>(remaining)};
+        // Each line is followed by CR LF in the text that positions count in.
+        remaining -= length + 2;
+    }
+    return {-1, -1};
+}
+
+}  // namespace
+
+void TScript::ShowTree(fw::TTreeView& treeView) {
+    TFuncExpr* root = Tree();
+    if (!root) throw fw::Exception(LoadStr(msgScriptNotCompiled));
+
+    fw::TTreeNodes& items = treeView.Items();
+    items.Clear();
+    // Depth first with an explicit stack; arguments are pushed in reverse so
+    // that each one is added after its elder siblings.
+    std::vector<std::pair<TExpr*, fw::TTreeNode*>> pending{{root, nullptr}};
+    while (!pending.empty()) {
+        auto [expr, parent] = pending.back();
+        pending.pop_back();
+        fw::TTreeNode* node = items.AddChildObject(parent, NodeText(*expr), expr);
+        if (expr->Kind() != TExprKind::Func) continue;
+        auto& args = static_cast<TFuncExpr*>(expr)->Args;
+        for (auto it = args.rbegin(); it != args.rend(); ++it)
+            if (*it) pending.emplace_back(it->get(), node);
+    }
+    treeView.FullExpand();
+}
+
+int TScript::LineOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).first; }
+
+int TScript::ColOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).second; }
+
+}  // namespace Script

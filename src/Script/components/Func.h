@@ -1,0 +1,115 @@
+#pragma once
+// TFunc: adds one host function to a library. The host gives its signature
+// as a declaration string and computes it in an OnEval handler:
+//
+//   TFunc twice(&form);
+//   twice.SetDeclaration("Twice(INTEGER): INTEGER");
+//   twice.SetOnEval([](fw::TComponent*, TArgList& args, fw::Variant& result) {
+//       result = fw::VarFromInt(2 * args.Int(0));
+//   });
+//   twice.SetFuncs(&library);
+//
+// declaration = name "(" ( ")" | param { "," param } ")" ) [ ":" param ]
+// param       = [ "VAR" | "FUNC" ] type [ "OPEN" ]
+// type        = INTEGER | FLOAT | STRING | BOOLEAN | ARRAY | MULT | ADD | ALL | VOID
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "Script/core/Function.h"
+#include "Script/framework/Component.h"
+#include "Script/tokenizer/Token.h"
+
+namespace Script {
+
+class TFuncs;
+
+class TFunc : public fw::TComponent {
+public:
+    explicit TFunc(fw::TComponent* owner = nullptr);
+    ~TFunc() override;
+
+    const char* ClassName() const override { return "TFunc"; }
+    std::vector<fw::TPropInfo> PublishedProperties() override;
+
+    // Published properties.
+    const std::string& Declaration() const noexcept { return declaration_; }
+    void SetDeclaration(const std::string& value);
+    TFuncs* Funcs() const noexcept { return funcs_; }
+    void SetFuncs(TFuncs* value);
+    const TOnEvalEvent& OnEval() const noexcept { return onEval_; }
+    void SetEvalEvent(TOnEvalEvent value);
+    // Any callable with the handler's signature, or without the sender
+    // (args, result), or without the result too (args) for a function that
+    // returns nothing.
+    template <typename F>
+    void SetOnEval(F&& handler) {
+        using H = std::decay_t<F>;
+        if constexpr (std::is_invocable_v<H&, fw::TComponent*, TArgList&, fw::Variant&>) {
+            SetEvalEvent(TOnEvalEvent(std::forward<F>(handler)));
+        } else if constexpr (std::is_invocable_v<H&, TArgList&, fw::Variant&>) {
+            SetEvalEvent([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args,
+                                                           fw::Variant& result) mutable { h(args, result); });
+        } else if constexpr (std::is_invocable_v<H&, TArgList&>) {
+            SetEvalEvent([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args, fw::Variant&) mutable {
+                h(args);
+            });
+        } else {
+            static_assert(std::is_invocable_v<H&, TArgList&>,
+                          "an OnEval handler takes (sender, args, result), (args, result) or (args)");
+        }
+    }
+    // The name under which the form writer stores the handler. While a form
+    // is read, OnEval = <name> binds the handler of that name from the
+    // form's handler table (fw::THandlerTable) and sets this name too;
+    // SetEvalEvent alone leaves the name as it is.
+    const std::string& OnEvalName() const noexcept { return onEvalName_; }
+    void SetOnEvalName(std::string name) { onEvalName_ = std::move(name); }
+
+    // What the declaration parsed to.
+    const std::string& FunctionName() const noexcept { return name_; }
+    const std::vector<TArgType>& ParamFlags() const noexcept { return params_; }
+    TArgType ResultFlags() const noexcept { return result_; }
+    // The descriptor registered in the library, or null.
+    const std::shared_ptr<TCompFunction>& Registered() const noexcept { return registered_; }
+
+    // The declaration grammar; each reads from the front of the list.
+    void ReadProcedure(TTokenList& tokens);
+    TArgType ReadParam(TTokenList& tokens);
+    TArgType ReadParamParam(TTokenList& tokens);
+
+protected:
+    void Notification(fw::TComponent* component, fw::TOperation operation) override;
+
+private:
+    void Detach();
+    // Back to the state of a new component: no declaration, nothing parsed.
+    void ClearDeclaration() noexcept;
+
+    std::string declaration_;
+    std::string name_;
+    std::vector<TArgType> params_;
+    TArgType result_ = atVoid;
+    TFuncs* funcs_ = nullptr;
+    TOnEvalEvent onEval_;
+    std::string onEvalName_;
+    std::shared_ptr<TCompFunction> registered_;
+};
+
+// Binds a member function as an OnEval handler:
+//   func.SetOnEval(MemberHandler(&host, &Host::Twice));
+template <typename C>
+TOnEvalEvent MemberHandler(C* object, void (C::*method)(fw::TComponent*, TArgList&, fw::Variant&)) {
+    return [object, method](fw::TComponent* sender, TArgList& args, fw::Variant& result) {
+        (object->*method)(sender, args, result);
+    };
+}
+
+// The declaration grammar's type word for exactly these kind flags
+// ("INTEGER", "MULT", "ALL", ...), or the empty text when no word has them.
+std::string_view TypeWordOf(TArgType kinds) noexcept;
+
+}  // namespace Script

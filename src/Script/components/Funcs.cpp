@@ -1,0 +1,55 @@
+#include "Script/components/Funcs.h"
+
+#include <algorithm>
+
+#include "Script/builtins/Builtins.h"
+#include "Script/errors/ScriptExceptions.h"
+
+namespace Script {
+
+TFuncs::TFuncs(fw::TComponent* owner) : fw::TComponent(owner) {
+    // The built-ins are distinct by construction and skip the duplicate check.
+    for (auto& function : CreateBuiltins()) Append(std::move(function));
+}
+
+TFuncs::~TFuncs() { Destroying(); }
+
+void TFuncs::Append(std::shared_ptr<TFunction> function) {
+    functions_.push_back(std::move(function));
+    index_.try_emplace(functions_.back()->Name, functions_.size() - 1);
+}
+
+void TFuncs::Reindex() {
+    index_.clear();
+    for (size_t i = 0; i < functions_.size(); ++i) index_.try_emplace(functions_[i]->Name, i);
+}
+
+void TFuncs::AddFunction(std::shared_ptr<TFunction> function) {
+    if (!function) return;
+    if (GetFunction(function->Name))
+        throw fw::Exception(FmtLoadStr(msgFunctionAlreadyExists, {function->Name}));
+    Append(std::move(function));
+}
+
+void TFuncs::DeleteFunction(const TFunction* function) {
+    auto it = std::find_if(functions_.begin(), functions_.end(),
+                           [&](const auto& f) { return f.get() == function; });
+    if (it == functions_.end()) return;
+    // The index holds views of descriptor names: drop it before the
+    // descriptor may go.
+    index_.clear();
+    functions_.erase(it);
+    Reindex();
+}
+
+TFunction* TFuncs::GetFunction(std::string_view name) const {
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : functions_[it->second].get();
+}
+
+std::shared_ptr<TFunction> TFuncs::GetFunctionShared(std::string_view name) const {
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : functions_[it->second];
+}
+
+}  // namespace Script

@@ -1,0 +1,47 @@
+#pragma once
+// TFuncs: the library of functions a script may call. A new library holds
+// the 45 built-ins; hosts add their own with TFunc components or directly.
+// Descriptors are shared with the TFunc that registered one and with every
+// compiled call node, and live while any of them refers to them.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Script/core/Function.h"
+#include "Script/framework/Component.h"
+
+namespace Script {
+
+class TFuncs : public fw::TComponent {
+public:
+    explicit TFuncs(fw::TComponent* owner = nullptr);
+    ~TFuncs() override;
+
+    const char* ClassName() const override { return "TFuncs"; }
+
+    // Appends a descriptor; the framework's Exception "A function with this
+    // name ("%s") is already existing" when the name is taken.
+    void AddFunction(std::shared_ptr<TFunction> function);
+    // Removes this very descriptor (by identity); one not in the list is ignored.
+    void DeleteFunction(const TFunction* function);
+    // Finds a descriptor by its upper-case name; the name is not folded.
+    TFunction* GetFunction(std::string_view name) const;
+    std::shared_ptr<TFunction> GetFunctionShared(std::string_view name) const;
+
+    int Count() const noexcept { return static_cast<int>(functions_.size()); }
+    TFunction* Functions(int index) const { return functions_.at(static_cast<size_t>(index)).get(); }
+
+private:
+    void Append(std::shared_ptr<TFunction> function);
+    void Reindex();
+
+    std::vector<std::shared_ptr<TFunction>> functions_;
+    // Name -> position of the first descriptor of that name, so that lookups
+    // while compiling don't scan the list.
+    std::unordered_map<std::string_view, size_t> index_;
+};
+
+}  // namespace Script

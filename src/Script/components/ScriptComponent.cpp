@@ -1,0 +1,213 @@
+#include "Script/components/ScriptComponent.h"
+
+#include <algorithm>
+
+#include "Script/components/Funcs.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Application.h"
+#include "Script/framework/Properties.h"
+#include "Script/framework/SysUtils.h"
+#include "Script/tokenizer/Tokenizer.h"
+
+namespace Script {
+
+TScript::TScript(fw::TComponent* owner) : fw::TComponent(owner) {
+    AddDataItem(std::make_unique<TConstant>("TRUE", fw::VarFromBool(true)));
+    AddDataItem(std::make_unique<TConstant>("FALSE", fw::VarFromBool(false)));
+    AddDataItem(std::make_unique<TConstant>("STRING", fw::VarFromInt(atString)));
+    AddDataItem(std::make_unique<TConstant>("INTEGER", fw::VarFromInt(atInteger)));
+    AddDataItem(std::make_unique<TConstant>("FLOAT", fw::VarFromInt(atFloat)));
+    AddDataItem(std::make_unique<TConstant>("BOOLEAN", fw::VarFromInt(atBoolean)));
+}
+
+TScript::~TScript() {
+    Destroying();
+    // The tree's variable nodes refer to the data items: the tree goes first.
+    tree_.reset();
+    index_.clear();
+    items_.clear();
+}
+
+std::vector<fw::TPropInfo> TScript::PublishedProperties() {
+    std::vector<fw::TPropInfo> props;
+    fw::TPropInfo exceptions{"Exceptions", fw::TPropType::Boolean};
+    exceptions.Get = [this] { return std::string(exceptions_ ? "True" : "False"); };
+    exceptions.Set = [this](const std::string& v) { exceptions_ = fw::UpperCase(v) == "TRUE"; };
+    props.push_back(std::move(exceptions));
+    fw::TPropInfo text{"Text", fw::TPropType::String};
+    text.Get = [this] { return text_; };
+    text.Set = [this](const std::string& v) { SetText(v); };
+    props.push_back(std::move(text));
+    fw::TPropInfo functions{"Functions", fw::TPropType::Component};
+    functions.GetComponent = [this]() -> fw::TComponent* { return functions_; };
+    functions.SetComponent = [this](fw::TComponent* c) { SetFuncs(dynamic_cast<TFuncs*>(c)); };
+    props.push_back(std::move(functions));
+    return props;
+}
+
+void TScript::SetText(std::string value) {
+    text_ = std::move(value);
+    compiled_ = false;
+}
+
+void TScript::SetFuncs(TFuncs* value) {
+    functions_ = value;
+    if (value) value->FreeNotification(this);
+}
+
+void TScript::Notification(fw::TComponent* component, fw::TOperation operation) {
+    fw::TComponent::Notification(component, operation);
+    if (operation == fw::TOperation::opRemove && component == functions_) functions_ = nullptr;
+}
+
+namespace {
+// Names from the parser arrive folded already; only others need a copy.
+bool NeedsFolding(std::string_view name) noexcept {
+    for (unsigned char c : name)
+        if ((c >= 'a' && c <= 'z') || c >= 0xE0) return true;
+    return false;
+}
+}  // namespace
+
+TDataItem* TScript::FindDataItem(std::string_view name) const {
+    auto it = NeedsFolding(name) ? index_.find(fw::AnsiUpperCase(name)) : index_.find(name);
+    return it == index_.end() ? nullptr : it->second;
+}
+
+TVariable* TScript::GetVariable(std::string_view name) {
+    TDataItem* item = FindDataItem(name);
+    if (!item) {
+        auto variable = std::make_unique<TVariable>(std::string(name));
+        TVariable* result = variable.get();
+        AddDataItem(std::move(variable));
+        return result;
+    }
+    return item->AsVariable();
+}
+
+TConstant* TScript::GetConstant(std::string_view name) const {
+    TDataItem* item = FindDataItem(name);
+    return item ? item->AsConstant() : nullptr;
+}
+
+void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
+    if (!item) return;
+    // A variable or constant that compiling makes: the item, its name and
+    // its entries in the list and the index.
+    Script::ChargeCompile(sizeof(TVariable) + item->Name.capacity() + 4 * sizeof(void*));
+    TDataItem* raw = item.get();
+    items_.push_back(std::move(item));
+    index_.try_emplace(raw->Name, raw);
+}
+
+void TScript::Reindex() {
+    index_.clear();
+    for (auto& item : items_) index_.try_emplace(item->Name, item.get());
+}
+
+void TScript::SetConst(const std::string& name, const fw::Variant& value) {
+    if (FindDataItem(name)) throw fw::Exception(FmtLoadStr(msgNameRedefined, {name}));
+    AddDataItem(std::make_unique<TConstant>(name, value));
+}
+
+void TScript::SetVar(const std::string& name, const fw::Variant& value) {
+    TVariable* variable = GetVariable(name);
+    if (!variable) throw fw::Exception(FmtLoadStr(msgNotAVariable, {name}));
+    variable->Value = value;
+}
+
+fw::Variant TScript::GetVar(const std::string& name) {
+    TVariable* variable = GetVariable(name);
+    if (!variable) throw fw::Exception(FmtLoadStr(msgNotAVariable, {name}));
+    return variable->Value;
+}
+
+fw::Variant TScript::GetScriptResult() { return GetVar("RESULT"); }
+
+void TScript::RefuseWhileRunning(const char* what) const {
+    if (running_ > 0 || compiling_) throw fw::Exception(FmtLoadStr(msgScriptRunning, {what}));
+}
+
+void TScript::RemoveCompiledItems() {
+    // One pass: every variable, and the constants the previous text declared.
+    auto compiled = [&](const std::unique_ptr<TDataItem>& item) {
+        return item->AsVariable() || std::find(compiledConstants_.begin(), compiledConstants_.end(),
+                                               item.get()) != compiledConstants_.end();
+    };
+    items_.erase(std::remove_if(items_.begin(), items_.end(), compiled), items_.end());
+    compiledConstants_.clear();
+    Reindex();
+}
+
+namespace {
+// What compiling counts before it tokenizes a text of n characters: the
+// token list may take a token per character, and the tokens' texts together
+// as much as the text.
+uint64_t MostTokenBytes(uint64_t n) { return (n + 2) * sizeof(TToken) + n; }
+}  // namespace
+
+size_t TScript::MaxTextLength() const noexcept {
+    const uint64_t memory = run_.Limits.MaxMemory;
+    if (memory == 0 || memory >= MostTokenBytes(kMaxTextLength)) return kMaxTextLength;
+    if (memory < MostTokenBytes(0)) return 0;
+    return static_cast<size_t>((memory - MostTokenBytes(0)) / (sizeof(TToken) + 1));
+}
+
+template <typename F>
+void TScript::UnderErrorPolicy(F&& body) {
+    try {
+        body();
+    } catch (const EScriptError& e) {
+        if (exceptions_) throw;
+        fw::ShowMessage(e.Message());
+    }
+}
+
+void TScript::Compile() {
+    RefuseWhileRunning("Compile");
+    if (!functions_) throw fw::Exception(LoadStr(msgFunctionsUndefined));
+    tree_.reset();
+    TTokenList tokens;
+    struct CompilingFlag {
+        TScript& script;
+        ~CompilingFlag() { script.compiling_ = false; }
+    };
+    TRunScope scope(run_, TRunScope::TPhase::Compile);
+    UnderErrorPolicy([&] {
+        RemoveCompiledItems();
+        // The token list may take a token per character: that much is
+        // counted before it is made, and what was made instead afterwards.
+        const uint64_t mostTokens = MostTokenBytes(text_.size());
+        LastPos = -1;  // no token read yet
+        run_.ChargeCompile(mostTokens);
+        Tokenize(text_, tokens);
+        run_.UnchargeCompile(mostTokens - std::min<uint64_t>(mostTokens, (uint64_t(tokens.Count()) + 2) *
+                                                                              sizeof(TToken) * 9 / 8 +
+                                                                          text_.size()));
+        tokens.Insert0(TToken(ttBEZ, "SCRIPT", -1));
+        compiling_ = true;
+        nesting_ = 0;
+        CompilingFlag flag{*this};
+        tree_ = ReadScript(tokens);
+        compiled_ = true;
+    });
+}
+
+void TScript::Execute() {
+    RefuseWhileRunning("Execute");
+    // One run for the compile that Execute may start and the execution.
+    TRunScope scope(run_, TRunScope::TPhase::Execute);
+    if (!compiled_) Compile();
+    if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));
+    struct RunningFlag {
+        int& running;
+        explicit RunningFlag(int& r) : running(r) { ++running; }
+        ~RunningFlag() { --running; }
+    } flag(running_);
+    UnderErrorPolicy([&] {
+        fw::Variant scratch;
+        tree_->Eval(scratch);
+    });
+}
+
+}  // namespace Script

@@ -1,0 +1,87 @@
+#include "Script/core/Evaluator.h"
+
+#include <exception>
+#include <new>
+
+namespace Script {
+
+namespace {
+thread_local bool tReferenceProtocol = false;
+}
+
+void SetReferenceProtocol(bool on) noexcept { tReferenceProtocol = on; }
+bool ReferenceProtocol() noexcept { return tReferenceProtocol; }
+
+namespace eval {
+
+void PumpMessages() {
+    try {
+        fw::Application().ProcessMessages();
+    } catch (const ERuntimeAbort&) {
+        throw;
+    } catch (const ERuntimeError& e) {
+        throw ERuntimeAbort(e);
+    } catch (const fw::Exception& e) {
+        throw ERTEAbort(e.Message());
+    } catch (const std::bad_alloc&) {
+        throw;  // the call node reports it as an abort
+    } catch (const std::exception& e) {
+        throw ERTEAbort(e.what());
+    }
+}
+
+void ReferencePlan(TFuncExpr& node, fw::Variant& result) {
+    GuardedAt(node.Position, [&] { node.Function->Eval(node.Args, result); });
+}
+
+void ChoosePlan(TFuncExpr& node, fw::Variant& result) {
+    TFuncExpr::TPlan plan = nullptr;
+    if (!tReferenceProtocol) plan = node.Function->Plan(node);
+    if (!plan) plan = &ReferencePlan;
+    TPlanAccess::Set(node, plan);
+    plan(node, result);
+}
+
+void WrongType(const TFunction& function, int argument, TArgType expected, TArgType actual) {
+    throw ERTE(FmtLoadStr(rteWrongType, {function.Name, AT2STR(expected), AT2STR(actual), argument}));
+}
+
+void WrongResultType(const TFunction& function, TArgType actual) {
+    throw ERTE(FmtLoadStr(rteWrongResultType, {function.Name, AT2STR(actual), AT2STR(function.ResType)}));
+}
+
+void VariableUndefined(const TVarExpr& node) {
+    throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {node.Name}), node.Position);
+}
+
+void RunBody(TFunction& function, const TArgs& args, fw::Variant& result) {
+    result.Clear();
+    function.Evaluate(args, result);
+    const TArgType r = VT2AT(result.Type());
+    if ((function.ResType & r) == 0) WrongResultType(function, r);
+}
+
+void RunBody(TFunction& function, std::initializer_list<const fw::Variant*> values, fw::Variant& result) {
+    // Built-ins read by-value arguments through TArgs::Value only.
+    TExpr* const items[4] = {};
+    RunBody(function, TArgs(items, values.begin(), static_cast<int>(values.size())), result);
+}
+
+bool HasSignature(const TFunction& function, TArgType result, std::initializer_list<TArgType> params) noexcept {
+    if (function.ResType != result || function.Params.size() != params.size()) return false;
+    size_t i = 0;
+    for (TArgType t : params)
+        if (function.Params[i++] != t) return false;
+    return true;
+}
+
+bool SettledChecksPass(const TFuncExpr& node, size_t i, TArgType t) noexcept {
+    const TExpr* arg = node.Args[i].get();
+    if (t & atVar) return arg->IsVarNode();
+    if (t & atFunc) return arg->IsFuncNode() && (static_cast<const TFuncExpr*>(arg)->ResType & t) != 0;
+    if (arg->IsFuncNode()) return (static_cast<const TFuncExpr*>(arg)->ResType & t) != 0;
+    return true;
+}
+
+}  // namespace eval
+}  // namespace Script

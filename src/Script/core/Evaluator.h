@@ -1,0 +1,158 @@
+#pragma once
+// Evaluators of call nodes. The general call protocol (TFunction::Eval) checks
+// on every call what the tree already settles: the number of arguments, which
+// arguments must be variable or call nodes, the kinds that calls declare. A
+// call node therefore chooses, on its first evaluation, an evaluator made for
+// its function and the shapes of its arguments, which keeps only the checks
+// that depend on values, in the protocol's order and with its messages.
+// A node whose arguments would fail a settled check keeps the protocol, so
+// the error still comes at the same moment.
+//
+// Internal to the library; the built-ins supply their evaluators through
+// TFunction::Plan.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "Script/core/Expr.h"
+#include "Script/core/Function.h"
+#include "Script/core/Guard.h"
+#include "Script/core/Limits.h"
+#include "Script/core/ScriptTypes.h"
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Application.h"
+
+namespace Script {
+
+// Lets the evaluators and the code that chooses them reach a node's plan.
+struct TPlanAccess {
+    static TFuncExpr::TPlan Get(const TFuncExpr& node) noexcept { return node.plan_; }
+    static void Set(TFuncExpr& node, TFuncExpr::TPlan plan) noexcept { node.plan_ = plan; }
+};
+
+namespace eval {
+
+// The general protocol under the call node's guard: the reference.
+void ReferencePlan(TFuncExpr& node, fw::Variant& result);
+// The plan every node starts with: chooses, installs and runs the real one.
+void ChoosePlan(TFuncExpr& node, fw::Variant& result);
+
+// What an argument node is, as far as an evaluator cares.
+enum class TShape : uint8_t { Const, Var, Call, Elem, Other };
+
+inline TShape ShapeOf(const TExpr* node) noexcept {
+    switch (node->Kind()) {
+        case TExprKind::Const: return TShape::Const;
+        case TExprKind::Var: return TShape::Var;
+        case TExprKind::Func: return TShape::Call;
+        case TExprKind::Array: return TShape::Elem;
+        default: return TShape::Other;
+    }
+}
+
+// Whether taking the argument's value may run code (and so change a
+// variable whose value an earlier argument handed over without a copy).
+constexpr bool RunsCode(TShape shape) noexcept {
+    return shape == TShape::Call || shape == TShape::Elem || shape == TShape::Other;
+}
+
+// The call protocol's messages, raised exactly as it raises them.
+[[noreturn]] void WrongType(const TFunction& function, int argument, TArgType expected, TArgType actual);
+[[noreturn]] void WrongResultType(const TFunction& function, TArgType actual);
+[[noreturn]] void VariableUndefined(const TVarExpr& node);
+
+// The host's message processing, where it has work: whatever it throws stops
+// the script as a whole, not just the call that pumped, as an abort, which no
+// type query takes for an element that cannot be read.
+void PumpMessages();
+// After every completed call the host may do its pending work.
+inline void AfterCall() {
+    if (fw::Application().MessagesPending()) [[unlikely]]
+        PumpMessages();
+    CountStep();
+}
+
+inline void EvalCall(TFuncExpr& node, fw::Variant& result) { node.Eval(result); }
+
+// Whether a value of that type code passes parameter flags T: VT2AT's table
+// folded into one constant word per T.
+template <TArgType T>
+constexpr uint32_t kAcceptedSmallCodes = [] {
+    uint32_t mask = 0;
+    for (uint32_t code = 0; code < 32; ++code)
+        if (VT2AT(static_cast<fw::TVarType>(code)) & T) mask |= 1u << code;
+    return mask;
+}();
+
+template <TArgType T>
+inline bool Accepts(fw::TVarType type) noexcept {
+    if constexpr ((T & atInteger) != 0)
+        if (type == fw::varInteger) return true;
+    if (type < 32) [[likely]]
+        return (kAcceptedSmallCodes<T> >> type) & 1u;
+    return (VT2AT(type) & T) != 0;
+}
+
+// Where an argument's value is evaluated to: a Variant for the shapes whose
+// value must be computed or copied, nothing for the others.
+struct TNoSlot {};
+template <bool Needed>
+using TSlot = std::conditional_t<Needed, fw::Variant, TNoSlot>;
+
+// The value of a by-value argument with parameter flags T: the kind check the
+// protocol makes for it, then its value. A constant's and a variable's value
+// is handed over in place; everything else is evaluated into the slot.
+template <TShape S, TArgType T, typename Slot>
+inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argument, Slot& slot) {
+    if constexpr (S == TShape::Const) {
+        const fw::Variant& value = static_cast<TConstExpr*>(node)->Value;
+        if (!Accepts<T>(value.Type())) [[unlikely]]
+            WrongType(function, argument, T, VT2AT(value.Type()));
+        return value;
+    } else if constexpr (S == TShape::Var) {
+        auto* var = static_cast<TVarExpr*>(node);
+        const fw::Variant& value = var->Variable->Value;
+        if (!Accepts<T>(value.Type())) [[unlikely]]
+            WrongType(function, argument, T, VT2AT(value.Type()) | atVar);
+        if constexpr ((T & atVoid) != 0)
+            if (value.IsEmpty()) [[unlikely]]
+                VariableUndefined(*var);
+        return value;
+    } else {
+        static_assert(std::is_same_v<Slot, fw::Variant>, "a computed value needs a slot");
+        if constexpr (S == TShape::Call) {
+            // The kind the call declares was checked when the plan was chosen.
+            EvalCall(*static_cast<TFuncExpr*>(node), slot);
+        } else if constexpr (S == TShape::Elem) {
+            auto* element = static_cast<TArrayExpr*>(node);
+            const TArgType actual = element->EvalIndexAndType();
+            if ((actual & T) == 0) [[unlikely]]
+                WrongType(function, argument, T, actual);
+            element->TArrayExpr::Eval(slot);
+        } else {
+            const TArgType actual = node->GetResType();
+            if ((actual & T) == 0) [[unlikely]]
+                WrongType(function, argument, T, actual);
+            node->Eval(slot);
+        }
+        return slot;
+    }
+}
+
+// The function's own body on values already prepared, with the protocol's
+// result check: where an evaluator's fast path does not apply.
+void RunBody(TFunction& function, std::initializer_list<const fw::Variant*> values, fw::Variant& result);
+// The same for bodies that take argument nodes (VAR and FUNC parameters) too.
+void RunBody(TFunction& function, const TArgs& args, fw::Variant& result);
+
+// Whether a descriptor has the flags an evaluator was written for; a host
+// may construct a built-in's class with other flags.
+bool HasSignature(const TFunction& function, TArgType result, std::initializer_list<TArgType> params) noexcept;
+
+// Whether argument i of the node is of a shape that passes the settled
+// checks of parameter flags t: a VAR parameter takes only variable nodes, a
+// FUNC parameter only call nodes, and a call's declared kinds must meet t.
+bool SettledChecksPass(const TFuncExpr& node, size_t i, TArgType t) noexcept;
+
+}  // namespace eval
+}  // namespace Script

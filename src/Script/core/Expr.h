@@ -1,0 +1,216 @@
+#pragma once
+// The nodes of a compiled script. A call node owns its argument nodes and an
+// element node its index expression, so releasing the root releases the tree.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Script/core/DataItems.h"
+#include "Script/core/ScriptTypes.h"
+#include "Script/framework/Variant.h"
+
+namespace Script {
+
+class TScript;
+class TFunction;
+
+// Which concrete node a TExpr is; the call protocol tests it instead of
+// asking the run-time type system.
+enum class TExprKind : uint8_t { Other, Const, Var, Array, Func };
+
+class TExpr {
+public:
+    TExpr(TScript* script, const std::string& name, int32_t pos);
+    TExpr(const TExpr&) = delete;
+    TExpr& operator=(const TExpr&) = delete;
+    virtual ~TExpr() = default;
+
+    // The node's type as a flag word: the kind of the value it yields, plus
+    // atVar for variable references.
+    virtual TArgType GetResType() = 0;
+    virtual void Eval(fw::Variant& result) = 0;
+
+    TExprKind Kind() const noexcept { return kind_; }
+    // Levels of the subtree below and including this node; the parser
+    // bounds it so that evaluation cannot exhaust the stack.
+    uint32_t Height() const noexcept { return height_; }
+    bool IsVarNode() const noexcept { return kind_ == TExprKind::Var || kind_ == TExprKind::Array; }
+    bool IsFuncNode() const noexcept { return kind_ == TExprKind::Func; }
+
+    std::string Name;   // upper case: function or variable name; empty for a constant
+    int32_t Position;   // script position, -1 when none
+
+protected:
+    TExpr(TExprKind kind, int32_t pos) noexcept : Position(pos), kind_(kind) {}
+    TExpr(TExprKind kind, const std::string& name, int32_t pos);
+
+    uint32_t height_ = 1;
+
+private:
+    TExprKind kind_ = TExprKind::Other;
+};
+
+class TConstExpr final : public TExpr {
+public:
+    // The script is not used and may be null.
+    TConstExpr(TScript* script, const fw::Variant& value, int32_t pos);
+    // An empty constant without position, as the call protocol makes them.
+    TConstExpr() noexcept : TExpr(TExprKind::Const, -1) {}
+
+    TArgType GetResType() override { return VT2AT(Value.Type()); }
+    void Eval(fw::Variant& result) override { result = Value; }
+
+    fw::Variant Value;
+};
+
+class TVarExpr : public TExpr {
+public:
+    // Binds the script's variable of that name, creating it on first use.
+    // A name that belongs to a constant raises ESyntaxError.
+    TVarExpr(TScript* script, const std::string& name, int32_t pos);
+    // A node bound to a variable the caller has looked up already.
+    TVarExpr(TVariable* variable, int32_t pos);
+
+    TArgType GetResType() override { return VT2AT(Variable->Value.Type()) | atVar; }
+    void Eval(fw::Variant& result) override;
+    // The current value, failing as Eval does; a variable gives its own
+    // value without a copy, an element is read into scratch.
+    virtual const fw::Variant& Read(fw::Variant&) {
+        if (Variable->Value.IsEmpty()) Undefined();
+        return Variable->Value;
+    }
+    // Stores a copy under the kind rule: a variable that holds a value
+    // accepts only values of the same kind. Raises ERTE otherwise.
+    virtual void SetValue(const fw::Variant& value) {
+        fw::Variant& current = Variable->Value;
+        if (current.Type() == value.Type() || current.IsEmpty())
+            current = value;
+        else
+            SetOtherKind(value);
+    }
+    // Resizes the array that the bound variable holds to 0..highBound.
+    void Redim(int32_t highBound);
+
+    TVariable* Variable;  // owned by the script
+
+protected:
+    TVarExpr(TExprKind kind, TScript* script, const std::string& name, int32_t pos);
+    TVarExpr(TExprKind kind, TVariable* variable, int32_t pos);
+
+private:
+    void SetOtherKind(const fw::Variant& value);
+    [[noreturn]] void Undefined() const;
+};
+
+class TArrayExpr final : public TVarExpr {
+public:
+    TArrayExpr(TScript* script, const std::string& name, std::unique_ptr<TExpr> index, int32_t pos);
+    TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos);
+
+    // The call protocol's type query, the one place where asking for the
+    // type runs code: evaluates the index and caches it for the access that
+    // follows, then reports the element's kind with atVar. An index that does
+    // not evaluate or convert (a script or framework error), or an element
+    // that can't be read, gives VOID; an abort of the run passes.
+    TArgType EvalIndexAndType();
+    // Evaluates nothing: the element's type at the cached index, or else at
+    // an index known without running code (KnownResType); VOID when there is
+    // neither or the element can't be read.
+    TArgType GetResType() override;
+    // The element's type as far as it is known without running anything: the
+    // index must be a constant, a variable, or an element whose index is
+    // known so. None when finding the index would run code.
+    std::optional<TArgType> KnownResType() const;
+    void Eval(fw::Variant& result) override;
+    const fw::Variant& Read(fw::Variant& scratch) override {
+        Eval(scratch);
+        return scratch;
+    }
+    void SetValue(const fw::Variant& value) override;
+
+    std::unique_ptr<TExpr> Index;
+    int32_t CachedIndex = -1;  // -1: no index cached
+
+private:
+    int32_t TakeIndex();
+    TArgType ElementType(int32_t index) const noexcept;
+};
+
+// The argument nodes of a call, read-only from outside: only the call's
+// AddArg changes them, so the evaluator a call node has chosen for its
+// arguments stays valid without a check per call.
+class TArgNodes {
+public:
+    using value_type = std::unique_ptr<TExpr>;
+    using const_iterator = std::vector<std::unique_ptr<TExpr>>::const_iterator;
+    using const_reverse_iterator = std::vector<std::unique_ptr<TExpr>>::const_reverse_iterator;
+
+    TArgNodes() = default;
+    TArgNodes(const TArgNodes&) = delete;
+    TArgNodes& operator=(const TArgNodes&) = delete;
+
+    size_t size() const noexcept { return nodes_.size(); }
+    bool empty() const noexcept { return nodes_.empty(); }
+    const std::unique_ptr<TExpr>& operator[](size_t i) const noexcept { return nodes_[i]; }
+    const std::unique_ptr<TExpr>& at(size_t i) const { return nodes_.at(i); }
+    const_iterator begin() const noexcept { return nodes_.begin(); }
+    const_iterator end() const noexcept { return nodes_.end(); }
+    const_reverse_iterator rbegin() const noexcept { return nodes_.rbegin(); }
+    const_reverse_iterator rend() const noexcept { return nodes_.rend(); }
+    operator std::span<const std::unique_ptr<TExpr>>() const noexcept { return nodes_; }
+
+private:
+    friend class TFuncExpr;
+    std::vector<std::unique_ptr<TExpr>> nodes_;
+};
+
+class TFuncExpr final : public TExpr {
+public:
+    // How a call node evaluates: chosen once for its function and the shapes
+    // of its arguments (see core/Evaluator.h).
+    using TPlan = void (*)(TFuncExpr& node, fw::Variant& result);
+
+    // Looks the function up in the script's library; raises ESyntaxError
+    // "Function %s is not defined" when it holds none of that name.
+    TFuncExpr(TScript* script, const std::string& name, int32_t pos);
+    // A call of a given descriptor, for hosts that build trees themselves.
+    TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos);
+    ~TFuncExpr() override;
+
+    TArgType GetResType() override { return ResType; }
+    void Eval(fw::Variant& result) override { plan_(*this, result); }
+    // Appends an argument; a null one is ignored. The node chooses its
+    // evaluator again on its next evaluation.
+    void AddArg(std::unique_ptr<TExpr> arg);
+
+    TArgNodes Args;
+    const std::shared_ptr<TFunction> Function;
+    const TArgType ResType;
+
+private:
+    friend struct TPlanAccess;
+    TPlan plan_;
+};
+
+// How the calling thread's call nodes evaluate. Normally each call node uses
+// an evaluator specialised for its function and argument shapes; with the
+// reference protocol on, every call node that chooses its evaluator from then
+// on (a node chooses on its first evaluation, and again after AddArg) runs
+// the general call protocol instead. Meant for tests that compare the two.
+void SetReferenceProtocol(bool on) noexcept;
+bool ReferenceProtocol() noexcept;
+
+// Evaluates a node, calling a call node's Eval directly: statements and
+// operators are calls, and a direct call is cheaper than a virtual one.
+inline void EvalNode(TExpr& node, fw::Variant& result) {
+    if (node.Kind() == TExprKind::Func)
+        static_cast<TFuncExpr&>(node).Eval(result);
+    else
+        node.Eval(result);
+}
+
+}  // namespace Script

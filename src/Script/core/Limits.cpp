@@ -1,0 +1,166 @@
+#include "Script/core/Limits.h"
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/tokenizer/Tokenizer.h"
+
+namespace Script {
+
+namespace {
+
+// Calls between two checkpoints: a clock read every so many calls costs
+// nothing measurable, and a deadline is seen within microseconds.
+constexpr int32_t kCheckEvery = 1024;
+// Nodes and names between two looks at the clock while compiling.
+constexpr uint32_t kCompileCheckEvery = 256;
+// Where Terminate puts the countdown: no decrement brings it back above zero.
+constexpr int32_t kTerminated = -(int32_t(1) << 30);
+// Ceilings stay far inside the 64-bit range, so that the framework's room
+// computations (ceiling - held) cannot overflow: a budget beyond 2^60 bytes
+// (an exbibyte) is no limit in practice.
+constexpr uint64_t kLargestBudget = uint64_t(1) << 60;
+constexpr int64_t kNoCeiling = int64_t(1) << 62;
+
+}  // namespace
+
+constinit thread_local TRun* tCurrentRun = nullptr;
+constinit thread_local std::atomic<int32_t> tCountdown{std::numeric_limits<int32_t>::max()};
+
+void CountdownExpired() {
+    if (TRun* run = tCurrentRun)
+        run->Checkpoint();
+    else
+        tCountdown.store(std::numeric_limits<int32_t>::max(), std::memory_order_relaxed);
+}
+
+void TRun::Terminate() noexcept {
+    terminate_.store(true, std::memory_order_seq_cst);
+    terminating_.fetch_add(1, std::memory_order_seq_cst);
+    // Release: the checkpoint this forces reads the request after the countdown.
+    if (std::atomic<int32_t>* countdown = countdown_.load(std::memory_order_seq_cst))
+        countdown->store(kTerminated, std::memory_order_release);
+    terminating_.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void TRun::Fail(TMessageId id, const std::string& limit) {
+    fw::TValueBudgetPause pause;  // the error must not be refused itself
+    const std::string message = limit.empty() ? LoadStr(id) : FmtLoadStr(id, {limit});
+    // While compiling, the error belongs to the token being read; in a call,
+    // the call node that catches it gives it its position.
+    if (compiling_) throw ERuntimeError(message, LastPos);
+    throw ERTE(message);
+}
+
+void TRun::Exceeded(fw::TValueLimit limit) {
+    if (limit == fw::TValueLimit::StringLength) Fail(rteStringTooLong, std::to_string(fw::kMaxStringLength));
+    Fail(rteMemoryLimit, std::to_string(Limits.MaxMemory));
+}
+
+void TRun::Poll() {
+    bool clockRead = false;
+    std::chrono::steady_clock::time_point now;
+    // A run started from another one's host code stops with it too.
+    // Once stopped, a run stays stopped: a host that catches the error and
+    // calls on is stopped again at the next call.
+    for (TRun* run = this; run; run = run->outer_) {
+        if (run->terminate_.load(std::memory_order_relaxed)) {
+            tCountdown.store(kTerminated, std::memory_order_relaxed);
+            Fail(rteTerminated, {});
+        }
+        if (run->hasDeadline_) {
+            if (!clockRead) now = std::chrono::steady_clock::now();
+            clockRead = true;
+            if (now >= run->deadline_) {
+                tCountdown.store(kTerminated, std::memory_order_relaxed);
+                Fail(rteTimeLimit, std::to_string(run->Limits.TimeLimit.count()));
+            }
+        }
+    }
+}
+
+void TRun::Refill() noexcept {
+    int32_t chunk = kCheckEvery;
+    if (Limits.MaxSteps != 0) {
+        // The checkpoint after this chunk comes exactly at the first call
+        // beyond the budget.
+        const uint64_t left = Limits.MaxSteps > steps_ ? Limits.MaxSteps - steps_ : 0;
+        if (left < static_cast<uint64_t>(kCheckEvery)) chunk = static_cast<int32_t>(left) + 1;
+    }
+    chunk_ = chunk;
+    tCountdown.store(chunk, std::memory_order_relaxed);
+}
+
+void TRun::Checkpoint() {
+    const int32_t left = tCountdown.load(std::memory_order_acquire);
+    // Run out by counting (left is then 0), or by Terminate (far below 0),
+    // which leaves the count of the calls since the last checkpoint unknown.
+    if (left >= 0) steps_ += static_cast<uint64_t>(chunk_ - left);
+    Poll();
+    if (Limits.MaxSteps != 0 && steps_ > Limits.MaxSteps) {
+        Refill();  // a host that catches the error and calls on is stopped again
+        Fail(rteStepLimit, std::to_string(Limits.MaxSteps));
+    }
+    Refill();
+}
+
+void TRun::ChargeCompile(uint64_t bytes) {
+    if (!compiling_) return;
+    compileBytes_ += bytes;
+    fw::SetValueBudget(this, fw::ValueCeiling() - static_cast<int64_t>(std::min(bytes, kLargestBudget)));
+    if (fw::HeldValueBytes() > fw::ValueCeiling()) Exceeded(fw::TValueLimit::Memory);
+    if (++compileTicks_ % kCompileCheckEvery == 0 || terminate_.load(std::memory_order_relaxed)) Poll();
+}
+
+void TRun::UnchargeCompile(uint64_t bytes) noexcept {
+    if (!compiling_) return;
+    bytes = std::min(bytes, compileBytes_);
+    compileBytes_ -= bytes;
+    fw::SetValueBudget(this, fw::ValueCeiling() + static_cast<int64_t>(std::min(bytes, kLargestBudget)));
+}
+
+TRunScope::TRunScope(TRun& run, TPhase phase) noexcept
+    : run_(run), continued_(run.active_), wasCompiling_(run.compiling_) {
+    run.compiling_ = phase == TPhase::Compile;
+    if (continued_) return;
+    run.active_ = true;
+    run.terminate_.store(false, std::memory_order_relaxed);
+    run.steps_ = 0;
+    run.compileBytes_ = 0;
+    run.compileTicks_ = 0;
+    savedCountdown_ = tCountdown.load(std::memory_order_relaxed);
+    run.Refill();
+    run.countdown_.store(&tCountdown, std::memory_order_seq_cst);
+    run.hasDeadline_ = run.Limits.TimeLimit.count() > 0;
+    if (run.hasDeadline_) run.deadline_ = std::chrono::steady_clock::now() + run.Limits.TimeLimit;
+    run.outer_ = tCurrentRun;
+    run.savedBudget_ = fw::CurrentValueBudget();
+    run.savedCeiling_ = fw::ValueCeiling();
+    // What the thread holds already is not this run's; a run started from
+    // another one's host code stays inside that one's ceiling too.
+    int64_t ceiling = kNoCeiling;
+    if (run.Limits.MaxMemory != 0)
+        ceiling = fw::HeldValueBytes() + static_cast<int64_t>(std::min(run.Limits.MaxMemory, kLargestBudget));
+    if (run.savedBudget_) ceiling = std::min(ceiling, run.savedCeiling_);
+    fw::SetValueBudget(&run, ceiling);
+    tCurrentRun = &run;
+}
+
+TRunScope::~TRunScope() {
+    if (run_.compiling_ && !wasCompiling_) run_.UnchargeCompile(run_.compileBytes_);
+    run_.compiling_ = wasCompiling_;
+    if (continued_) return;
+    // No Terminate may still be storing into this thread's countdown once
+    // the run is over: one that read it just before waits to be done.
+    run_.countdown_.store(nullptr, std::memory_order_seq_cst);
+    while (run_.terminating_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    tCountdown.store(savedCountdown_, std::memory_order_relaxed);
+    tCurrentRun = run_.outer_;
+    fw::SetValueBudget(run_.savedBudget_, run_.savedCeiling_);
+    run_.outer_ = nullptr;
+    run_.active_ = false;
+}
+
+}  // namespace Script

@@ -1,0 +1,122 @@
+#pragma once
+// The limits a host sets on a script, and the run that enforces them: one
+// Compile or Execute in progress on a thread.
+//
+// Calls are counted by a countdown that the call protocol decrements after
+// every completed call; only when it runs out does the run look at its step
+// budget, its deadline and a stop request (a checkpoint). Terminate() sets
+// the stop request and runs the countdown out, so the next completed call
+// stops. Memory is the framework's value budget (ValueBudget.h), which the
+// run installs for its thread. Nothing here allocates.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/ValueBudget.h"
+
+namespace Script {
+
+// A run may hold this much in strings and arrays unless its host chooses
+// otherwise: far more than scripts that do their job need, and far less than
+// what takes a machine down.
+constexpr uint64_t kDefaultMaxMemory = uint64_t(1) << 30;
+
+struct TLimits {
+    uint64_t MaxMemory = kDefaultMaxMemory;  // bytes of string and array values; 0: none
+    uint64_t MaxSteps = 0;                    // completed calls; 0: none
+    std::chrono::milliseconds TimeLimit{0};   // from the start of Compile or Execute; 0: none
+};
+
+class TRun final : public fw::TValueBudget {
+public:
+    TLimits Limits;
+
+    // A stop request; thread-safe and async-signal-safe (two lock-free stores).
+    void Terminate() noexcept;
+    bool TerminateRequested() const noexcept { return terminate_.load(std::memory_order_relaxed); }
+    bool Active() const noexcept { return active_; }
+
+    // Memory that compiling takes (tokens, nodes, names), counted against
+    // MaxMemory while the text compiles; also where a long compile looks at
+    // the deadline and a stop request. Does nothing outside compiling.
+    void ChargeCompile(uint64_t bytes);
+    void UnchargeCompile(uint64_t bytes) noexcept;
+
+    [[noreturn]] void Exceeded(fw::TValueLimit limit) override;
+    void Poll() override;
+
+private:
+    friend class TRunScope;
+    friend void CountdownExpired();
+
+    void Checkpoint();
+    void Refill() noexcept;
+    // Raises the message of the id, formatted with the limit's value.
+    [[noreturn]] void Fail(TMessageId id, const std::string& limit);
+
+    // The countdown of the thread running this run (tCountdown there),
+    // while it runs; Terminate runs it out. Terminates that are storing into
+    // it are counted, so that the run does not end (and its thread cannot
+    // exit) under them.
+    std::atomic<std::atomic<int32_t>*> countdown_{nullptr};
+    std::atomic<int32_t> terminating_{0};
+    std::atomic<bool> terminate_{false};
+    bool active_ = false;
+    bool compiling_ = false;
+    bool hasDeadline_ = false;
+    int32_t chunk_ = 0;       // the countdown's value at the last refill
+    uint32_t compileTicks_ = 0;
+    uint64_t steps_ = 0;      // calls completed up to the last checkpoint
+    uint64_t compileBytes_ = 0;
+    std::chrono::steady_clock::time_point deadline_{};
+    TRun* outer_ = nullptr;   // the run this one started from, on the same thread
+    fw::TValueBudget* savedBudget_ = nullptr;
+    int64_t savedCeiling_ = 0;
+};
+
+// The run in progress on this thread, or null.
+extern constinit thread_local TRun* tCurrentRun;
+// Calls until the current run's next checkpoint; outside runs it only ever
+// refills. The call protocol decrements it after every call: initial-exec
+// keeps that a thread-pointer access.
+extern constinit thread_local std::atomic<int32_t> tCountdown __attribute__((tls_model("initial-exec")));
+
+[[gnu::cold]] [[gnu::noinline]] void CountdownExpired();
+
+// The call protocol's step after every completed call: a decrement and a
+// test. Relaxed atomics compile to plain moves; Terminate's store may be
+// overwritten by the running thread, and is then seen at the next
+// checkpoint, at most a thousand calls later.
+inline void CountStep() {
+    const int32_t left = tCountdown.load(std::memory_order_relaxed) - 1;
+    tCountdown.store(left, std::memory_order_relaxed);
+    if (left <= 0) [[unlikely]] CountdownExpired();
+}
+
+// Memory a node or a name takes while the running text compiles.
+inline void ChargeCompile(uint64_t bytes) {
+    if (TRun* run = tCurrentRun) run->ChargeCompile(bytes);
+}
+
+// Makes a run current on this thread for one Compile or Execute. A Compile
+// that an Execute starts for its own script continues that run: one
+// deadline, one stop request.
+class TRunScope {
+public:
+    enum class TPhase { Compile, Execute };
+    TRunScope(TRun& run, TPhase phase) noexcept;
+    ~TRunScope();
+    TRunScope(const TRunScope&) = delete;
+    TRunScope& operator=(const TRunScope&) = delete;
+
+private:
+    TRun& run_;
+    bool continued_;
+    bool wasCompiling_;
+    int32_t savedCountdown_ = 0;  // the outer run's, on this thread
+};
+
+}  // namespace Script

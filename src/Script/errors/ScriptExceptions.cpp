@@ -1,0 +1,133 @@
+#include "Script/errors/ScriptExceptions.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "Script/framework/ValueBudget.h"
+
+namespace Script {
+
+namespace {
+
+constexpr TMessageEntry kTable[] = {
+    {msgDatatypeMissing, "msgDatatypeMissing", "Invalid type: %s!"},
+    {msgInvalidDeclaration, "msgInvalidDeclaration", "Invlaid expression for Declaration \"%s\""},
+    {cpeNestingTooDeep, "cpeNestingTooDeep", "Nesting too deep (more than %d levels)"},
+    {msgScriptRunning, "msgScriptRunning", "Script is running: %s is not allowed now"},
+    {msgNotAVariable, "msgNotAVariable", "Name %s belongs to a constant, not to a variable"},
+    {rteStringTooLong, "rteStringTooLong", "String too long (more than %s characters)"},
+    {rteTerminated, "rteTerminated", "Script terminated by the host"},
+    {rteTimeLimit, "rteTimeLimit", "Time limit of %s ms exceeded"},
+    {rteStepLimit, "rteStepLimit", "Step limit of %s calls exceeded"},
+    {rteMemoryLimit, "rteMemoryLimit", "Memory limit of %s bytes exceeded"},
+    {rteOutOfMemory, "rteOutOfMemory", "Out of memory"},
+    {rteArgumentMissing, "rteArgumentMissing", "Argument %d is missing"},
+    {cpeInvalidChar, "cpeInvalidChar", "Invalid character"},
+    {cpeNumberExpected, "cpeNumberExpected", "Number expected"},
+    {cpeCharNumberExpected, "cpeCharNumberExpected", "Character or number expected"},
+    {cpeNumberPointExponentExpected, "cpeNumberPointExponentExpected", "Number, point or exponent expected"},
+    {cpeNumberExponentExpected, "cpeNumberExponentExpected", "Number or exponent expected"},
+    {cpeNumberSignExpected, "cpeNumberSignExpected", "Number or minus expected"},
+    {cpeStringExpected, "cpeStringExpected", "String expected"},
+    {cpeGreaterEqualityExpected, "cpeGreaterEqualityExpected", "\">\" or \"=\" expected"},
+    {cpeInvalidHexConstant, "cpeInvalidHexConstant", "Invalid hexadezimal constant \"%s\""},
+    {cpeInvalidCharConstant, "cpeInvalidCharConstant", "Invalid char constant \"%s\""},
+    {msgFunctionAlreadyExists, "msgFunctionAlreadyExists", "A function with this name (\"%s\") is already existing"},
+    {msgFunctionsUndefined, "msgFunctionsUndefined", "Property \"Functions\" is not defined"},
+    {msgScriptNotCompiled, "msgScriptNotCompiled", "Script isn't compiled!"},
+    {msgNameRedefined, "msgNameRedefined", "Name %s already defined"},
+    {msgSyntaxError, "msgSyntaxError", "Syntaxerror: %s [Postition %d]"},
+    {msgRuntimeError, "msgRuntimeError", "Runtimeerror: %s [Position %d]"},
+    {cpeBrackLeftExpected, "cpeBrackLeftExpected", "\"(\" expected."},
+    {cpeBrackRightExpected, "cpeBrackRightExpected", "\")\" expected."},
+    {cpeNameAlreadyExists, "cpeNameAlreadyExists", "Name \"%s\" is already existing"},
+    {cpeNameExpected, "cpeNameExpected", "Name expected"},
+    {cpeAssignementExpected, "cpeAssignementExpected", "Assignment\":=\" expected."},
+    {cpeVariableExpected, "cpeVariableExpected", "Variable expected."},
+    {cpeEqualityExpected, "cpeEqualityExpected", "\"=\" expected."},
+    {cpeExpressionExpected, "cpeExpressionExpected", "Expression expected."},
+    {cpeEndExpected, "cpeEndExpected", "END expected"},
+    {cpeAssignmentToConstant, "cpeAssignmentToConstant", "Can't assign value to a constant"},
+    {cpeTypeExpected, "cpeTypeExpected", "Name of a type or \")\" expected"},
+    {cpeHexNumberExpected, "cpeHexNumberExpected", "Hexadezimal number expected"},
+    {cpeStringOverLineEnd, "cpeStringOverLineEnd", "End of string not found."},
+    {cpeArrayIndexExpected, "cpeArrayIndexExpected", "Array index expected"},
+    {cpeArrayBracketExpected, "cpeArrayBracketExpected", "Closing bracket \"]\" expected"},
+    {cpeFunctionNotFound, "cpeFunctionNotFound", "Function %s not found"},
+    {rteVariableUndefined, "rteVariableUndefined", "Variable %s is not defined."},
+    {rteVariableTypemismatch, "rteVariableTypemismatch", "Variable %s expects type %s instead of type %s."},
+    {rteFunctionUndefined, "rteFunctionUndefined", "Function %s is not defined"},
+    {rteTooMuchArguments, "rteTooMuchArguments", "Too many arguments. Function: %s"},
+    {rteVariableExpected, "rteVariableExpected", "Function %s expects VARIABLE at argument %d"},
+    {rteFunctionExpected, "rteFunctionExpected", "Function %s expects FUNKTION at argument %d"},
+    {rteWrongType, "rteWrongType", "Funktion %s expects type %s instead of type %s at argument %d"},
+    {rteTooLessArguments, "rteTooLessArguments", "Not enough arguments. Function: %s"},
+    {rteWrongResultType, "rteWrongResultType", "Function %s returns type %s instead of %s"},
+    {rteOnEvalUndefined, "rteOnEvalUndefined", "Can't evaluate function %s. Event OnEval not definied!"},
+    {rteIncompatibleTypes, "rteIncompatibleTypes", "Compared types are incompatible"},
+    {rteBadIndex, "rteBadIndex", "Array index out of bounds (%s[%d])"},
+    {cpeSemiExpected, "cpeSemiExpected", "\";\" expected."},
+    {cpeThenExpected, "cpeThenExpected", "THEN expected."},
+    {cpeToExpected, "cpeToExpected", "TO expected."},
+    {cpeDoExpected, "cpeDoExpected", "DO expected."},
+};
+
+// Texts a host has replaced. Reads happen on error paths only.
+std::mutex gOverridesMutex;
+std::unordered_map<int32_t, std::string>& Overrides() {
+    static std::unordered_map<int32_t, std::string> overrides;
+    return overrides;
+}
+
+const TMessageEntry* FindEntry(TMessageId id) {
+    auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
+                               [](const TMessageEntry& e, TMessageId key) { return e.Id < key; });
+    return it != std::end(kTable) && it->Id == id ? &*it : nullptr;
+}
+
+}  // namespace
+
+std::span<const TMessageEntry> MessageTable() { return kTable; }
+
+std::string LoadStr(TMessageId id) {
+    const TMessageEntry* entry = FindEntry(id);
+    if (!entry) return std::string();
+    std::lock_guard<std::mutex> lock(gOverridesMutex);
+    auto it = Overrides().find(id);
+    return it != Overrides().end() ? it->second : std::string(entry->Text);
+}
+
+bool SetMessageText(TMessageId id, std::string text) {
+    if (!FindEntry(id)) return false;
+    std::lock_guard<std::mutex> lock(gOverridesMutex);
+    Overrides()[id] = std::move(text);
+    return true;
+}
+
+void ResetMessageTexts() {
+    std::lock_guard<std::mutex> lock(gOverridesMutex);
+    Overrides().clear();
+}
+
+std::string FmtLoadStr(TMessageId id, std::initializer_list<fw::FormatArg> args) {
+    // A message is made on the way out of an error, also one of the value
+    // budget: it is never refused.
+    fw::TValueBudgetPause pause;
+    try {
+        return fw::Format(LoadStr(id), args);
+    } catch (const fw::EConvertError&) {
+        // A replaced text that does not suit the arguments falls back to the
+        // built-in one, so an error report never fails itself.
+        const TMessageEntry* entry = FindEntry(id);
+        return entry ? fw::Format(entry->Text, args) : std::string();
+    }
+}
+
+ESyntaxError::ESyntaxError(const std::string& msg, int32_t pos)
+    : EScriptError(FmtLoadStr(msgSyntaxError, {msg, pos}), pos) {}
+
+ERuntimeError::ERuntimeError(const std::string& msg, int32_t pos)
+    : EScriptError(FmtLoadStr(msgRuntimeError, {msg, pos}), pos) {}
+
+}  // namespace Script

@@ -1,0 +1,196 @@
+// The expression readers of TScript: a precedence ladder where every
+// operator becomes a call node named after it, left-associative at each
+// binary level.
+
+#include <initializer_list>
+#include <string_view>
+
+#include "Script/components/Funcs.h"
+#include "Script/framework/SysUtils.h"
+#include "Script/parser/ParserSupport.h"
+
+namespace Script {
+
+namespace {
+
+struct TOperator {
+    TTokenType type;
+    std::string_view text;  // sign text for ttNone, empty for a keyword
+    const char* node;
+};
+
+constexpr TOperator kComparisons[] = {
+    {ttNone, "=", "="}, {ttNone, "<", "<"},   {ttNone, ">", ">"},
+    {ttNone, "<=", "<="}, {ttNone, ">=", ">="}, {ttNone, "<>", "<>"},
+};
+constexpr TOperator kAdditions[] = {
+    {ttNone, "+", "+"}, {ttNone, "-", "-"}, {ttOR, "", "OR"}, {ttXOR, "", "XOR"},
+};
+constexpr TOperator kMultiplications[] = {
+    {ttNone, "*", "*"}, {ttNone, "/", "/"}, {ttMOD, "", "MOD"}, {ttDIV, "", "DIV"}, {ttAND, "", "AND"},
+};
+
+// The operator that the first token is, consumed; null when it is none.
+// One look at the token does what a TestDelete for each operator in turn
+// would: skip blanks, note the position, compare.
+template <size_t N>
+const TOperator* TakeOperator(TTokenList& tokens, const TOperator (&ops)[N]) {
+    Test(tokens, ttNone);
+    if (tokens.Empty()) return nullptr;
+    const TToken& first = tokens.First();
+    for (const TOperator& op : ops) {
+        if (first.TokenType == op.type && (op.text.empty() || first.Text == op.text)) {
+            tokens.Delete0();
+            return &op;
+        }
+    }
+    return nullptr;
+}
+
+template <size_t N, typename Next>
+std::unique_ptr<TExpr> ReadBinary(TScript* script, TTokenList& tokens, const TOperator (&ops)[N], Next next) {
+    std::unique_ptr<TExpr> left = next();
+    while (const TOperator* op = TakeOperator(tokens, ops)) {
+        auto node = NewCall(script, op->node);
+        AddChecked(*node, std::move(left));
+        AddChecked(*node, next());
+        left = std::move(node);
+    }
+    return left;
+}
+
+}  // namespace
+
+std::unique_ptr<TExpr> TScript::ReadExpr(TTokenList& tokens) {
+    TNestingGuard guard(*this);
+    return ReadBinary(this, tokens, kComparisons, [&] { return ReadExprAdd(tokens); });
+}
+
+std::unique_ptr<TExpr> TScript::ReadExprAdd(TTokenList& tokens) {
+    return ReadBinary(this, tokens, kAdditions, [&] { return ReadExprMult(tokens); });
+}
+
+std::unique_ptr<TExpr> TScript::ReadExprMult(TTokenList& tokens) {
+    return ReadBinary(this, tokens, kMultiplications, [&] { return ReadTerm(tokens); });
+}
+
+std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
+    TNestingGuard guard(*this);
+    if (TestDelete(tokens, ttNone, "-")) {
+        auto node = NewCall(this, "~");
+        AddChecked(*node, ReadTerm(tokens));
+        return node;
+    }
+    if (TestDelete(tokens, ttNOT)) {
+        auto node = NewCall(this, "NOT");
+        AddChecked(*node, ReadTerm(tokens));
+        return node;
+    }
+    if (TestDelete(tokens, ttNone, "(")) {
+        auto inner = ReadExpr(tokens);
+        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
+        return inner;
+    }
+    if (Test(tokens, ttBEZ)) {
+        // One lookup per name: a function, else a constant, else a variable.
+        const std::string& name = tokens.First().Text;
+        if (auto function = functions_ ? functions_->GetFunctionShared(name) : nullptr) {
+            auto node = std::make_unique<TFuncExpr>(std::move(function), tokens.First().Position);
+            tokens.Delete0();
+            ReadArguments(tokens, *node);
+            return node;
+        }
+        if (NextTest(tokens, ttNone, "(")) ScanError(FmtLoadStr(cpeFunctionNotFound, {name}));
+        TDataItem* item = FindDataItem(name);
+        if (TConstant* constant = item ? item->AsConstant() : nullptr) {
+            auto node = std::make_unique<TConstExpr>(this, constant->Value, LastPos);
+            tokens.Delete0();
+            return node;
+        }
+        return ReadVarItem(tokens, item, false);
+    }
+    auto literal = ReadConstValue(tokens);
+    if (!literal) ScanError(LoadStr(cpeExpressionExpected));
+    return literal;
+}
+
+std::unique_ptr<TFuncExpr> TScript::ReadFunc(TTokenList& tokens) {
+    if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeNameExpected));
+    auto node = std::make_unique<TFuncExpr>(this, tokens.First().Text, tokens.First().Position);
+    tokens.Delete0();
+    ReadArguments(tokens, *node);
+    return node;
+}
+
+void TScript::ReadArguments(TTokenList& tokens, TFuncExpr& node) {
+    if (TestDelete(tokens, ttNone, "(") && !TestDelete(tokens, ttNone, ")")) {
+        do {
+            AddChecked(node, ReadExpr(tokens));
+        } while (TestDelete(tokens, ttNone, ","));
+        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
+    }
+}
+
+std::unique_ptr<TExpr> TScript::ReadValue(TTokenList& tokens) {
+    if (Test(tokens, ttBEZ)) {
+        if (TConstant* constant = GetConstant(tokens.First().Text)) {
+            // The tree holds a copy: later changes of the constant don't reach it.
+            auto node = std::make_unique<TConstExpr>(this, constant->Value, LastPos);
+            tokens.Delete0();
+            return node;
+        }
+    }
+    return ReadVar(tokens);
+}
+
+std::unique_ptr<TVarExpr> TScript::ReadVar(TTokenList& tokens) {
+    if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
+    return ReadVarItem(tokens, FindDataItem(tokens.First().Text), true);
+}
+
+std::unique_ptr<TVarExpr> TScript::ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction) {
+    const int32_t position = tokens.First().Position;
+    TVariable* variable = item ? item->AsVariable() : GetVariable(tokens.First().Text);
+    tokens.Delete0();
+    if (!variable) ScanError(LoadStr(cpeAssignmentToConstant));
+    // A name read as a value was looked up among the functions already.
+    if (checkFunction && functions_ && functions_->GetFunction(variable->Name))
+        ScanError(FmtLoadStr(cpeNameAlreadyExists, {variable->Name}));
+    if (TestDelete(tokens, ttNone, "[")) {
+        auto index = ReadExpr(tokens);
+        if (!TestDelete(tokens, ttNone, "]")) ScanError(LoadStr(cpeArrayBracketExpected));
+        auto node = std::make_unique<TArrayExpr>(variable, std::move(index), position);
+        if (node->Height() > static_cast<uint32_t>(kMaxNesting)) TNestingGuard::TooDeep();
+        return node;
+    }
+    return std::make_unique<TVarExpr>(variable, position);
+}
+
+std::unique_ptr<TExpr> TScript::ReadConstValue(TTokenList& tokens) {
+    fw::Variant value;
+    if (Test(tokens, ttInteger)) {
+        value = fw::VarFromInt(fw::StrToInt(tokens.First().Text));
+        tokens.Delete0();
+    } else if (Test(tokens, ttFloat)) {
+        // Literals always use '.', whatever the host's decimal separator.
+        value = fw::VarFromReal(fw::StrToFloat(tokens.First().Text, '.'));
+        tokens.Delete0();
+    } else if (Test(tokens, ttString)) {
+        // Pieces written without anything between them form one constant;
+        // LastPos follows what was looked at, as the node's position.
+        std::string text;
+        for (;;) {
+            text += tokens.First().Text;
+            tokens.Delete0();
+            if (tokens.Empty() || tokens.First().TokenType == ttSpace) break;
+            LastPos = tokens.First().Position;
+            if (tokens.First().TokenType != ttString) break;
+        }
+        value = fw::VarFromLStr(std::move(text));
+    } else {
+        return nullptr;
+    }
+    return std::make_unique<TConstExpr>(this, value, LastPos);
+}
+
+}  // namespace Script

@@ -1,0 +1,332 @@
+#include "Script/tokenizer/Tokenizer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Format.h"
+#include "Script/framework/SysUtils.h"
+#include "Script/tokenizer/TokenizerMachine.h"
+
+namespace Script {
+
+thread_local int32_t LastPos = -1;
+
+namespace {
+
+using namespace machine;
+
+[[noreturn]] [[gnu::cold]] [[gnu::noinline]] void NoTransition(uint8_t state, unsigned char c, int32_t i) {
+    const char ch = static_cast<char>(c);
+    throw ESyntaxError(fw::Format("%s (\"%s\", %d)", {StateName(state), std::string_view(&ch, 1), static_cast<int>(c)}),
+                       i);
+}
+
+// The folding of identifier text that TToken's constructor applies, for the
+// characters a name can hold.
+constexpr char FoldIdentChar(char ch) noexcept {
+    return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - ('a' - 'A')) : ch;
+}
+
+[[noreturn]] [[gnu::cold]] [[gnu::noinline]] void TextTooLong() {
+    throw ESyntaxError(
+        fw::Format("Text too long to tokenize (more than %d characters)", {static_cast<int>(kMaxTextLength)}), -1);
+}
+
+// About as many tokens as the text will make, a little more for ordinary
+// script text: one per run of name characters, per run of blanks and per
+// other character. Strings and comments count as if they were code, so a
+// text that is mostly comment reserves more than it needs. A long text is
+// judged by samples, one block in eight, which is close enough for script
+// text; a poor guess only costs a regrowth.
+size_t EstimateTokens(std::string_view text) noexcept {
+    struct Classes {
+        uint8_t of[256];
+    };
+    static constexpr Classes kClass = [] {
+        Classes cls{};
+        for (unsigned c = 0; c < 256; ++c) cls.of[c] = 2;
+        for (unsigned c = '0'; c <= '9'; ++c) cls.of[c] = 0;
+        for (unsigned c = 'A'; c <= 'Z'; ++c) cls.of[c] = 0;
+        for (unsigned c = 'a'; c <= 'z'; ++c) cls.of[c] = 0;
+        for (unsigned char c : std::string_view("_.$#")) cls.of[c] = 0;
+        for (unsigned char c : std::string_view(" \t\r\n")) cls.of[c] = 1;
+        return cls;
+    }();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    auto count = [p](size_t from, size_t to) {
+        size_t n = 0;
+        uint8_t prev = 3;
+        for (size_t k = from; k < to; ++k) {
+            const uint8_t cls = kClass.of[p[k]];
+            n += (cls == 2) | (cls != prev);
+            prev = cls;
+        }
+        return n;
+    };
+    constexpr size_t kBlock = 4096;
+    constexpr size_t kStride = 8 * kBlock;
+    size_t estimate;
+    if (text.size() <= 2 * kStride) {
+        estimate = count(0, text.size());
+    } else {
+        size_t sampled = 0;
+        size_t found = 0;
+        for (size_t at = 0; at + kBlock <= text.size(); at += kStride) {
+            found += count(at, at + kBlock);
+            sampled += kBlock;
+        }
+        estimate = static_cast<size_t>(static_cast<double>(found) * (static_cast<double>(text.size()) / static_cast<double>(sampled)));
+    }
+    // A text never makes more tokens than it has characters.
+    return std::min(estimate + estimate / 8, text.size() + 1);
+}
+
+// The token being built. Its text is usually one unbroken slice of the
+// input, so it is kept as a range and only copied into buf once it stops
+// being one (a doubled quote inside a string, or the appended blank).
+struct Pending {
+    int32_t pos = -1;
+    TTokenType type = ttNone;
+    int32_t start = 0;  // 1-based index of the slice
+    int32_t len = 0;
+    bool inBuf = false;
+    std::string buf;
+
+    void Reset() noexcept {
+        pos = -1;
+        type = ttNone;
+        len = 0;
+        inBuf = false;
+    }
+};
+
+}  // namespace
+
+void Tokenize(std::string_view text, TTokenList& tokens) {
+    LastPos = -1;
+    if (text.size() > kMaxTextLength) TextTooLong();
+
+    const TMachine& m = Machine();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const int32_t n = static_cast<int32_t>(text.size());
+    const int32_t last = n + 1;  // index of the appended blank
+
+    // Regrowing the list moves every token made so far, which costs more
+    // than a quick count of how many there will be.
+    tokens.ReserveMore(EstimateTokens(text));
+
+    Pending pd;
+    auto view = [&]() -> std::string_view {
+        if (pd.inBuf) return pd.buf;
+        return std::string_view(text.data() + (pd.start - 1), static_cast<size_t>(pd.len));
+    };
+
+    // Tokens are built in place and their text copied once, with the
+    // folding of identifiers done on the way (a name holds ASCII only).
+    auto emit = [&](TTokenType type, std::string_view t, int32_t pos) {
+        TToken& tk = tokens.Emplace(type, std::string(), pos);
+        tk.Text.resize(t.size());
+        char* dst = tk.Text.data();
+        if (type == ttBEZ) {
+            for (size_t k = 0; k < t.size(); ++k) dst[k] = FoldIdentChar(t[k]);
+        } else {
+            for (size_t k = 0; k < t.size(); ++k) dst[k] = t[k];
+        }
+    };
+    auto emitSlice = [&](TTokenType type, int32_t from, int32_t to) {
+        emit(type, text.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from)), from);
+    };
+
+    // The entries that the fast paths below stand in for.
+    const uint8_t toIdent = MakeEntry(kOver, sIdent);
+    const uint8_t toIntDigits = MakeEntry(kOver, sIntDigits);
+    const uint8_t toSpace = MakeEntry(kSeek, sSpace);
+    const uint8_t toFinal = MakeEntry(kOver, sFinal);
+    const uint8_t endsToken = MakeEntry(kCheck, sFinal);
+
+    uint8_t state = sStart;
+    int32_t i = 1;
+    while (i <= last) {
+        if (state == sStart && i <= n) {
+            // Fast paths for the tokens that make up most of a script: a
+            // name, a run of blanks, a number without point or exponent and
+            // a one-character operator. Each does exactly what the machine
+            // does (one run of the state's own loop, ended by a character
+            // that finishes the token); anything else goes the long way.
+            const uint8_t e0 = m.table[sStart][p[i - 1]];
+            if (e0 == toSpace) {
+                int32_t j = i + 1;
+                while (j <= n && m.table[sSpace][p[j - 1]] == toSpace) ++j;
+                if (j > n) break;  // blanks up to the end make no token
+                tokens.Emplace(ttSpace, std::string(), -1);
+                i = j;
+                continue;
+            }
+            if (e0 == toIdent || e0 == toIntDigits) {
+                const uint8_t run = e0 == toIdent ? sIdent : sIntDigits;
+                int32_t j = i + 1;
+                while (j <= n && m.table[run][p[j - 1]] == MakeEntry(kOver, static_cast<TStateId>(run))) ++j;
+                const unsigned char next = j <= n ? p[j - 1] : static_cast<unsigned char>(' ');
+                if (m.table[run][next] == endsToken) {
+                    if (run == sIdent) {
+                        const std::string_view word = text.substr(static_cast<size_t>(i - 1), static_cast<size_t>(j - i));
+                        const TTokenType type = KeywordType(word);
+                        emitSlice(type, i, j);
+                    } else {
+                        emitSlice(ttInteger, i, j);
+                    }
+                    i = j;
+                    continue;
+                }
+            } else if (e0 == toFinal) {
+                emitSlice(ttNone, i, i + 1);
+                ++i;
+                continue;
+            }
+        }
+
+        const unsigned char c = i <= n ? p[i - 1] : static_cast<unsigned char>(' ');
+        const uint8_t e = m.table[state][c];
+        const uint8_t kind = EntryKind(e);
+        const uint8_t target = EntryTarget(e);
+        if (kind == kNone) NoTransition(state, c, i);
+
+        if (kind == kOver) {
+            if (pd.pos == -1) {
+                pd.pos = i;
+                if (i <= n) {
+                    pd.start = i;
+                    pd.len = 1;
+                } else {
+                    pd.buf.assign(1, static_cast<char>(c));
+                    pd.inBuf = true;
+                }
+            } else if (!pd.inBuf && pd.start + pd.len == i && i <= n) {
+                ++pd.len;
+            } else {
+                if (!pd.inBuf) {
+                    pd.buf.assign(text.data() + (pd.start - 1), static_cast<size_t>(pd.len));
+                    pd.inBuf = true;
+                }
+                pd.buf.push_back(static_cast<char>(c));
+            }
+        }
+
+        if (kind != kCheck) {
+            ++i;
+            if (target == state) {
+                // A state that loops on itself (names, digits, blanks,
+                // comments, string bodies): take the whole run at once. The
+                // pending type was set when the state was entered.
+                int32_t j = i;
+                while (j <= n && m.table[state][p[j - 1]] == e) ++j;
+                if (kind == kOver && j > i) {
+                    if (pd.inBuf) {
+                        pd.buf.append(text.data() + (i - 1), static_cast<size_t>(j - i));
+                    } else {
+                        pd.len += j - i;
+                    }
+                }
+                i = j;
+                continue;
+            }
+        }
+
+        if (target == sFinal) {
+            std::string_view t = view();
+            if (state == sHexDigits) {
+                if (t.size() > 8) throw ESyntaxError(FmtLoadStr(cpeInvalidHexConstant, {t}), i);
+                tokens.Emplace(pd.type, fw::IntToStr(HexToInt(t)), pd.pos);
+            } else if (state == sCharDigits) {
+                int32_t code = 0;
+                if (!fw::TryStrToInt(t, code) || code < 0 || code > 255)
+                    throw ESyntaxError(FmtLoadStr(cpeInvalidCharConstant, {t}), i);
+                tokens.Emplace(pd.type, std::string(1, static_cast<char>(code)), pd.pos);
+            } else {
+                emit(pd.type == ttBEZ ? KeywordType(t) : pd.type, t, pd.pos);
+            }
+            pd.Reset();
+            state = sStart;
+        } else {
+            state = target;
+            if (m.isTypeState[target]) pd.type = m.tokenType[target];
+        }
+    }
+    // A token still pending here (an open string or comment, trailing
+    // blanks) is dropped.
+}
+
+bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text) {
+    // The first token is the one under examination; look past it.
+    size_t k = 1;
+    while (k < tokens.Count() && tokens[k].TokenType == ttSpace) ++k;
+    if (k >= tokens.Count()) return false;
+    const TToken& t = tokens[k];
+    return t.TokenType == type && (text.empty() || t.Text == text);
+}
+
+void ScanError(const std::string& message) { throw ESyntaxError(message, LastPos); }
+
+TTokenType KeywordType(std::string_view word) {
+    constexpr size_t kLongest = 6;  // DOWNTO, REPEAT
+    if (word.size() < 2 || word.size() > kLongest) return ttBEZ;
+    // ASCII folding, as UpperCase does: a keyword never matches a word
+    // with a Latin-1 letter in it.
+    char buf[kLongest];
+    for (size_t k = 0; k < word.size(); ++k) {
+        const char ch = word[k];
+        buf[k] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - ('a' - 'A')) : ch;
+    }
+    const std::string_view w(buf, word.size());
+    // Every name of the script passes here, so pick the candidates by
+    // first letter instead of comparing with all nineteen keywords.
+    auto is = [&w](std::string_view kw, TTokenType type) { return w == kw ? type : ttBEZ; };
+    switch (buf[0]) {
+        case 'A': return is("AND", ttAND);
+        case 'B': return is("BEGIN", ttBEGIN);
+        case 'C': return is("CONST", ttCONST);
+        case 'D':
+            if (w == "DOWNTO") return ttDOWNTO;
+            if (w == "DO") return ttDO;
+            return is("DIV", ttDIV);
+        case 'E':
+            if (w == "END") return ttEND;
+            return is("ELSE", ttELSE);
+        case 'F': return is("FOR", ttFOR);
+        case 'I': return is("IF", ttIF);
+        case 'M': return is("MOD", ttMOD);
+        case 'N': return is("NOT", ttNOT);
+        case 'O': return is("OR", ttOR);
+        case 'R': return is("REPEAT", ttREPEAT);
+        case 'T':
+            if (w == "THEN") return ttTHEN;
+            return is("TO", ttTO);
+        case 'U': return is("UNTIL", ttUNTIL);
+        case 'W': return is("WHILE", ttWHILE);
+        case 'X': return is("XOR", ttXOR);
+        default: return ttBEZ;
+    }
+}
+
+int32_t HexToInt(std::string_view digits) noexcept {
+    // Unsigned so that the weight and the sum wrap at 32 bits as intended.
+    uint32_t result = 0;
+    uint32_t weight = 1;
+    for (size_t k = digits.size(); k-- > 0;) {
+        const unsigned char ch = static_cast<unsigned char>(digits[k]);
+        uint32_t v = 0;
+        if (ch >= '0' && ch <= '9') {
+            v = ch - 48u;
+        } else if (ch >= 'A' && ch <= 'F') {
+            v = ch - 55u;
+        } else if (ch >= 'a' && ch <= 'f') {
+            v = ch - 87u;
+        }
+        result += v * weight;
+        weight *= 16u;
+    }
+    return static_cast<int32_t>(result);
+}
+
+}  // namespace Script
