@@ -291,13 +291,13 @@ TEST(Tscript, ReplKeepsVariablesBetweenEntries) {
                           "X := START + 5\n"
                           "RESULT := X * 2\n"
                           "WRITE('no break')\n"
-                          "Y := X +\n"          // an error: X survives it
+                          "Y := X DIV 0\n"      // an error: X survives it
                           "INC(X); RESULT := X\n"
                           "CONST X = 1; RESULT := X\n"  // a constant hides X for one entry
                           "RESULT := X\n");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "30\nno break\n16\n1\n16\n");
-    EXPECT_EQ(r.err, "<input 4>:1:8: Syntaxerror: Expression expected. [Postition 8]\nY := X +\n       ^\n");
+    EXPECT_EQ(r.err, "<input 4>:1:8: Runtimeerror: Division by zero [Position 8]\nY := X DIV 0\n       ^\n");
 }
 
 TEST(Tscript, CopyrightBannerGoesToStandardError) {
