@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,13 +80,16 @@ public:
         StdOut().Flush();
         prompt_ = prompt;
         dropped_ = false;
+        // The terminal goes into edit mode before the prompt shows, so that
+        // no key typed after the prompt reaches the terminal's own line
+        // discipline (where Ctrl-C is a signal and Ctrl-D gets lost).
+        el_set(editor_, EL_PREP_TERM, 1);
         int count = 0;
         const char* text = el_gets(editor_, &count);
-        if (dropped_) return Status::Interrupted;
-        if (!text || count <= 0) {
-            if (count < 0 && errno == EINTR && gInterrupted) return Status::Interrupted;
-            return Status::End;
-        }
+        // A Ctrl-C that came as a signal (typed ahead while the terminal was
+        // not yet in edit mode) drops the line too.
+        if (dropped_ || gInterrupted) return Status::Interrupted;
+        if (!text || count <= 0) return Status::End;
         line.assign(text, static_cast<size_t>(count));
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         return Status::Line;
@@ -112,7 +114,7 @@ private:
     static char* Prompt(EditLine* editor) { return Of(editor).prompt_.data(); }
     static unsigned char OnCtrlC(EditLine* editor, int) {
         Of(editor).dropped_ = true;
-        std::fputs("^C", stdout);
+        std::fputs("^C\r\n", stdout);
         return CC_NEWLINE;
     }
 
