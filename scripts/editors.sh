@@ -47,7 +47,8 @@ let b:current_syntax = "tscript"
 EOF
 
 cat >"$out/vim/ftdetect/tscript.vim" <<'EOF'
-au BufRead,BufNewFile *.tsc setfiletype tscript
+" Vim takes *.tsc for another language by default: this one wins.
+au BufRead,BufNewFile *.tsc set filetype=tscript
 EOF
 
 cat >"$out/vscode/syntaxes/tscript.tmLanguage.json" <<EOF

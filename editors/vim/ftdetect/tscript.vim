@@ -1,1 +1,2 @@
-au BufRead,BufNewFile *.tsc setfiletype tscript
+" Vim takes *.tsc for another language by default: this one wins.
+au BufRead,BufNewFile *.tsc set filetype=tscript
