@@ -9,8 +9,6 @@
 #include <new>
 #include <type_traits>
 
-#include "Script/components/Funcs.h"
-#include "Script/components/ScriptComponent.h"
 #include "Script/core/Evaluator.h"
 #include "Script/core/Function.h"
 #include "Script/core/Guard.h"
@@ -193,19 +191,6 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
 }
 
 TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }
-
-namespace {
-std::shared_ptr<TFunction> LookUp(TScript* script, const std::string& name, int32_t pos) {
-    TFuncs* library = script ? script->Functions() : nullptr;
-    std::shared_ptr<TFunction> function;
-    if (library) function = library->GetFunctionShared(fw::AnsiUpperCase(name));
-    if (!function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {fw::AnsiUpperCase(name)}), pos);
-    return function;
-}
-}  // namespace
-
-TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)
-    : TFuncExpr(LookUp(script, name, pos), pos) {}
 
 TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
     : TExpr(TExprKind::Func, function ? function->Name : std::string(), pos),

@@ -1,6 +1,5 @@
 #include "Script/core/Expr.h"
 
-#include "Script/components/ScriptComponent.h"
 #include "Script/core/Guard.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/SysUtils.h"
@@ -16,16 +15,6 @@ TExpr::TExpr(TExprKind kind, const std::string& name, int32_t pos)
 TConstExpr::TConstExpr(TScript*, const fw::Variant& value, int32_t pos)
     : TExpr(TExprKind::Const, pos) {
     Value = value;
-}
-
-TVarExpr::TVarExpr(TScript* script, const std::string& name, int32_t pos)
-    : TVarExpr(TExprKind::Var, script, name, pos) {}
-
-TVarExpr::TVarExpr(TExprKind kind, TScript* script, const std::string& name, int32_t pos)
-    : TExpr(kind, name, pos), Variable(script->GetVariable(Name)) {
-    // The parser never binds a constant's name; a hand-built tree gets the
-    // same answer the parser gives for an assignment to a constant.
-    if (!Variable) throw ESyntaxError(LoadStr(cpeAssignmentToConstant), pos);
 }
 
 TVarExpr::TVarExpr(TVariable* variable, int32_t pos) : TVarExpr(TExprKind::Var, variable, pos) {}
@@ -54,13 +43,6 @@ void TVarExpr::SetOtherKind(const fw::Variant& value) {
 }
 
 void TVarExpr::Redim(int32_t highBound) { fw::VarArrayRedim(Variable->Value, highBound); }
-
-TArrayExpr::TArrayExpr(TScript* script, const std::string& name, std::unique_ptr<TExpr> index,
-                       int32_t pos)
-    : TVarExpr(TExprKind::Array, script, name, pos), Index(std::move(index)) {
-    if (!Index) throw fw::Exception("An array element node needs an index expression");
-    height_ = Index->Height() + 1;
-}
 
 TArrayExpr::TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos)
     : TVarExpr(TExprKind::Array, variable, pos), Index(std::move(index)) {
