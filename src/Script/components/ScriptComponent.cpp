@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Script/components/DesignAids.h"
 #include "Script/components/Funcs.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
@@ -209,5 +210,14 @@ void TScript::Execute() {
         tree_->Eval(scratch);
     });
 }
+
+void TScript::ShowTree(fw::TTreeView& treeView) {
+    if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));
+    FillTree(*tree_, treeView);
+}
+
+int TScript::LineOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).first; }
+
+int TScript::ColOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).second; }
 
 }  // namespace Script
