@@ -181,11 +181,13 @@ void TScript::Compile() {
         const uint64_t mostTokens = MostTokenBytes(text_.size());
         LastPos = -1;  // no token read yet
         run_.ChargeCompile(mostTokens);
+        // The statement reader starts at a synthetic SCRIPT token, which the
+        // text's tokens then follow.
+        tokens.Add(TToken(ttBEZ, "SCRIPT", -1));
         Tokenize(text_, tokens);
-        run_.UnchargeCompile(mostTokens - std::min<uint64_t>(mostTokens, (uint64_t(tokens.Count()) + 2) *
+        run_.UnchargeCompile(mostTokens - std::min<uint64_t>(mostTokens, (uint64_t(tokens.Count()) + 1) *
                                                                               sizeof(TToken) * 9 / 8 +
                                                                           text_.size()));
-        tokens.Insert0(TToken(ttBEZ, "SCRIPT", -1));
         compiling_ = true;
         nesting_ = 0;
         CompilingFlag flag{*this};
