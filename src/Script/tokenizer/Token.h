@@ -78,7 +78,6 @@ public:
         tokens_.clear();
         head_ = 0;
     }
-    void Reserve(size_t n) { tokens_.reserve(n); }
     // Room for extra more tokens; grows at least geometrically, so that
     // appending many texts to one list stays linear.
     void ReserveMore(size_t extra) {
