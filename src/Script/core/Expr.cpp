@@ -1,6 +1,11 @@
 #include "Script/core/Expr.h"
 
+#include <algorithm>
+
+#include "Script/core/Evaluator.h"
+#include "Script/core/Function.h"
 #include "Script/core/Guard.h"
+#include "Script/core/Limits.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/SysUtils.h"
 
@@ -182,6 +187,27 @@ void TArrayExpr::SetValue(const fw::Variant& value) {
                                   {Name, AT2STR(VT2AT(element.Type())), AT2STR(VT2AT(value.Type()))}));
         fw::VarArrayPut(Variable->Value, value, i);
     });
+}
+
+TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
+    : TExpr(TExprKind::Func, function ? function->Name : std::string(), pos),
+      Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
+      ResType(Function->ResType),
+      plan_(&eval::ChoosePlan) {
+    Args.nodes_.reserve(2);  // most calls are operators
+    ChargeCompile(sizeof(TFuncExpr) + Args.nodes_.capacity() * sizeof(std::unique_ptr<TExpr>) + Name.capacity());
+}
+
+TFuncExpr::~TFuncExpr() = default;
+
+void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
+    if (!arg) return;
+    height_ = std::max(height_, arg->Height() + 1);
+    // A leaf takes at most an element node, and its slot in the list; a call
+    // node was counted when it was made.
+    ChargeCompile(sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>));
+    Args.nodes_.push_back(std::move(arg));
+    plan_ = &eval::ChoosePlan;
 }
 
 }  // namespace Script
