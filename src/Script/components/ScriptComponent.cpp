@@ -21,6 +21,11 @@ TScript::TScript(fw::TComponent* owner) : fw::TComponent(owner) {
     AddDataItem(std::make_unique<TConstant>("BOOLEAN", fw::VarFromInt(atBoolean)));
 }
 
+TScript::TScript(TFuncs& functions, std::string text, fw::TComponent* owner) : TScript(owner) {
+    SetFuncs(&functions);
+    SetText(std::move(text));
+}
+
 TScript::~TScript() {
     Destroying();
     // The tree's variable nodes refer to the data items: the tree goes first.
@@ -196,12 +201,15 @@ void TScript::Compile() {
     });
 }
 
-void TScript::Execute() {
+void TScript::Execute() { Execute({}); }
+
+void TScript::Execute(std::initializer_list<TNamedValue> presets) {
     RefuseWhileRunning("Execute");
     // One run for the compile that Execute may start and the execution.
     TRunScope scope(run_, TRunScope::TPhase::Execute);
     if (!compiled_) Compile();
     if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));
+    for (const TNamedValue& preset : presets) SetVar(preset.Name, preset.Value);
     struct RunningFlag {
         int& running;
         explicit RunningFlag(int& r) : running(r) { ++running; }

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Script/core/ScriptTypes.h"
@@ -124,6 +125,17 @@ fw::Variant ToVariant(const T& value) {
                       "or a vector or span of these");
     }
 }
+
+// A variable's name and the value to preset it with, made from any host
+// value: TScript::Execute({{"N", 5}, {"NAMES", std::vector<std::string>{"Ann"}}}).
+struct TNamedValue {
+    template <typename T>
+        requires THostValue<T>
+    TNamedValue(std::string name, const T& value) : Name(std::move(name)), Value(ToVariant(value)) {}
+
+    std::string Name;
+    fw::Variant Value;
+};
 
 namespace detail {
 
