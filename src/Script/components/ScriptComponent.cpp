@@ -8,6 +8,7 @@
 #include "Script/framework/Application.h"
 #include "Script/framework/Properties.h"
 #include "Script/framework/SysUtils.h"
+#include "Script/parser/Parser.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
@@ -101,6 +102,26 @@ void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
     index_.try_emplace(raw->Name, raw);
 }
 
+class TScript::TCompileScope final : public TNameScope {
+public:
+    explicit TCompileScope(TScript& script) noexcept : script_(script) {}
+
+    std::shared_ptr<TFunction> FindFunction(std::string_view name) const override {
+        return script_.functions_ ? script_.functions_->GetFunctionShared(name) : nullptr;
+    }
+    TDataItem* FindDataItem(std::string_view name) const override { return script_.FindDataItem(name); }
+    TVariable* GetVariable(std::string_view name) override { return script_.GetVariable(name); }
+    void AddConstant(std::unique_ptr<TConstant> constant) override {
+        // The next compile replaces what this text declared, and nothing else.
+        TConstant* added = constant.get();
+        script_.AddDataItem(std::move(constant));
+        script_.compiledConstants_.push_back(added);
+    }
+
+private:
+    TScript& script_;
+};
+
 void TScript::Reindex() {
     index_.clear();
     for (auto& item : items_) index_.try_emplace(item->Name, item.get());
@@ -189,9 +210,9 @@ void TScript::Compile() {
                                                                               sizeof(TToken) * 9 / 8 +
                                                                           text_.size()));
         compiling_ = true;
-        nesting_ = 0;
         CompilingFlag flag{*this};
-        tree_ = ReadScript(tokens);
+        TCompileScope names(*this);
+        tree_ = TParser(names).ReadScript(tokens);
         compiled_ = true;
     });
 }
