@@ -42,7 +42,7 @@ std::vector<fw::TPropInfo> TScript::PublishedProperties() {
     props.push_back(std::move(text));
     fw::TPropInfo functions{"Functions", fw::TPropType::Component};
     functions.GetComponent = [this]() -> fw::TComponent* { return functions_; };
-    functions.SetComponent = [this](fw::TComponent* c) { SetFuncs(dynamic_cast<TFuncs*>(c)); };
+    functions.SetComponent = [this](fw::TComponent* c) { SetFunctions(dynamic_cast<TFuncs*>(c)); };
     props.push_back(std::move(functions));
     return props;
 }
@@ -52,7 +52,7 @@ void TScript::SetText(std::string value) {
     compiled_ = false;
 }
 
-void TScript::SetFuncs(TFuncs* value) {
+void TScript::SetFunctions(TFuncs* value) {
     functions_ = value;
     if (value) value->FreeNotification(this);
 }
