@@ -95,7 +95,7 @@ TEST(CompileExecute, NoLibrary) {
     Fixture f;
     f.script.SetText("X := 1");
     f.script.Compile();
-    f.script.SetFuncs(nullptr);
+    f.script.SetFunctions(nullptr);
     EXPECT_EQ(PlainMessage([&] { f.script.Compile(); }), "Property \"Functions\" is not defined");
     ASSERT_NE(f.script.Tree(), nullptr);  // the earlier tree survives
     f.script.Execute();
@@ -151,7 +151,7 @@ TEST(CompileExecute, EmptyTextAndUnassignedResult) {
 TEST(CompileExecute, TreeOutlivesItsLibrary) {
     TScript s;
     auto* lib = new TFuncs;
-    s.SetFuncs(lib);
+    s.SetFunctions(lib);
     s.SetText("RESULT := 6 * 7");
     s.Compile();
     delete lib;

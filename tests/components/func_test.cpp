@@ -30,13 +30,13 @@ protected:
     // Declares func, gives it the handler when there is one, and attaches it.
     void AttachFunc(TFunc& func, const std::string& declaration, TOnEvalEvent handler = {}) {
         func.SetDeclaration(declaration);
-        if (handler) func.SetEvalEvent(std::move(handler));
+        if (handler) func.SetOnEval(std::move(handler));
         func.SetFuncs(&library);
     }
     // Compiles and runs text against the library; RESULT afterwards.
     fw::Variant Run(const std::string& text) {
         TScript script;
-        script.SetFuncs(&library);
+        script.SetFunctions(&library);
         script.SetText(text);
         script.Execute();
         return script.GetScriptResult();
@@ -224,13 +224,13 @@ TEST_F(Attach, HandlerAssignedAfterFuncsIsTheOneThatRuns) {
     TFunc func;
     AttachFunc(func, "F(): INTEGER", Returns(1));
     TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     script.SetText("RESULT := F()");
     script.Compile();
-    func.SetEvalEvent(Returns(2));
+    func.SetOnEval(Returns(2));
     script.Execute();  // compiled before the change, still sees it
     EXPECT_EQ(fw::VarToInt(script.GetScriptResult()), 2);
-    func.SetEvalEvent(nullptr);
+    func.SetOnEval(nullptr);
     EXPECT_THAT(MessageOf<ERuntimeError>([&] { script.Execute(); }),
                 HasSubstr("Can't evaluate function F. Event OnEval not definied!"));
 }
@@ -305,7 +305,7 @@ TEST_F(Attach, MovingBetweenLibrariesLeavesItOnlyInTheSecond) {
     func.SetOnEval(Doubler());
     func.SetFuncs(first.get());
     TScript compiledOnFirst;
-    compiledOnFirst.SetFuncs(first.get());
+    compiledOnFirst.SetFunctions(first.get());
     compiledOnFirst.SetText("RESULT := Twice(1)");
     compiledOnFirst.Compile();
 
@@ -355,7 +355,7 @@ TEST_F(Lifetime, LibraryDestroyedFirstThenComponent) {
 
 TEST_F(Lifetime, ComponentDestroyedWhileACompiledScriptHoldsTheCall) {
     TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     auto func = std::make_unique<TFunc>();
     AttachFunc(*func, "Twice(INTEGER): INTEGER", Doubler());
     script.SetText("RESULT := 1; RESULT := Twice(5)");
@@ -379,7 +379,7 @@ TEST_F(Lifetime, DetachedFunctionFailsAtItsNextCall) {
     TFunc func;
     AttachFunc(func, "F(): INTEGER", Returns(3));
     TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     script.SetText("RESULT := F()");
     script.Compile();
     func.SetFuncs(nullptr);
@@ -458,7 +458,7 @@ TEST_F(Lifetime, HandlerMayReplaceItselfOrDetach) {
     TFunc func;
     int value = 0;
     AttachFunc(func, "F(): INTEGER", [&, big = std::string(100, 'x')](fw::TComponent*, TArgList&, fw::Variant& r) {
-        func.SetEvalEvent(Returns(2));
+        func.SetOnEval(Returns(2));
         func.SetFuncs(nullptr);
         r = fw::VarFromInt(static_cast<int32_t>(big.size()) + value);
     });

@@ -18,7 +18,7 @@ namespace {
 struct Values : ::testing::Test {
     TFuncs library;
     TScript script;
-    void SetUp() override { script.SetFuncs(&library); }
+    void SetUp() override { script.SetFunctions(&library); }
     // Compiles (which clears the variables), presets with `preset`, runs.
     template <typename F>
     void Run(const std::string& text, F&& preset) {

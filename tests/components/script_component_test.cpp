@@ -64,7 +64,7 @@ TEST(ScriptComponent, HostValuesOfEveryTypeAreSafe) {
 TEST(ScriptComponent, DestroyingTheLibraryClearsTheReference) {
     TScript s;
     auto* lib = new TFuncs;
-    s.SetFuncs(lib);
+    s.SetFunctions(lib);
     EXPECT_EQ(s.Functions(), lib);
     delete lib;
     EXPECT_EQ(s.Functions(), nullptr);
@@ -74,7 +74,7 @@ TEST(ScriptComponent, OwnerDestroysWhatItOwns) {
     auto* owner = new fw::TComponent(nullptr);
     auto* lib = new TFuncs(owner);
     auto* script = new TScript(owner);
-    script->SetFuncs(lib);
+    script->SetFunctions(lib);
     EXPECT_EQ(owner->ComponentCount(), 2);
     delete owner;  // no leak, no dangling reference (checked under the sanitizers)
 }

@@ -74,7 +74,7 @@ inline std::shared_ptr<TLambdaFunction> AddLambda(TFuncs& library, const std::st
 struct Fixture {
     TFuncs library;
     TScript script;
-    Fixture() { script.SetFuncs(&library); }
+    Fixture() { script.SetFunctions(&library); }
 
     template <typename Node>
     fw::Variant Run(const std::unique_ptr<Node>& tree) {

@@ -34,7 +34,7 @@ TBinding MakeBinding(TFuncs& library, std::string_view name, const std::string& 
         throw fw::Exception(fw::Format("Bind: \"%s\" is not a name a script can call", {name}));
     auto func = std::make_unique<TFunc>();
     func->SetDeclaration(declaration);
-    func->SetEvalEvent(std::move(handler));
+    func->SetOnEval(std::move(handler));
     func->SetFuncs(&library);
     return TBinding(std::move(func));
 }

@@ -61,9 +61,9 @@ std::vector<fw::TPropInfo> TFunc::PublishedProperties() {
     onEval.Get = [this] { return onEvalName_; };
     onEval.Set = [this](const std::string& name) {
         if (name.empty()) {
-            SetEvalEvent(nullptr);
+            SetOnEval(nullptr);
         } else {
-            SetEvalEvent(fw::BindHandler<TOnEvalEvent>(name));
+            SetOnEval(fw::BindHandler<TOnEvalEvent>(name));
         }
         onEvalName_ = name;
     };
@@ -118,7 +118,7 @@ void TFunc::Detach() {
     function->Func = nullptr;
 }
 
-void TFunc::SetEvalEvent(TOnEvalEvent value) {
+void TFunc::AssignOnEval(TOnEvalEvent value) {
     if (registered_) registered_->OnEval = Trampoline(value);
     onEval_ = std::move(value);
 }

@@ -11,6 +11,7 @@
 //
 // The declaration's grammar: parser/DeclarationParser.h.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,20 +40,23 @@ public:
     TFuncs* Funcs() const noexcept { return funcs_; }
     void SetFuncs(TFuncs* value);
     const TOnEvalEvent& OnEval() const noexcept { return onEval_; }
-    void SetEvalEvent(TOnEvalEvent value);
-    // Any callable with the handler's signature, or without the sender
-    // (args, result), or without the result too (args) for a function that
-    // returns nothing.
+    // Sets the handler, or none with nullptr. Takes a TOnEvalEvent or any
+    // callable with the handler's signature, or without the sender (args,
+    // result), or without the result too (args) for a function that returns
+    // nothing. A registered function calls the new handler from its next
+    // call on, also in trees compiled earlier.
     template <typename F>
     void SetOnEval(F&& handler) {
         using H = std::decay_t<F>;
-        if constexpr (std::is_invocable_v<H&, fw::TComponent*, TArgList&, fw::Variant&>) {
-            SetEvalEvent(TOnEvalEvent(std::forward<F>(handler)));
+        if constexpr (std::is_same_v<H, std::nullptr_t>) {
+            AssignOnEval(nullptr);
+        } else if constexpr (std::is_invocable_v<H&, fw::TComponent*, TArgList&, fw::Variant&>) {
+            AssignOnEval(TOnEvalEvent(std::forward<F>(handler)));
         } else if constexpr (std::is_invocable_v<H&, TArgList&, fw::Variant&>) {
-            SetEvalEvent([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args,
+            AssignOnEval([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args,
                                                            fw::Variant& result) mutable { h(args, result); });
         } else if constexpr (std::is_invocable_v<H&, TArgList&>) {
-            SetEvalEvent([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args, fw::Variant&) mutable {
+            AssignOnEval([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args, fw::Variant&) mutable {
                 h(args);
             });
         } else {
@@ -63,7 +67,7 @@ public:
     // The name under which the form writer stores the handler. While a form
     // is read, OnEval = <name> binds the handler of that name from the
     // form's handler table (fw::THandlerTable) and sets this name too;
-    // SetEvalEvent alone leaves the name as it is.
+    // SetOnEval alone leaves the name as it is.
     const std::string& OnEvalName() const noexcept { return onEvalName_; }
     void SetOnEvalName(std::string name) { onEvalName_ = std::move(name); }
 
@@ -78,6 +82,7 @@ protected:
     void Notification(fw::TComponent* component, fw::TOperation operation) override;
 
 private:
+    void AssignOnEval(TOnEvalEvent value);
     void Detach();
     // Back to the state of a new component: no declaration, nothing parsed.
     void ClearDeclaration() noexcept;

@@ -8,6 +8,7 @@
 #include "Script/framework/Application.h"
 #include "Script/framework/Properties.h"
 #include "Script/framework/SysUtils.h"
+#include "Script/parser/Parser.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
@@ -22,7 +23,7 @@ TScript::TScript(fw::TComponent* owner) : fw::TComponent(owner) {
 }
 
 TScript::TScript(TFuncs& functions, std::string text, fw::TComponent* owner) : TScript(owner) {
-    SetFuncs(&functions);
+    SetFunctions(&functions);
     SetText(std::move(text));
 }
 
@@ -46,7 +47,7 @@ std::vector<fw::TPropInfo> TScript::PublishedProperties() {
     props.push_back(std::move(text));
     fw::TPropInfo functions{"Functions", fw::TPropType::Component};
     functions.GetComponent = [this]() -> fw::TComponent* { return functions_; };
-    functions.SetComponent = [this](fw::TComponent* c) { SetFuncs(dynamic_cast<TFuncs*>(c)); };
+    functions.SetComponent = [this](fw::TComponent* c) { SetFunctions(dynamic_cast<TFuncs*>(c)); };
     props.push_back(std::move(functions));
     return props;
 }
@@ -56,7 +57,7 @@ void TScript::SetText(std::string value) {
     compiled_ = false;
 }
 
-void TScript::SetFuncs(TFuncs* value) {
+void TScript::SetFunctions(TFuncs* value) {
     functions_ = value;
     if (value) value->FreeNotification(this);
 }
@@ -105,6 +106,26 @@ void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
     items_.push_back(std::move(item));
     index_.try_emplace(raw->Name, raw);
 }
+
+class TScript::TCompileScope final : public TNameScope {
+public:
+    explicit TCompileScope(TScript& script) noexcept : script_(script) {}
+
+    std::shared_ptr<TFunction> FindFunction(std::string_view name) const override {
+        return script_.functions_ ? script_.functions_->GetFunctionShared(name) : nullptr;
+    }
+    TDataItem* FindDataItem(std::string_view name) const override { return script_.FindDataItem(name); }
+    TVariable* GetVariable(std::string_view name) override { return script_.GetVariable(name); }
+    void AddConstant(std::unique_ptr<TConstant> constant) override {
+        // The next compile replaces what this text declared, and nothing else.
+        TConstant* added = constant.get();
+        script_.AddDataItem(std::move(constant));
+        script_.compiledConstants_.push_back(added);
+    }
+
+private:
+    TScript& script_;
+};
 
 void TScript::Reindex() {
     index_.clear();
@@ -194,9 +215,9 @@ void TScript::Compile() {
                                                                               sizeof(TToken) * 9 / 8 +
                                                                           text_.size()));
         compiling_ = true;
-        nesting_ = 0;
         CompilingFlag flag{*this};
-        tree_ = ReadScript(tokens);
+        TCompileScope names(*this);
+        tree_ = TParser(names).ReadScript(tokens);
         compiled_ = true;
     });
 }

@@ -26,7 +26,6 @@
 #include "Script/core/Limits.h"
 #include "Script/framework/Component.h"
 #include "Script/framework/Variant.h"
-#include "Script/tokenizer/Token.h"
 
 namespace fw {
 class TTreeView;
@@ -36,11 +35,6 @@ class TMemo;
 namespace Script {
 
 class TFuncs;
-
-// How deep the parsers nest and how deep a compiled tree may be. Chosen so
-// that evaluating, parsing and releasing a tree at the limit fit a thread
-// with a 1 MiB stack.
-constexpr int kMaxNesting = 1000;
 
 class TScript : public fw::TComponent {
 public:
@@ -58,7 +52,9 @@ public:
     const std::string& Text() const noexcept { return text_; }
     void SetText(std::string value);
     TFuncs* Functions() const noexcept { return functions_; }
-    void SetFuncs(TFuncs* value);
+    void SetFunctions(TFuncs* value);
+    // The earlier name of SetFunctions; goes once no host here uses it.
+    void SetFuncs(TFuncs* value) { SetFunctions(value); }
 
     // Constants and variables. Compile removes every variable, so a host
     // presets variables after it (and after each Compile).
@@ -126,33 +122,16 @@ public:
     // The compiled tree, or null.
     TFuncExpr* Tree() const noexcept { return tree_.get(); }
 
-    // Lookups used by the parser and the nodes.
+    // The data items: the constants and variables in the order they were
+    // made. Looking a name up folds it to upper case; the first item of
+    // that name wins. GetVariable creates the variable on first use (null
+    // when the name belongs to a constant): a host that builds a tree
+    // itself binds its variable nodes through it.
     TDataItem* FindDataItem(std::string_view name) const;
     TVariable* GetVariable(std::string_view name);
     TConstant* GetConstant(std::string_view name) const;
-    void AddDataItem(std::unique_ptr<TDataItem> item);
     int DataItemCount() const noexcept { return static_cast<int>(items_.size()); }
     TDataItem* DataItems(int index) const { return items_.at(static_cast<size_t>(index)).get(); }
-
-    // The statement parser.
-    std::unique_ptr<TFuncExpr> ReadScript(TTokenList& tokens);
-    void ReadConst(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadBlock(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadInstr(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadIf(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadWhile(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadRepeat(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadFor(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadAssign(TTokenList& tokens);
-    // The expression parser.
-    std::unique_ptr<TExpr> ReadExpr(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadExprAdd(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadExprMult(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadTerm(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadConstValue(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadValue(TTokenList& tokens);
-    std::unique_ptr<TVarExpr> ReadVar(TTokenList& tokens);
-    std::unique_ptr<TFuncExpr> ReadFunc(TTokenList& tokens);
 
     // Design aids.
     void ShowTree(fw::TTreeView& treeView);
@@ -163,13 +142,10 @@ protected:
     void Notification(fw::TComponent* component, fw::TOperation operation) override;
 
 private:
-    friend class TNestingGuard;
+    // What the parser binds names against while this script compiles.
+    class TCompileScope;
 
-    void ReadArguments(TTokenList& tokens, TFuncExpr& node);
-    // Reads the variable named by the first token; item is what the name
-    // was found as (null when unknown, so the variable is created).
-    std::unique_ptr<TVarExpr> ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction);
-
+    void AddDataItem(std::unique_ptr<TDataItem> item);
     void RefuseWhileRunning(const char* what) const;
     void RemoveCompiledItems();
     void Reindex();
@@ -187,7 +163,6 @@ private:
     std::unique_ptr<TFuncExpr> tree_;
     bool compiled_ = false;
     int running_ = 0;
-    int nesting_ = 0;  // parser recursion depth while compiling
     bool compiling_ = false;
     TRun run_;  // limits, and the state of the Compile or Execute in progress
 };

@@ -4,10 +4,11 @@
 #include <memory>
 #include <string_view>
 
-#include "Script/components/Funcs.h"
-#include "Script/components/ScriptComponent.h"
+#include "Script/core/Function.h"
+#include "Script/core/Limits.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/SysUtils.h"
+#include "Script/parser/Parser.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
@@ -16,7 +17,7 @@ namespace Script {
 // is refused, so no text can exhaust the stack while it is parsed.
 class TNestingGuard {
 public:
-    explicit TNestingGuard(TScript& script) : nesting_(script.nesting_) {
+    explicit TNestingGuard(TParser& parser) : nesting_(parser.nesting_) {
         if (++nesting_ > kMaxNesting) {
             --nesting_;
             TooDeep();
@@ -39,18 +40,15 @@ inline void AddChecked(TFuncExpr& node, std::unique_ptr<TExpr> arg) {
     if (node.Height() > static_cast<uint32_t>(kMaxNesting)) TNestingGuard::TooDeep();
 }
 
-// The library's function of that name: a call node is bound while it is
-// built, so a name the library lacks is a compile-time error at the call.
-inline std::shared_ptr<TFunction> LookUpFunction(const TScript& script, std::string_view name, int32_t pos) {
+inline std::shared_ptr<TFunction> TParser::LookUpFunction(std::string_view name, int32_t pos) const {
     const std::string folded = fw::AnsiUpperCase(name);
-    TFuncs* library = script.Functions();
-    std::shared_ptr<TFunction> function = library ? library->GetFunctionShared(folded) : nullptr;
+    std::shared_ptr<TFunction> function = names_.FindFunction(folded);
     if (!function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {folded}), pos);
     return function;
 }
 
-inline std::unique_ptr<TFuncExpr> NewCall(const TScript& script, std::string_view name, int32_t pos = LastPos) {
-    return std::make_unique<TFuncExpr>(LookUpFunction(script, name, pos), pos);
+inline std::unique_ptr<TFuncExpr> NewCall(const TParser& parser, std::string_view name, int32_t pos = LastPos) {
+    return std::make_unique<TFuncExpr>(parser.LookUpFunction(name, pos), pos);
 }
 
 }  // namespace Script

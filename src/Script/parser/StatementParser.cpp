@@ -1,4 +1,4 @@
-// The statement readers of TScript: every statement becomes a call node
+// The statement readers: every statement becomes a call node
 // whose arguments are the statement's parts in a fixed order.
 
 #include "Script/framework/Variant.h"
@@ -6,7 +6,7 @@
 
 namespace Script {
 
-std::unique_ptr<TFuncExpr> TScript::ReadScript(TTokenList& tokens) {
+std::unique_ptr<TFuncExpr> TParser::ReadScript(TTokenList& tokens) {
     if (!TestDelete(tokens, ttBEZ, "SCRIPT")) return nullptr;
     auto root = NewCall(*this, "SCRIPT", -1);
     while (TestDelete(tokens, ttCONST)) ReadConst(tokens);
@@ -17,7 +17,7 @@ std::unique_ptr<TFuncExpr> TScript::ReadScript(TTokenList& tokens) {
     return root;
 }
 
-void TScript::ReadConst(TTokenList& tokens) {
+void TParser::ReadConst(TTokenList& tokens) {
     if (Test(tokens, ttBEZ)) {
         std::string name = tokens.First().Text;
         tokens.Delete0();
@@ -25,15 +25,12 @@ void TScript::ReadConst(TTokenList& tokens) {
         if (tokens.Empty()) ScanError(LoadStr(cpeNameExpected));
         fw::Variant value;
         ReadExpr(tokens)->Eval(value);
-        auto constant = std::make_unique<TConstant>(name, value);
-        // The next compile replaces what this text declared, and nothing else.
-        compiledConstants_.push_back(constant.get());
-        AddDataItem(std::move(constant));
+        names_.AddConstant(std::make_unique<TConstant>(name, value));
     }
     if (!TestDelete(tokens, ttNone, ";")) ScanError(LoadStr(cpeSemiExpected));
 }
 
-std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
+std::unique_ptr<TExpr> TParser::ReadBlock(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttBEGIN)) {
         auto block = NewCall(*this, "BEGIN");
@@ -48,7 +45,7 @@ std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
     return ReadInstr(tokens);
 }
 
-std::unique_ptr<TExpr> TScript::ReadInstr(TTokenList& tokens) {
+std::unique_ptr<TExpr> TParser::ReadInstr(TTokenList& tokens) {
     if (TestDelete(tokens, ttIF)) return ReadIf(tokens);
     if (TestDelete(tokens, ttWHILE)) return ReadWhile(tokens);
     if (TestDelete(tokens, ttREPEAT)) return ReadRepeat(tokens);
@@ -58,7 +55,7 @@ std::unique_ptr<TExpr> TScript::ReadInstr(TTokenList& tokens) {
     return NewCall(*this, "BEGIN");
 }
 
-std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
+std::unique_ptr<TExpr> TParser::ReadIf(TTokenList& tokens) {
     auto condition = ReadExpr(tokens);
     if (!TestDelete(tokens, ttTHEN)) ScanError(LoadStr(cpeThenExpected));
     auto thenPart = ReadBlock(tokens);
@@ -76,7 +73,7 @@ std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadWhile(TTokenList& tokens) {
+std::unique_ptr<TExpr> TParser::ReadWhile(TTokenList& tokens) {
     auto node = NewCall(*this, "WHILE");
     AddChecked(*node, ReadExpr(tokens));
     if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
@@ -84,7 +81,7 @@ std::unique_ptr<TExpr> TScript::ReadWhile(TTokenList& tokens) {
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
+std::unique_ptr<TExpr> TParser::ReadRepeat(TTokenList& tokens) {
     auto node = NewCall(*this, "REPEAT");
     std::vector<std::unique_ptr<TExpr>> body;
     while (!TestDelete(tokens, ttUNTIL)) {
@@ -97,7 +94,7 @@ std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
+std::unique_ptr<TExpr> TParser::ReadFor(TTokenList& tokens) {
     auto node = NewCall(*this, "FOR");
     AddChecked(*node, ReadVar(tokens));
     if (!TestDelete(tokens, ttNone, ":=")) return node;
@@ -110,13 +107,13 @@ std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
     else
         ScanError(LoadStr(cpeToExpected));
     AddChecked(*node, ReadExpr(tokens));
-    AddChecked(*node, std::make_unique<TConstExpr>(this, fw::VarFromInt(step), -1));
+    AddChecked(*node, std::make_unique<TConstExpr>(nullptr, fw::VarFromInt(step), -1));
     if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
     AddChecked(*node, ReadBlock(tokens));
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadAssign(TTokenList& tokens) {
+std::unique_ptr<TExpr> TParser::ReadAssign(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
     auto node = NewCall(*this, "SET", tokens.First().Position);
     AddChecked(*node, ReadVar(tokens));
