@@ -14,8 +14,10 @@ namespace {
 constexpr int kPasses = 1000000;
 
 std::unique_ptr<TFuncExpr> HandBuiltLoop(TScript& s) {
-    auto call = [&](const char* name) { return std::make_unique<TFuncExpr>(&s, name, -1); };
-    auto var = [&](const char* name) { return std::make_unique<TVarExpr>(&s, name, -1); };
+    auto call = [&](const char* name) {
+        return std::make_unique<TFuncExpr>(s.Functions()->GetFunctionShared(name), -1);
+    };
+    auto var = [&](const char* name) { return std::make_unique<TVarExpr>(s.GetVariable(name), -1); };
     auto num = [](int v) { return std::make_unique<TConstExpr>(nullptr, fw::VarFromInt(v), -1); };
     auto sum = call("+");
     sum->AddArg(var("S"));

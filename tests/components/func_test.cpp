@@ -165,12 +165,11 @@ TEST(Declaration, AssigningTwiceLeavesOneSetOfFlags) {
 }
 
 TEST(Declaration, ReadersConsumeFromTheFront) {
-    TFunc func;
     TTokenList tokens;
     Tokenize("var integer open , rest", tokens);
-    EXPECT_EQ(func.ReadParam(tokens), atVar | atInteger | atOpen);
+    EXPECT_EQ(ReadParam(tokens), atVar | atInteger | atOpen);
     ASSERT_TRUE(TestDelete(tokens, ttNone, ","));
-    EXPECT_EQ(func.ReadParamParam(tokens), 0);
+    EXPECT_EQ(ReadParamParam(tokens), 0);
     EXPECT_TRUE(Script::Test(tokens, ttBEZ, "REST"));
 }
 

@@ -9,9 +9,7 @@
 //   });
 //   twice.SetFuncs(&library);
 //
-// declaration = name "(" ( ")" | param { "," param } ")" ) [ ":" param ]
-// param       = [ "VAR" | "FUNC" ] type [ "OPEN" ]
-// type        = INTEGER | FLOAT | STRING | BOOLEAN | ARRAY | MULT | ADD | ALL | VOID
+// The declaration's grammar: parser/DeclarationParser.h.
 
 #include <memory>
 #include <string>
@@ -21,7 +19,7 @@
 
 #include "Script/core/Function.h"
 #include "Script/framework/Component.h"
-#include "Script/tokenizer/Token.h"
+#include "Script/parser/DeclarationParser.h"
 
 namespace Script {
 
@@ -70,16 +68,11 @@ public:
     void SetOnEvalName(std::string name) { onEvalName_ = std::move(name); }
 
     // What the declaration parsed to.
-    const std::string& FunctionName() const noexcept { return name_; }
-    const std::vector<TArgType>& ParamFlags() const noexcept { return params_; }
-    TArgType ResultFlags() const noexcept { return result_; }
+    const std::string& FunctionName() const noexcept { return parsed_.Name; }
+    const std::vector<TArgType>& ParamFlags() const noexcept { return parsed_.Params; }
+    TArgType ResultFlags() const noexcept { return parsed_.Result; }
     // The descriptor registered in the library, or null.
     const std::shared_ptr<TCompFunction>& Registered() const noexcept { return registered_; }
-
-    // The declaration grammar; each reads from the front of the list.
-    void ReadProcedure(TTokenList& tokens);
-    TArgType ReadParam(TTokenList& tokens);
-    TArgType ReadParamParam(TTokenList& tokens);
 
 protected:
     void Notification(fw::TComponent* component, fw::TOperation operation) override;
@@ -90,9 +83,7 @@ private:
     void ClearDeclaration() noexcept;
 
     std::string declaration_;
-    std::string name_;
-    std::vector<TArgType> params_;
-    TArgType result_ = atVoid;
+    TDeclaration parsed_;
     TFuncs* funcs_ = nullptr;
     TOnEvalEvent onEval_;
     std::string onEvalName_;
@@ -107,9 +98,5 @@ TOnEvalEvent MemberHandler(C* object, void (C::*method)(fw::TComponent*, TArgLis
         (object->*method)(sender, args, result);
     };
 }
-
-// The declaration grammar's type word for exactly these kind flags
-// ("INTEGER", "MULT", "ALL", ...), or the empty text when no word has them.
-std::string_view TypeWordOf(TArgType kinds) noexcept;
 
 }  // namespace Script

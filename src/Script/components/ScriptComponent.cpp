@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Script/components/DesignAids.h"
 #include "Script/components/Funcs.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
@@ -185,11 +186,13 @@ void TScript::Compile() {
         const uint64_t mostTokens = MostTokenBytes(text_.size());
         LastPos = -1;  // no token read yet
         run_.ChargeCompile(mostTokens);
+        // The statement reader starts at a synthetic SCRIPT token, which the
+        // text's tokens then follow.
+        tokens.Add(TToken(ttBEZ, "SCRIPT", -1));
         Tokenize(text_, tokens);
-        run_.UnchargeCompile(mostTokens - std::min<uint64_t>(mostTokens, (uint64_t(tokens.Count()) + 2) *
+        run_.UnchargeCompile(mostTokens - std::min<uint64_t>(mostTokens, (uint64_t(tokens.Count()) + 1) *
                                                                               sizeof(TToken) * 9 / 8 +
                                                                           text_.size()));
-        tokens.Insert0(TToken(ttBEZ, "SCRIPT", -1));
         compiling_ = true;
         nesting_ = 0;
         CompilingFlag flag{*this};
@@ -217,5 +220,14 @@ void TScript::Execute(std::initializer_list<TNamedValue> presets) {
         tree_->Eval(scratch);
     });
 }
+
+void TScript::ShowTree(fw::TTreeView& treeView) {
+    if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));
+    FillTree(*tree_, treeView);
+}
+
+int TScript::LineOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).first; }
+
+int TScript::ColOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).second; }
 
 }  // namespace Script

@@ -95,7 +95,7 @@ public:
     void Execute(std::initializer_list<TNamedValue> presets);
     bool Compiled() const noexcept { return compiled_; }
 
-    // Limits on each Compile and Execute; exceeding one raises ERuntimeError
+    // Limits on each Compile and Execute; exceeding one raises ERuntimeAbort
     // at the call (while compiling: the token) where it happened. A new
     // limit applies from the next Compile or Execute.
     // Bytes of string and array values a run may hold besides what its

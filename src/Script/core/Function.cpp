@@ -91,5 +91,7 @@ void TArgList::SetVar(int index, const fw::Variant& value) const {
     static_cast<TVarExpr*>(node)->SetValue(value);
 }
 
+TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }
+
 }  // namespace Script
 

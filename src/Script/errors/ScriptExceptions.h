@@ -7,8 +7,9 @@
 //   ERTE           raised inside a function call, before a position is known;
 //                  the enclosing call node turns it into an ERuntimeError
 //   ERuntimeAbort  an ERuntimeError that ends the whole run (a stop from the
-//                  host's message processing, exhausted memory): nothing in
-//                  the engine turns it into a value or a type
+//                  host's message processing, a limit of the run reached,
+//                  Terminate, exhausted memory): nothing in the engine turns
+//                  it into a value or a type
 //   ERTEAbort      the same raised inside a call; the call node turns it
 //                  into an ERuntimeAbort
 

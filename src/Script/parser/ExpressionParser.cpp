@@ -51,7 +51,7 @@ template <size_t N, typename Next>
 std::unique_ptr<TExpr> ReadBinary(TScript* script, TTokenList& tokens, const TOperator (&ops)[N], Next next) {
     std::unique_ptr<TExpr> left = next();
     while (const TOperator* op = TakeOperator(tokens, ops)) {
-        auto node = NewCall(script, op->node);
+        auto node = NewCall(*script, op->node);
         AddChecked(*node, std::move(left));
         AddChecked(*node, next());
         left = std::move(node);
@@ -77,12 +77,12 @@ std::unique_ptr<TExpr> TScript::ReadExprMult(TTokenList& tokens) {
 std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttNone, "-")) {
-        auto node = NewCall(this, "~");
+        auto node = NewCall(*this, "~");
         AddChecked(*node, ReadTerm(tokens));
         return node;
     }
     if (TestDelete(tokens, ttNOT)) {
-        auto node = NewCall(this, "NOT");
+        auto node = NewCall(*this, "NOT");
         AddChecked(*node, ReadTerm(tokens));
         return node;
     }
@@ -116,7 +116,7 @@ std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
 
 std::unique_ptr<TFuncExpr> TScript::ReadFunc(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeNameExpected));
-    auto node = std::make_unique<TFuncExpr>(this, tokens.First().Text, tokens.First().Position);
+    auto node = NewCall(*this, tokens.First().Text, tokens.First().Position);
     tokens.Delete0();
     ReadArguments(tokens, *node);
     return node;

@@ -2,9 +2,12 @@
 // Shared helpers of the statement and expression readers.
 
 #include <memory>
+#include <string_view>
 
+#include "Script/components/Funcs.h"
 #include "Script/components/ScriptComponent.h"
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/SysUtils.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
@@ -36,8 +39,18 @@ inline void AddChecked(TFuncExpr& node, std::unique_ptr<TExpr> arg) {
     if (node.Height() > static_cast<uint32_t>(kMaxNesting)) TNestingGuard::TooDeep();
 }
 
-inline std::unique_ptr<TFuncExpr> NewCall(TScript* script, const char* name) {
-    return std::make_unique<TFuncExpr>(script, name, LastPos);
+// The library's function of that name: a call node is bound while it is
+// built, so a name the library lacks is a compile-time error at the call.
+inline std::shared_ptr<TFunction> LookUpFunction(const TScript& script, std::string_view name, int32_t pos) {
+    const std::string folded = fw::AnsiUpperCase(name);
+    TFuncs* library = script.Functions();
+    std::shared_ptr<TFunction> function = library ? library->GetFunctionShared(folded) : nullptr;
+    if (!function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {folded}), pos);
+    return function;
+}
+
+inline std::unique_ptr<TFuncExpr> NewCall(const TScript& script, std::string_view name, int32_t pos = LastPos) {
+    return std::make_unique<TFuncExpr>(LookUpFunction(script, name, pos), pos);
 }
 
 }  // namespace Script

@@ -8,7 +8,7 @@ namespace Script {
 
 std::unique_ptr<TFuncExpr> TScript::ReadScript(TTokenList& tokens) {
     if (!TestDelete(tokens, ttBEZ, "SCRIPT")) return nullptr;
-    auto root = std::make_unique<TFuncExpr>(this, "SCRIPT", -1);
+    auto root = NewCall(*this, "SCRIPT", -1);
     while (TestDelete(tokens, ttCONST)) ReadConst(tokens);
     while (!tokens.Empty()) {
         AddChecked(*root, ReadBlock(tokens));
@@ -36,7 +36,7 @@ void TScript::ReadConst(TTokenList& tokens) {
 std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttBEGIN)) {
-        auto block = NewCall(this, "BEGIN");
+        auto block = NewCall(*this, "BEGIN");
         while (!TestDelete(tokens, ttEND)) {
             AddChecked(*block, ReadBlock(tokens));
             if (!TestDelete(tokens, ttNone, ";") && !Test(tokens, ttEND)) ScanError(LoadStr(cpeSemiExpected));
@@ -44,7 +44,7 @@ std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
         return block;
     }
     // A lone ";" is the empty statement itself.
-    if (TestDelete(tokens, ttNone, ";")) return NewCall(this, "BEGIN");
+    if (TestDelete(tokens, ttNone, ";")) return NewCall(*this, "BEGIN");
     return ReadInstr(tokens);
 }
 
@@ -55,7 +55,7 @@ std::unique_ptr<TExpr> TScript::ReadInstr(TTokenList& tokens) {
     if (TestDelete(tokens, ttFOR)) return ReadFor(tokens);
     if (NextTest(tokens, ttNone, ":=") || NextTest(tokens, ttNone, "[")) return ReadAssign(tokens);
     if (!tokens.Empty()) return ReadFunc(tokens);
-    return NewCall(this, "BEGIN");
+    return NewCall(*this, "BEGIN");
 }
 
 std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
@@ -64,12 +64,12 @@ std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
     auto thenPart = ReadBlock(tokens);
     std::unique_ptr<TFuncExpr> node;
     if (TestDelete(tokens, ttELSE)) {
-        node = NewCall(this, "ELSE");
+        node = NewCall(*this, "ELSE");
         AddChecked(*node, std::move(condition));
         AddChecked(*node, std::move(thenPart));
         AddChecked(*node, ReadBlock(tokens));
     } else {
-        node = NewCall(this, "IF");
+        node = NewCall(*this, "IF");
         AddChecked(*node, std::move(condition));
         AddChecked(*node, std::move(thenPart));
     }
@@ -77,7 +77,7 @@ std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
 }
 
 std::unique_ptr<TExpr> TScript::ReadWhile(TTokenList& tokens) {
-    auto node = NewCall(this, "WHILE");
+    auto node = NewCall(*this, "WHILE");
     AddChecked(*node, ReadExpr(tokens));
     if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
     AddChecked(*node, ReadBlock(tokens));
@@ -85,7 +85,7 @@ std::unique_ptr<TExpr> TScript::ReadWhile(TTokenList& tokens) {
 }
 
 std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
-    auto node = NewCall(this, "REPEAT");
+    auto node = NewCall(*this, "REPEAT");
     std::vector<std::unique_ptr<TExpr>> body;
     while (!TestDelete(tokens, ttUNTIL)) {
         body.push_back(ReadBlock(tokens));
@@ -98,7 +98,7 @@ std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
 }
 
 std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
-    auto node = NewCall(this, "FOR");
+    auto node = NewCall(*this, "FOR");
     AddChecked(*node, ReadVar(tokens));
     if (!TestDelete(tokens, ttNone, ":=")) return node;
     AddChecked(*node, ReadExpr(tokens));
@@ -118,7 +118,7 @@ std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
 
 std::unique_ptr<TExpr> TScript::ReadAssign(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
-    auto node = std::make_unique<TFuncExpr>(this, "SET", tokens.First().Position);
+    auto node = NewCall(*this, "SET", tokens.First().Position);
     AddChecked(*node, ReadVar(tokens));
     if (!TestDelete(tokens, ttNone, ":=")) ScanError(LoadStr(cpeAssignementExpected));
     AddChecked(*node, ReadExpr(tokens));
