@@ -3,6 +3,7 @@
 
 #include "Script/builtins/Builtins.h"
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/IntWrap.h"
 #include "Script/framework/VariantOps.h"
 
 namespace Script {
@@ -110,8 +111,7 @@ void TForFunc::Evaluate(const TArgs& args, fw::Variant&) {
             const fw::Variant& now = control.TVarExpr::Read(scratch);
             if (now.Type() == fw::varInteger)
                 // An Integer stored over an Integer: what SetValue does, in place.
-                control.Variable->Value.SetInt(
-                    static_cast<int32_t>(static_cast<uint32_t>(now.IntValue()) + static_cast<uint32_t>(d)));
+                control.Variable->Value.SetInt(fw::WrapAdd(now.IntValue(), d));
             else
                 control.TVarExpr::SetValue(fw::VarAdd(now, step));
             continue;

@@ -4,6 +4,7 @@
 
 #include "Script/builtins/Builtins.h"
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/IntWrap.h"
 #include "Script/framework/VariantOps.h"
 
 namespace Script {
@@ -26,9 +27,6 @@ inline void Compare(const TArgs& args, fw::Variant& result, Relation relation) {
 inline bool BothIntegers(const fw::Variant& a, const fw::Variant& b) noexcept {
     return a.Type() == fw::varInteger && b.Type() == fw::varInteger;
 }
-
-inline int32_t Wrap(uint32_t bits) noexcept { return static_cast<int32_t>(bits); }
-inline uint32_t Bits(int32_t v) noexcept { return static_cast<uint32_t>(v); }
 
 // INC and DEC: the amount is 1 when the call gives only the variable.
 template <typename Op>
@@ -78,7 +76,7 @@ void TAddFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     const fw::Variant& left = args.Value(0);
     const fw::Variant& right = args.Value(1);
     if (BothIntegers(left, right))
-        result.SetInt(Wrap(Bits(left.IntValue()) + Bits(right.IntValue())));
+        result.SetInt(fw::WrapAdd(left.IntValue(), right.IntValue()));
     else
         result = fw::VarAdd(left, right);
 }
@@ -87,7 +85,7 @@ void TSubFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     const fw::Variant& left = args.Value(0);
     const fw::Variant& right = args.Value(1);
     if (BothIntegers(left, right))
-        result.SetInt(Wrap(Bits(left.IntValue()) - Bits(right.IntValue())));
+        result.SetInt(fw::WrapSub(left.IntValue(), right.IntValue()));
     else
         result = fw::VarSub(left, right);
 }
@@ -96,7 +94,7 @@ void TMulFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     const fw::Variant& left = args.Value(0);
     const fw::Variant& right = args.Value(1);
     if (BothIntegers(left, right))
-        result.SetInt(Wrap(Bits(left.IntValue()) * Bits(right.IntValue())));
+        result.SetInt(fw::WrapMul(left.IntValue(), right.IntValue()));
     else
         result = fw::VarMul(left, right);
 }

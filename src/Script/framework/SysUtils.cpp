@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "Script/framework/Exception.h"
+#include "Script/framework/IntWrap.h"
 #include "Script/framework/ValueBudget.h"
 
 namespace fw {
@@ -169,14 +170,13 @@ bool TryStrToInt(std::string_view s, int32_t& value) noexcept {
     if (base != 10) {
         // A prefixed text is a 32-bit pattern: $FFFFFFFF is -1.
         if (magnitude > 0xFFFFFFFFull) return false;
-        uint32_t bits = static_cast<uint32_t>(magnitude);
-        if (negative) bits = 0u - bits;
-        value = static_cast<int32_t>(bits);
+        const auto bits = static_cast<int32_t>(static_cast<uint32_t>(magnitude));
+        value = negative ? WrapNeg(bits) : bits;
         return true;
     }
     if (negative) {
         if (magnitude > 2147483648ull) return false;
-        value = static_cast<int32_t>(0u - static_cast<uint32_t>(magnitude));
+        value = WrapNeg(static_cast<int32_t>(static_cast<uint32_t>(magnitude)));
     } else {
         if (magnitude > 2147483647ull) return false;
         value = static_cast<int32_t>(magnitude);
