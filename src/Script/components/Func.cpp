@@ -4,6 +4,7 @@
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/FormStream.h"
 #include "Script/framework/Properties.h"
+#include "Script/parser/ParserSupport.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
@@ -130,13 +131,13 @@ void TFunc::ReadProcedure(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeNameExpected));
     name_ = tokens.First().Text;
     tokens.Delete0();
-    if (!TestDelete(tokens, ttNone, "(")) ScanError(LoadStr(cpeBrackLeftExpected));
+    Expect(tokens, "(", cpeBrackLeftExpected);
     if (TestDelete(tokens, ttNone, ")")) {
         params_.push_back(atVoid);
     } else {
         params_.push_back(ReadParam(tokens));
         while (TestDelete(tokens, ttNone, ",")) params_.push_back(ReadParam(tokens));
-        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
+        Expect(tokens, ")", cpeBrackRightExpected);
     }
     if (TestDelete(tokens, ttNone, ":"))
         result_ = ReadParam(tokens);

@@ -35,8 +35,7 @@ constexpr TOperator kMultiplications[] = {
 // would: skip blanks, note the position, compare.
 template <size_t N>
 const TOperator* TakeOperator(TTokenList& tokens, const TOperator (&ops)[N]) {
-    Test(tokens, ttNone);
-    if (tokens.Empty()) return nullptr;
+    if (AtEnd(tokens)) return nullptr;
     const TToken& first = tokens.First();
     for (const TOperator& op : ops) {
         if (first.TokenType == op.type && (op.text.empty() || first.Text == op.text)) {
@@ -52,8 +51,8 @@ std::unique_ptr<TExpr> ReadBinary(TScript* script, TTokenList& tokens, const TOp
     std::unique_ptr<TExpr> left = next();
     while (const TOperator* op = TakeOperator(tokens, ops)) {
         auto node = NewCall(script, op->node);
-        AddChecked(*node, std::move(left));
-        AddChecked(*node, next());
+        AddChecked(*script, *node, std::move(left));
+        AddChecked(*script, *node, next());
         left = std::move(node);
     }
     return left;
@@ -78,17 +77,17 @@ std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttNone, "-")) {
         auto node = NewCall(this, "~");
-        AddChecked(*node, ReadTerm(tokens));
+        AddChecked(*this, *node, ReadTerm(tokens));
         return node;
     }
     if (TestDelete(tokens, ttNOT)) {
         auto node = NewCall(this, "NOT");
-        AddChecked(*node, ReadTerm(tokens));
+        AddChecked(*this, *node, ReadTerm(tokens));
         return node;
     }
     if (TestDelete(tokens, ttNone, "(")) {
         auto inner = ReadExpr(tokens);
-        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
+        Expect(tokens, ")", cpeBrackRightExpected);
         return inner;
     }
     if (Test(tokens, ttBEZ)) {
@@ -125,9 +124,9 @@ std::unique_ptr<TFuncExpr> TScript::ReadFunc(TTokenList& tokens) {
 void TScript::ReadArguments(TTokenList& tokens, TFuncExpr& node) {
     if (TestDelete(tokens, ttNone, "(") && !TestDelete(tokens, ttNone, ")")) {
         do {
-            AddChecked(node, ReadExpr(tokens));
+            AddChecked(*this, node, ReadExpr(tokens));
         } while (TestDelete(tokens, ttNone, ","));
-        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
+        Expect(tokens, ")", cpeBrackRightExpected);
     }
 }
 
@@ -158,9 +157,9 @@ std::unique_ptr<TVarExpr> TScript::ReadVarItem(TTokenList& tokens, TDataItem* it
         ScanError(FmtLoadStr(cpeNameAlreadyExists, {variable->Name}));
     if (TestDelete(tokens, ttNone, "[")) {
         auto index = ReadExpr(tokens);
-        if (!TestDelete(tokens, ttNone, "]")) ScanError(LoadStr(cpeArrayBracketExpected));
+        Expect(tokens, "]", cpeArrayBracketExpected);
         auto node = std::make_unique<TArrayExpr>(variable, std::move(index), position);
-        if (node->Height() > static_cast<uint32_t>(kMaxNesting)) TNestingGuard::TooDeep();
+        CheckLimit(*this, *node);
         return node;
     }
     return std::make_unique<TVarExpr>(variable, position);

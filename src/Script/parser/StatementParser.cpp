@@ -11,8 +11,8 @@ std::unique_ptr<TFuncExpr> TScript::ReadScript(TTokenList& tokens) {
     auto root = std::make_unique<TFuncExpr>(this, "SCRIPT", -1);
     while (TestDelete(tokens, ttCONST)) ReadConst(tokens);
     while (!tokens.Empty()) {
-        AddChecked(*root, ReadBlock(tokens));
-        if (!TestDelete(tokens, ttNone, ";") && !tokens.Empty()) ScanError(LoadStr(cpeSemiExpected));
+        AddChecked(*this, *root, ReadBlock(tokens));
+        if (!AtEnd(tokens)) Expect(tokens, ";", cpeSemiExpected);
     }
     return root;
 }
@@ -21,7 +21,7 @@ void TScript::ReadConst(TTokenList& tokens) {
     if (Test(tokens, ttBEZ)) {
         std::string name = tokens.First().Text;
         tokens.Delete0();
-        if (!TestDelete(tokens, ttNone, "=")) ScanError(LoadStr(cpeEqualityExpected));
+        Expect(tokens, "=", cpeEqualityExpected);
         if (tokens.Empty()) ScanError(LoadStr(cpeNameExpected));
         fw::Variant value;
         ReadExpr(tokens)->Eval(value);
@@ -30,7 +30,7 @@ void TScript::ReadConst(TTokenList& tokens) {
         compiledConstants_.push_back(constant.get());
         AddDataItem(std::move(constant));
     }
-    if (!TestDelete(tokens, ttNone, ";")) ScanError(LoadStr(cpeSemiExpected));
+    Expect(tokens, ";", cpeSemiExpected);
 }
 
 std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
@@ -38,8 +38,8 @@ std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
     if (TestDelete(tokens, ttBEGIN)) {
         auto block = NewCall(this, "BEGIN");
         while (!TestDelete(tokens, ttEND)) {
-            AddChecked(*block, ReadBlock(tokens));
-            if (!TestDelete(tokens, ttNone, ";") && !Test(tokens, ttEND)) ScanError(LoadStr(cpeSemiExpected));
+            AddChecked(*this, *block, ReadBlock(tokens));
+            if (!Test(tokens, ttEND)) Expect(tokens, ";", cpeSemiExpected);
         }
         return block;
     }
@@ -60,27 +60,27 @@ std::unique_ptr<TExpr> TScript::ReadInstr(TTokenList& tokens) {
 
 std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
     auto condition = ReadExpr(tokens);
-    if (!TestDelete(tokens, ttTHEN)) ScanError(LoadStr(cpeThenExpected));
+    Expect(tokens, ttTHEN, cpeThenExpected);
     auto thenPart = ReadBlock(tokens);
     std::unique_ptr<TFuncExpr> node;
     if (TestDelete(tokens, ttELSE)) {
         node = NewCall(this, "ELSE");
-        AddChecked(*node, std::move(condition));
-        AddChecked(*node, std::move(thenPart));
-        AddChecked(*node, ReadBlock(tokens));
+        AddChecked(*this, *node, std::move(condition));
+        AddChecked(*this, *node, std::move(thenPart));
+        AddChecked(*this, *node, ReadBlock(tokens));
     } else {
         node = NewCall(this, "IF");
-        AddChecked(*node, std::move(condition));
-        AddChecked(*node, std::move(thenPart));
+        AddChecked(*this, *node, std::move(condition));
+        AddChecked(*this, *node, std::move(thenPart));
     }
     return node;
 }
 
 std::unique_ptr<TExpr> TScript::ReadWhile(TTokenList& tokens) {
     auto node = NewCall(this, "WHILE");
-    AddChecked(*node, ReadExpr(tokens));
-    if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
-    AddChecked(*node, ReadBlock(tokens));
+    AddChecked(*this, *node, ReadExpr(tokens));
+    Expect(tokens, ttDO, cpeDoExpected);
+    AddChecked(*this, *node, ReadBlock(tokens));
     return node;
 }
 
@@ -89,19 +89,19 @@ std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
     std::vector<std::unique_ptr<TExpr>> body;
     while (!TestDelete(tokens, ttUNTIL)) {
         body.push_back(ReadBlock(tokens));
-        if (!TestDelete(tokens, ttNone, ";") && !Test(tokens, ttUNTIL)) ScanError(LoadStr(cpeSemiExpected));
+        if (!Test(tokens, ttUNTIL)) Expect(tokens, ";", cpeSemiExpected);
     }
     // The condition comes first, the statements follow in source order.
-    AddChecked(*node, ReadExpr(tokens));
-    for (auto& statement : body) AddChecked(*node, std::move(statement));
+    AddChecked(*this, *node, ReadExpr(tokens));
+    for (auto& statement : body) AddChecked(*this, *node, std::move(statement));
     return node;
 }
 
 std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
     auto node = NewCall(this, "FOR");
-    AddChecked(*node, ReadVar(tokens));
+    AddChecked(*this, *node, ReadVar(tokens));
     if (!TestDelete(tokens, ttNone, ":=")) return node;
-    AddChecked(*node, ReadExpr(tokens));
+    AddChecked(*this, *node, ReadExpr(tokens));
     int32_t step = 1;
     if (TestDelete(tokens, ttTO))
         step = 1;
@@ -109,19 +109,19 @@ std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
         step = -1;
     else
         ScanError(LoadStr(cpeToExpected));
-    AddChecked(*node, ReadExpr(tokens));
-    AddChecked(*node, std::make_unique<TConstExpr>(this, fw::VarFromInt(step), -1));
-    if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
-    AddChecked(*node, ReadBlock(tokens));
+    AddChecked(*this, *node, ReadExpr(tokens));
+    AddChecked(*this, *node, std::make_unique<TConstExpr>(this, fw::VarFromInt(step), -1));
+    Expect(tokens, ttDO, cpeDoExpected);
+    AddChecked(*this, *node, ReadBlock(tokens));
     return node;
 }
 
 std::unique_ptr<TExpr> TScript::ReadAssign(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
     auto node = std::make_unique<TFuncExpr>(this, "SET", tokens.First().Position);
-    AddChecked(*node, ReadVar(tokens));
-    if (!TestDelete(tokens, ttNone, ":=")) ScanError(LoadStr(cpeAssignementExpected));
-    AddChecked(*node, ReadExpr(tokens));
+    AddChecked(*this, *node, ReadVar(tokens));
+    Expect(tokens, ":=", cpeAssignementExpected);
+    AddChecked(*this, *node, ReadExpr(tokens));
     return node;
 }
 
