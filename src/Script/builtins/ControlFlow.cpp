@@ -40,7 +40,7 @@ void TSetFunc::Evaluate(const TArgs& args, fw::Variant&) {
 
 void TArrayFunc::Evaluate(const TArgs& args, fw::Variant&) {
     const int32_t n = fw::VarToInt(args.Value(1));
-    if (n < 0) throw ERTE(fw::Format("Invalid array size %d", {n}));
+    if (n < 0) throw ERTE(FmtLoadStr(rteInvalidArraySize, {n}));
     TVarExpr& target = VarArg(args, 0);
     if (target.GetResType() == (atVar | atVoid)) {
         target.SetValue(fw::VarArrayCreate(0, n - 1, fw::varVariant));

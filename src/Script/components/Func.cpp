@@ -72,7 +72,7 @@ std::vector<fw::TPropInfo> TFunc::PublishedProperties() {
     funcs.SetComponent = [this](fw::TComponent* c) {
         auto* library = dynamic_cast<TFuncs*>(c);
         if (c && !library)
-            throw fw::Exception(fw::Format("Funcs: %s is not a TFuncs", {std::string(c->ClassName())}));
+            throw fw::Exception(FmtLoadStr(msgNotAFuncs, {std::string(c->ClassName())}));
         SetFuncs(library);
     };
     props.push_back(std::move(funcs));

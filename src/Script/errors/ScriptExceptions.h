@@ -24,12 +24,36 @@ namespace Script {
 
 // Message identifiers with their fixed string-table ids.
 enum TMessageId : int32_t {
+    // Ids added by this implementation, in the unused ranges 65456..65471
+    // and 65474..65487, so that every text the package shows can be
+    // replaced. The tokenizer's state texts:
+    cpeStateComment = 65456,
+    cpeStateSlashComment = 65457,
+    cpeStateCharF = 65458,
+    cpeStateFinal = 65459,
+    // A host function's reads of its arguments (TArgList, TArgs).
+    rteArgumentKind = 65460,
+    rteArgumentNotAValue = 65461,
+    // Host errors: nodes built without their parts, component links, Bind,
+    // and the reading of script values into C++ values.
+    msgNodeNeedsVariable = 65462,
+    msgNodeNeedsIndex = 65463,
+    msgNotAFuncs = 65464,
+    msgBindNotCallable = 65465,
+    msgBindNoMethod = 65466,
+    msgHoldsNoValue = 65467,
+    msgHoldsWrongKind = 65468,
+    msgListTooLong = 65469,
+    msgVariablePlace = 65470,
+    msgArgumentPlace = 65471,
     msgDatatypeMissing = 65472,
     msgInvalidDeclaration = 65473,
-    // Ids added by this implementation, in the unused range 65474..65487.
     cpeNestingTooDeep = 65474,
     msgScriptRunning = 65475,
     msgNotAVariable = 65476,
+    cpeTextTooLong = 65477,
+    rteInvalidArraySize = 65478,
+    rteArgumentNotAVariable = 65479,
     // The limits a host sets on a run.
     rteStringTooLong = 65481,
     rteTerminated = 65482,

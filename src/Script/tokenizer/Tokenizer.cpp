@@ -18,6 +18,8 @@ using namespace machine;
 
 [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void NoTransition(uint8_t state, unsigned char c, int32_t i) {
     const char ch = static_cast<char>(c);
+    // The shape of a lexical error, not a text of its own: the state's
+    // message (from the table) with the character and its code.
     throw ESyntaxError(fw::Format("%s (\"%s\", %d)", {StateName(state), std::string_view(&ch, 1), static_cast<int>(c)}),
                        i);
 }
@@ -29,8 +31,7 @@ constexpr char FoldIdentChar(char ch) noexcept {
 }
 
 [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void TextTooLong() {
-    throw ESyntaxError(
-        fw::Format("Text too long to tokenize (more than %d characters)", {static_cast<int>(kMaxTextLength)}), -1);
+    throw ESyntaxError(FmtLoadStr(cpeTextTooLong, {static_cast<int>(kMaxTextLength)}), -1);
 }
 
 // About as many tokens as the text will make, a little more for ordinary
