@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Script/framework/CharCase.h"
+
 namespace Script {
 namespace {
 
@@ -53,8 +55,7 @@ bool Placeholders(std::string_view text, std::string& letters) {
         if (i < text.size() && text[i] == '%') continue;
         while (i < text.size() && (text[i] == '-' || text[i] == '.' || (text[i] >= '0' && text[i] <= '9'))) ++i;
         if (i >= text.size() || text[i] == ':' || text[i] == '*') return false;
-        char c = text[i];
-        letters += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        letters += fw::AsciiLower(text[i]);
     }
     return true;
 }
