@@ -24,6 +24,15 @@ TEST(MessageTable, IdsAreSortedUniqueAndCoverTheLanguage) {
     EXPECT_EQ(LoadStr(static_cast<TMessageId>(1)), "");
 }
 
+TEST(MessageTable, EveryEntryIsFoundByItsIdAndItsIdentifier) {
+    for (const auto& entry : MessageTable()) {
+        EXPECT_EQ(FindMessage(entry.Id), &entry) << entry.Identifier;
+        EXPECT_EQ(FindMessage(entry.Identifier), &entry) << entry.Identifier;
+    }
+    EXPECT_EQ(FindMessage(65480), nullptr);
+    EXPECT_EQ(FindMessage("cpeNameexpected"), nullptr);
+}
+
 TEST(MessageTable, ErrorClassesFormatTheirMessages) {
     EXPECT_EQ(ESyntaxError("Name expected", 5).Message(), "Syntaxerror: Name expected [Postition 5]");
     ERuntimeError e("x", -1);

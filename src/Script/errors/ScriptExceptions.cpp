@@ -99,18 +99,24 @@ std::unordered_map<int32_t, std::string>& Overrides() {
     return overrides;
 }
 
-const TMessageEntry* FindEntry(TMessageId id) {
-    auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
-                               [](const TMessageEntry& e, TMessageId key) { return e.Id < key; });
-    return it != std::end(kTable) && it->Id == id ? &*it : nullptr;
-}
-
 }  // namespace
 
 std::span<const TMessageEntry> MessageTable() { return kTable; }
 
+const TMessageEntry* FindMessage(int32_t id) {
+    auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
+                               [](const TMessageEntry& e, int32_t key) { return e.Id < key; });
+    return it != std::end(kTable) && it->Id == id ? &*it : nullptr;
+}
+
+const TMessageEntry* FindMessage(std::string_view identifier) {
+    for (const auto& e : kTable)
+        if (identifier == e.Identifier) return &e;
+    return nullptr;
+}
+
 std::string LoadStr(TMessageId id) {
-    const TMessageEntry* entry = FindEntry(id);
+    const TMessageEntry* entry = FindMessage(id);
     if (!entry) return std::string();
     std::lock_guard<std::mutex> lock(gOverridesMutex);
     auto it = Overrides().find(id);
@@ -118,7 +124,7 @@ std::string LoadStr(TMessageId id) {
 }
 
 bool SetMessageText(TMessageId id, std::string text) {
-    if (!FindEntry(id)) return false;
+    if (!FindMessage(id)) return false;
     std::lock_guard<std::mutex> lock(gOverridesMutex);
     Overrides()[id] = std::move(text);
     return true;
@@ -138,7 +144,7 @@ std::string FmtLoadStr(TMessageId id, std::initializer_list<fw::FormatArg> args)
     } catch (const fw::EConvertError&) {
         // A replaced text that does not suit the arguments falls back to the
         // built-in one, so an error report never fails itself.
-        const TMessageEntry* entry = FindEntry(id);
+        const TMessageEntry* entry = FindMessage(id);
         return entry ? fw::Format(entry->Text, args) : std::string();
     }
 }

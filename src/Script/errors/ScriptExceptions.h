@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <span>
 
 #include "Script/errors/TextLocation.h"
@@ -121,6 +122,10 @@ struct TMessageEntry {
 // The built-in table in id order: the 50 messages of the language and the
 // ones this implementation adds. Constant data, usable during start-up.
 std::span<const TMessageEntry> MessageTable();
+// The table's entry of an id, or of an identifier ("cpeNameExpected");
+// null when there is none. Every lookup in the table goes through these.
+const TMessageEntry* FindMessage(int32_t id);
+const TMessageEntry* FindMessage(std::string_view identifier);
 
 // The text in force for an id (the built-in text unless a host replaced it);
 // the empty text for an unknown id.

@@ -332,9 +332,8 @@ TStringBlocks BuildStringBlocks() {
         int32_t first = (std::stoi(result.names[b]) - 1) * 16;
         std::vector<uint8_t>& block = result.blocks[b];
         for (int32_t id = first; id < first + 16; ++id) {
-            std::string text;
-            for (const auto& entry : MessageTable())
-                if (entry.Id == id) text = entry.Text;
+            const TMessageEntry* entry = FindMessage(id);
+            const std::string_view text = entry ? entry->Text : "";
             block.push_back(static_cast<uint8_t>(text.size()));
             block.push_back(static_cast<uint8_t>(text.size() >> 8));
             // The texts are ISO 8859-1, whose code points are the first 256
