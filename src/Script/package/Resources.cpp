@@ -5,6 +5,7 @@
 
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/SysUtils.h"
+#include "Script/package/Units.h"
 
 namespace Script {
 namespace {
@@ -237,17 +238,6 @@ private:
     size_t size_ = 0;
 };
 
-struct TUnitEntry {
-    std::string_view Name;
-    uint8_t Flags;
-};
-constexpr std::array<TUnitEntry, 5> kContains = {{
-    {"Script", ufMainUnit},
-    {"Tokenizer", 0},
-    {"ScriptExceptions", 0},
-    {"SysInit", 0},
-    {"ScriptTypes", 0},
-}};
 // The framework's run-time package.
 constexpr std::string_view kRequires = "vcl40";
 
@@ -257,8 +247,8 @@ constexpr size_t WritePackageInfo(uint8_t* out) {
     w.U32(1);
     w.U8(0);
     w.Text(kRequires);
-    w.U32(kContains.size());
-    for (const auto& unit : kContains) {
+    w.U32(kUnitList.size());
+    for (const auto& unit : kUnitList) {
         w.U8(unit.Flags);
         w.U8(0);
         w.Text(unit.Name);
