@@ -17,7 +17,8 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins() {
     constexpr TArgType funcOpenAll = atFunc | atOpen | atAll;
     constexpr TArgType varAll = atVar | atAll;
     std::vector<std::shared_ptr<TFunction>> list;
-    list.reserve(45);
+    // Coupled with kBuiltinCount (Builtins.h): one Add for each.
+    list.reserve(kBuiltinCount);
     Add<TBeginFunc>(list, "Script", {funcOpenAll}, atVoid);
     Add<TBeginFunc>(list, "Begin", {funcOpenAll}, atVoid);
     Add<TSetFunc>(list, "Set", {varAll, atAll}, atVoid);
