@@ -23,6 +23,8 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins() {
     Add<TBeginFunc>(list, "Begin", {funcOpenAll}, atVoid);
     Add<TSetFunc>(list, "Set", {varAll, atAll}, atVoid);
     Add<TArrayFunc>(list, "Array", {atVar | atArray | atVoid, atInteger}, atVoid);
+    // The quote is no typo: no identifier can start with one, so no script
+    // can call this function; it only holds its place in the order.
     Add<TElementFunc>(list, "'Element", {varAll, atAll}, atAll);
     Add<TTypeFunc>(list, "Type", {varAll}, atInteger);
     Add<TIfFunc>(list, "If", {atBoolean, funcAll}, atVoid);

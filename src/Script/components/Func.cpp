@@ -106,12 +106,14 @@ void TFunc::SetDeclaration(const std::string& value) {
     ReadProcedure(tokens);
 }
 
+// ReadParamParam: [ VAR | FUNC ]
 TArgType TFunc::ReadParamParam(TTokenList& tokens) {
     if (TestDelete(tokens, ttBEZ, "VAR")) return atVar;
     if (TestDelete(tokens, ttBEZ, "FUNC")) return atFunc;
     return 0;
 }
 
+// ReadParam: [ VAR | FUNC ] type [ OPEN ]
 TArgType TFunc::ReadParam(TTokenList& tokens) {
     TArgType flags = ReadParamParam(tokens);
     bool typed = false;
@@ -127,6 +129,7 @@ TArgType TFunc::ReadParam(TTokenList& tokens) {
     return flags;
 }
 
+// ReadProcedure: name "(" ( ")" | param { "," param } ")" ) [ ":" param ]
 void TFunc::ReadProcedure(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeNameExpected));
     name_ = tokens.First().Text;

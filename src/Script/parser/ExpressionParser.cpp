@@ -60,19 +60,23 @@ std::unique_ptr<TExpr> ReadBinary(TScript* script, TTokenList& tokens, const TOp
 
 }  // namespace
 
+// ReadExpr: add { ( "=" | "<" | ">" | "<=" | ">=" | "<>" ) add }
 std::unique_ptr<TExpr> TScript::ReadExpr(TTokenList& tokens) {
     TNestingGuard guard(*this);
     return ReadBinary(this, tokens, kComparisons, [&] { return ReadExprAdd(tokens); });
 }
 
+// ReadExprAdd: mult { ( "+" | "-" | OR | XOR ) mult }
 std::unique_ptr<TExpr> TScript::ReadExprAdd(TTokenList& tokens) {
     return ReadBinary(this, tokens, kAdditions, [&] { return ReadExprMult(tokens); });
 }
 
+// ReadExprMult: term { ( "*" | "/" | MOD | DIV | AND ) term }
 std::unique_ptr<TExpr> TScript::ReadExprMult(TTokenList& tokens) {
     return ReadBinary(this, tokens, kMultiplications, [&] { return ReadTerm(tokens); });
 }
 
+// ReadTerm: "-" term | NOT term | "(" expr ")" | name arguments | constant | var | literal
 std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttNone, "-")) {
@@ -113,6 +117,7 @@ std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
     return literal;
 }
 
+// ReadFunc: name arguments
 std::unique_ptr<TFuncExpr> TScript::ReadFunc(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeNameExpected));
     auto node = std::make_unique<TFuncExpr>(this, tokens.First().Text, tokens.First().Position);
@@ -121,6 +126,7 @@ std::unique_ptr<TFuncExpr> TScript::ReadFunc(TTokenList& tokens) {
     return node;
 }
 
+// ReadArguments: [ "(" [ expr { "," expr } ] ")" ]
 void TScript::ReadArguments(TTokenList& tokens, TFuncExpr& node) {
     if (TestDelete(tokens, ttNone, "(") && !TestDelete(tokens, ttNone, ")")) {
         do {
@@ -130,6 +136,7 @@ void TScript::ReadArguments(TTokenList& tokens, TFuncExpr& node) {
     }
 }
 
+// ReadValue: constant | var
 std::unique_ptr<TExpr> TScript::ReadValue(TTokenList& tokens) {
     if (Test(tokens, ttBEZ)) {
         if (TConstant* constant = GetConstant(tokens.First().Text)) {
@@ -142,11 +149,13 @@ std::unique_ptr<TExpr> TScript::ReadValue(TTokenList& tokens) {
     return ReadVar(tokens);
 }
 
+// ReadVar: name [ "[" expr "]" ]
 std::unique_ptr<TVarExpr> TScript::ReadVar(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
     return ReadVarItem(tokens, FindDataItem(tokens.First().Text), true);
 }
 
+// ReadVarItem: name [ "[" expr "]" ]           (the name looked up already)
 std::unique_ptr<TVarExpr> TScript::ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction) {
     const int32_t position = tokens.First().Position;
     TVariable* variable = item ? item->AsVariable() : GetVariable(tokens.First().Text);
@@ -165,6 +174,7 @@ std::unique_ptr<TVarExpr> TScript::ReadVarItem(TTokenList& tokens, TDataItem* it
     return std::make_unique<TVarExpr>(variable, position);
 }
 
+// ReadConstValue: integer | float | string { string }
 std::unique_ptr<TExpr> TScript::ReadConstValue(TTokenList& tokens) {
     fw::Variant value;
     if (Test(tokens, ttInteger)) {

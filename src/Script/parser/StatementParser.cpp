@@ -6,6 +6,7 @@
 
 namespace Script {
 
+// ReadScript: SCRIPT { CONST const } { block ( ";" | end of text ) }
 std::unique_ptr<TFuncExpr> TScript::ReadScript(TTokenList& tokens) {
     if (!TestDelete(tokens, ttBEZ, "SCRIPT")) return nullptr;
     auto root = std::make_unique<TFuncExpr>(this, "SCRIPT", -1);
@@ -17,6 +18,7 @@ std::unique_ptr<TFuncExpr> TScript::ReadScript(TTokenList& tokens) {
     return root;
 }
 
+// ReadConst: [ name "=" expr ] ";"             (after CONST)
 void TScript::ReadConst(TTokenList& tokens) {
     if (Test(tokens, ttBEZ)) {
         std::string name = tokens.First().Text;
@@ -33,6 +35,7 @@ void TScript::ReadConst(TTokenList& tokens) {
     Expect(tokens, ";", cpeSemiExpected);
 }
 
+// ReadBlock: BEGIN { block ( ";" | before END ) } END | ";" | instr
 std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttBEGIN)) {
@@ -48,6 +51,7 @@ std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
     return ReadInstr(tokens);
 }
 
+// ReadInstr: IF if | WHILE while | REPEAT repeat | FOR for | assign | call | nothing
 std::unique_ptr<TExpr> TScript::ReadInstr(TTokenList& tokens) {
     if (TestDelete(tokens, ttIF)) return ReadIf(tokens);
     if (TestDelete(tokens, ttWHILE)) return ReadWhile(tokens);
@@ -58,6 +62,7 @@ std::unique_ptr<TExpr> TScript::ReadInstr(TTokenList& tokens) {
     return NewCall(this, "BEGIN");
 }
 
+// ReadIf: IF expr THEN block [ELSE block]
 std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
     auto condition = ReadExpr(tokens);
     Expect(tokens, ttTHEN, cpeThenExpected);
@@ -76,6 +81,7 @@ std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
     return node;
 }
 
+// ReadWhile: WHILE expr DO block
 std::unique_ptr<TExpr> TScript::ReadWhile(TTokenList& tokens) {
     auto node = NewCall(this, "WHILE");
     AddChecked(*this, *node, ReadExpr(tokens));
@@ -84,6 +90,7 @@ std::unique_ptr<TExpr> TScript::ReadWhile(TTokenList& tokens) {
     return node;
 }
 
+// ReadRepeat: REPEAT { block ( ";" | before UNTIL ) } UNTIL expr
 std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
     auto node = NewCall(this, "REPEAT");
     std::vector<std::unique_ptr<TExpr>> body;
@@ -97,6 +104,7 @@ std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
     return node;
 }
 
+// ReadFor: FOR var [ ":=" expr ( TO | DOWNTO ) expr DO block ]
 std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
     auto node = NewCall(this, "FOR");
     AddChecked(*this, *node, ReadVar(tokens));
@@ -116,6 +124,7 @@ std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
     return node;
 }
 
+// ReadAssign: var ":=" expr
 std::unique_ptr<TExpr> TScript::ReadAssign(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
     auto node = std::make_unique<TFuncExpr>(this, "SET", tokens.First().Position);
