@@ -99,6 +99,14 @@ TEST(Nesting, DeeperTextsAreRefusedWithAPosition) {
     }
 }
 
+TEST(Nesting, BracketsAndAChainInsideThemCountTogether) {
+    // Each bracket opens two reader levels; the chain below them adds its
+    // tree levels: 3 + 2 * 100 + 797 is the limit.
+    auto text = [](int chain) { return "X := " + Repeat("(", 100) + "1" + Repeat(" + 1", chain) + Repeat(")", 100); };
+    EXPECT_EQ(Outcome(text(797)), "ok");
+    EXPECT_NE(Outcome(text(798)).find(kTooDeep), std::string::npos);
+}
+
 TEST(Nesting, OrdinaryGeneratedExpressionsStayWellWithin) {
     std::string expr = "1";
     for (int i = 0; i < 400; ++i) expr += (i % 3 == 0 ? " * 2" : i % 3 == 1 ? " + 3" : " - 1");

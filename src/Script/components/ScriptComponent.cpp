@@ -6,6 +6,7 @@
 #include "Script/components/Funcs.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
+#include "Script/framework/CharCase.h"
 #include "Script/framework/Properties.h"
 #include "Script/framework/SysUtils.h"
 #include "Script/parser/Parser.h"
@@ -70,8 +71,8 @@ void TScript::Notification(fw::TComponent* component, fw::TOperation operation) 
 namespace {
 // Names from the parser arrive folded already; only others need a copy.
 bool NeedsFolding(std::string_view name) noexcept {
-    for (unsigned char c : name)
-        if ((c >= 'a' && c <= 'z') || c >= 0xE0) return true;
+    for (char c : name)
+        if (fw::AnsiUpper(c) != c) return true;
     return false;
 }
 }  // namespace

@@ -140,8 +140,8 @@ struct TNamedValue {
 namespace detail {
 
 // Where a value being read sits, rendered only for a message. At the top a
-// name ("Variable LIST"), or a name and a number ("Argument" 2); below it
-// an element of the array above, Index its index.
+// name ("Variable LIST"), or no name and an argument's number (rendered
+// "Argument 2"); below it an element of the array above, Index its index.
 struct TPlace {
     std::string_view Name;
     const TPlace* Parent = nullptr;
