@@ -24,9 +24,10 @@ namespace Script {
 // what takes a machine down.
 constexpr uint64_t kDefaultMaxMemory = uint64_t(1) << 30;
 
-// How deep the parsers nest and how deep a compiled tree may be. Chosen so
-// that evaluating, parsing and releasing a tree at the limit fit a thread
-// with a 1 MiB stack.
+// How deeply a text may nest: at any point of reading, the reader levels
+// open there plus the tree levels built below it (the parser's CheckLimit).
+// Chosen so that evaluating, parsing and releasing a tree at the limit fit
+// a thread with a 1 MiB stack.
 constexpr int kMaxNesting = 1000;
 
 struct TLimits {

@@ -82,8 +82,7 @@ Number StringToNumber(const Variant& v) {
         n.isFloat = true;
         return n;
     }
-    throw EConvertError("Could not convert variant of type (%s) into type (%s)",
-                        {VarTypeName(v.Type()), VarTypeName(varDouble)});
+    VarCastError(v.Type(), VarTypeName(varDouble));
 }
 
 Number ToNumber(const Variant& v, Kind k) {
