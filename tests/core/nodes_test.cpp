@@ -54,7 +54,8 @@ TEST(VarNode, KindRuleOnAssignment) {
 
 TEST(VarNode, ConstantNameIsRefused) {
     Fixture f;
-    EXPECT_THROW(Var(f.script, "TRUE"), ESyntaxError);
+    EXPECT_EQ(f.script.GetVariable("TRUE"), nullptr);
+    EXPECT_THROW(Var(f.script, "TRUE"), fw::Exception);
 }
 
 class ElementNode : public ::testing::Test {
