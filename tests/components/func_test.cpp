@@ -564,5 +564,30 @@ TEST_F(Properties, PublishedInOrderStoredWithoutDefault) {
     EXPECT_EQ(func.Funcs(), &library);
 }
 
+// A host function's declaration written back reads to the same descriptor;
+// built-ins show the kinds their parameters take.
+TEST(DeclarationOf, WritesTheGrammarBack) {
+    TFuncs library;
+    for (const char* text : {"F(INTEGER, VAR STRING, FUNC BOOLEAN, MULT OPEN): ADD", "G()", "H(ARRAY): ALL",
+                             "K(VAR ALL)"}) {
+        SCOPED_TRACE(text);
+        TFunc func;
+        func.SetDeclaration(text);
+        func.SetFuncs(&library);
+        const std::string written = DeclarationOf(*func.Registered());
+        EXPECT_EQ(written, text);
+        TFunc again;
+        again.SetDeclaration(written);
+        EXPECT_EQ(again.ParamFlags(), func.ParamFlags());
+        EXPECT_EQ(again.ResultFlags(), func.ResultFlags());
+    }
+    auto builtin = [&](const char* name) { return DeclarationOf(*library.GetFunction(name)); };
+    EXPECT_EQ(builtin("COPY"), "COPY(STRING, INTEGER, INTEGER): STRING");
+    EXPECT_EQ(builtin("NOW"), "NOW(): FLOAT");
+    EXPECT_EQ(builtin("LENGTH"), "LENGTH(STRING/ARRAY): INTEGER");
+    EXPECT_EQ(builtin("ARRAY"), "ARRAY(VAR ARRAY/VOID, INTEGER)");
+    EXPECT_EQ(builtin("FORMAT"), "FORMAT(STRING, ADD OPEN): STRING");
+}
+
 }  // namespace
 }  // namespace Script

@@ -126,3 +126,18 @@ TEST(FunctionLibrary, CompiledCallsOutliveDeletedDescriptors) {
     tree->Eval(v);
     EXPECT_EQ(calls, 1);
 }
+
+TEST(ScriptComponent, VariablesListsTheVariablesInTheirOrder) {
+    TFuncs library;
+    TScript s;
+    s.SetFuncs(&library);
+    s.SetText("CONST K = 1; B := K; A := B + 1; C := A");
+    s.Compile();
+    s.SetVar("Preset", fw::VarFromInt(7));
+    std::vector<std::string> names;
+    for (TVariable* v : s.Variables()) names.push_back(v->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "A", "C", "PRESET"}));
+    EXPECT_TRUE(s.Variables()[0]->Value.IsEmpty());
+    s.Execute();
+    EXPECT_EQ(s.Variables()[2]->Value.IntValue(), 2);
+}

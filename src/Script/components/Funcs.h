@@ -44,4 +44,11 @@ private:
     std::unordered_map<std::string_view, size_t> index_;
 };
 
+// A descriptor's signature in the declaration grammar of TFunc, as a person
+// reads it: "COPY(STRING, INTEGER, INTEGER): STRING", "NOW(): FLOAT". A host
+// function's reads back to the same descriptor; a built-in parameter that
+// takes kinds no single word names shows their words joined by "/"
+// ("LENGTH(STRING/ARRAY): INTEGER"), which the grammar does not read.
+std::string DeclarationOf(const TFunction& function);
+
 }  // namespace Script

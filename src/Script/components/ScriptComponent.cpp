@@ -152,6 +152,13 @@ fw::Variant TScript::GetVar(const std::string& name) {
 
 fw::Variant TScript::GetScriptResult() { return GetVar("RESULT"); }
 
+std::vector<TVariable*> TScript::Variables() const {
+    std::vector<TVariable*> variables;
+    for (const auto& item : items_)
+        if (TVariable* variable = item->AsVariable()) variables.push_back(variable);
+    return variables;
+}
+
 void TScript::RefuseWhileRunning(const char* what) const {
     if (running_ > 0 || compiling_) throw fw::Exception(FmtLoadStr(msgScriptRunning, {what}));
 }

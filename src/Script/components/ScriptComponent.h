@@ -62,6 +62,9 @@ public:
     void SetVar(const std::string& name, const fw::Variant& value);
     fw::Variant GetVar(const std::string& name);
     fw::Variant GetScriptResult();
+    // The variables, in the order they came to be (presets, then as the
+    // script named them); one that nothing assigned holds an empty value.
+    std::vector<TVariable*> Variables() const;
     // The same with plain C++ values (core/HostValues.h): SetVar("N", 5),
     // SetVar("NAMES", std::vector<std::string>{...}), GetVar<int>("RESULT").
     // GetVar<T> raises fw::Exception naming the variable when it holds no

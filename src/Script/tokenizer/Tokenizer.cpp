@@ -99,7 +99,9 @@ struct Pending {
 
 }  // namespace
 
-void Tokenize(std::string_view text, TTokenList& tokens) {
+void Tokenize(std::string_view text, TTokenList& tokens) { machine::TokenizeToEnd(text, tokens); }
+
+machine::TStateId machine::TokenizeToEnd(std::string_view text, TTokenList& tokens) {
     LastPos = -1;
     if (text.size() > kMaxTextLength) TextTooLong();
 
@@ -251,6 +253,7 @@ void Tokenize(std::string_view text, TTokenList& tokens) {
     }
     // A token still pending here (an open string or comment, trailing
     // blanks) is dropped.
+    return static_cast<TStateId>(state);
 }
 
 bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text) {
