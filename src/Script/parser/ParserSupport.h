@@ -7,7 +7,6 @@
 #include "Script/core/Function.h"
 #include "Script/core/Limits.h"
 #include "Script/errors/ScriptExceptions.h"
-#include "Script/framework/SysUtils.h"
 #include "Script/parser/Parser.h"
 #include "Script/tokenizer/Tokenizer.h"
 
@@ -38,13 +37,6 @@ private:
 inline void AddChecked(TFuncExpr& node, std::unique_ptr<TExpr> arg) {
     node.AddArg(std::move(arg));
     if (node.Height() > static_cast<uint32_t>(kMaxNesting)) TNestingGuard::TooDeep();
-}
-
-inline std::shared_ptr<TFunction> TParser::LookUpFunction(std::string_view name, int32_t pos) const {
-    const std::string folded = fw::AnsiUpperCase(name);
-    std::shared_ptr<TFunction> function = names_.FindFunction(folded);
-    if (!function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {folded}), pos);
-    return function;
 }
 
 inline std::unique_ptr<TFuncExpr> NewCall(const TParser& parser, std::string_view name, int32_t pos = LastPos) {

@@ -107,7 +107,7 @@ std::unique_ptr<TExpr> TParser::ReadFor(TTokenList& tokens) {
     else
         ScanError(LoadStr(cpeToExpected));
     AddChecked(*node, ReadExpr(tokens));
-    AddChecked(*node, std::make_unique<TConstExpr>(nullptr, fw::VarFromInt(step), -1));
+    AddChecked(*node, std::make_unique<TConstExpr>(fw::VarFromInt(step), -1));
     if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
     AddChecked(*node, ReadBlock(tokens));
     return node;
