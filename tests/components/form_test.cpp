@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Script/builtins/Builtins.h"
 #include "Script/components/Func.h"
 #include "Script/components/Funcs.h"
 #include "Script/components/ScriptComponent.h"
@@ -214,7 +215,7 @@ TEST_P(MalformedFormTest, RaisesAndLeavesTheRootAsItWas) {
     }
     ASSERT_EQ(root.ComponentCount(), 1);
     EXPECT_EQ(root.Components(0), existing);
-    EXPECT_EQ(existing->Count(), 45);
+    EXPECT_EQ(existing->Count(), kBuiltinCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/Messages.h"
+#include "Script/builtins/Builtins.h"
 #include "Script/components/Func.h"
 #include "Script/components/Funcs.h"
 #include "Script/components/ScriptComponent.h"
@@ -257,7 +258,7 @@ TEST_F(Attach, DesignModeRegistersNothing) {
     func->SetDeclaration("F()");
     func->SetFuncs(designed);
     EXPECT_EQ(func->Funcs(), designed);
-    EXPECT_EQ(designed->Count(), 45);
+    EXPECT_EQ(designed->Count(), kBuiltinCount);
     EXPECT_EQ(func->Registered(), nullptr);
     delete designed;  // the reference still goes with the library
     EXPECT_EQ(func->Funcs(), nullptr);
@@ -335,7 +336,7 @@ TEST_F(Lifetime, DestroyedComponentLeavesTheLibrary) {
         EXPECT_NE(library.GetFunction("GONE"), nullptr);
     }
     EXPECT_EQ(library.GetFunction("GONE"), nullptr);
-    EXPECT_EQ(library.Count(), 45);
+    EXPECT_EQ(library.Count(), kBuiltinCount);
 }
 
 TEST_F(Lifetime, LibraryDestroyedFirstThenComponent) {

@@ -81,13 +81,14 @@ TEST(ScriptComponent, OwnerDestroysWhatItOwns) {
 
 TEST(FunctionLibrary, HoldsTheBuiltinsInOrder) {
     TFuncs lib;
-    ASSERT_EQ(lib.Count(), 45);
+    ASSERT_EQ(lib.Count(), kBuiltinCount);
     const char* names[] = {"SCRIPT", "BEGIN", "SET", "ARRAY", "'ELEMENT", "TYPE", "IF", "ELSE", "WHILE",
                            "REPEAT", "FOR", ">", "<", "=", "<>", ">=", "<=", "NOT", "AND", "OR", "XOR",
                            "~", "+", "-", "*", "/", "DIV", "MOD", "INC", "DEC", "ROUND", "TRUNC", "INT",
                            "FRAC", "LENGTH", "INSERT", "DELETE", "COPY", "POS", "STRTOINT", "INTTOSTR",
                            "FORMAT", "NOW", "FORMATDATETIME", "COPYRIGHT"};
-    for (int i = 0; i < 45; ++i) EXPECT_EQ(lib.Functions(i)->Name, names[i]);
+    static_assert(sizeof names / sizeof names[0] == kBuiltinCount);
+    for (int i = 0; i < kBuiltinCount; ++i) EXPECT_EQ(lib.Functions(i)->Name, names[i]);
     EXPECT_EQ(lib.GetFunction("BEGIN"), lib.Functions(1));
     EXPECT_NE(lib.GetFunction("SCRIPT"), lib.GetFunction("BEGIN"));
     EXPECT_NE(dynamic_cast<TBeginFunc*>(lib.GetFunction("SCRIPT")), nullptr);
@@ -103,7 +104,7 @@ TEST(FunctionLibrary, AddAndDelete) {
     TFuncs lib;
     auto dup = std::make_shared<TCompFunction>("begin", atVoid, std::vector<TArgType>{atVoid});
     EXPECT_EQ(MessageOf([&] { lib.AddFunction(dup); }), "A function with this name (\"BEGIN\") is already existing");
-    EXPECT_EQ(lib.Count(), 45);
+    EXPECT_EQ(lib.Count(), kBuiltinCount);
 
     TFunction* builtin = lib.GetFunction("BEGIN");
     lib.DeleteFunction(builtin);

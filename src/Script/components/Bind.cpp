@@ -31,7 +31,7 @@ namespace detail {
 TBinding MakeBinding(TFuncs& library, std::string_view name, const std::string& declaration,
                      TOnEvalEvent handler) {
     if (!IsFunctionName(name))
-        throw fw::Exception(fw::Format("Bind: \"%s\" is not a name a script can call", {name}));
+        throw fw::Exception(FmtLoadStr(msgBindNotCallable, {name}));
     auto func = std::make_unique<TFunc>();
     func->SetDeclaration(declaration);
     func->SetOnEval(std::move(handler));

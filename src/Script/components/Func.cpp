@@ -4,6 +4,7 @@
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/FormStream.h"
 #include "Script/framework/Properties.h"
+#include "Script/parser/ParserSupport.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
@@ -53,7 +54,7 @@ std::vector<fw::TPropInfo> TFunc::PublishedProperties() {
     funcs.SetComponent = [this](fw::TComponent* c) {
         auto* library = dynamic_cast<TFuncs*>(c);
         if (c && !library)
-            throw fw::Exception(fw::Format("Funcs: %s is not a TFuncs", {std::string(c->ClassName())}));
+            throw fw::Exception(FmtLoadStr(msgNotAFuncs, {std::string(c->ClassName())}));
         SetFuncs(library);
     };
     props.push_back(std::move(funcs));

@@ -1,6 +1,6 @@
 #pragma once
 // TFuncs: the library of functions a script may call. A new library holds
-// the 45 built-ins; hosts add their own with TFunc components or directly.
+// the built-ins; hosts add their own with TFunc components or directly.
 // Descriptors are shared with the TFunc that registered one and with every
 // compiled call node, and live while any of them refers to them.
 

@@ -6,6 +6,7 @@
 #include "Script/components/Funcs.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
+#include "Script/framework/CharCase.h"
 #include "Script/framework/Properties.h"
 #include "Script/framework/SysUtils.h"
 #include "Script/parser/Parser.h"
@@ -20,6 +21,11 @@ TScript::TScript(fw::TComponent* owner) : fw::TComponent(owner) {
     AddDataItem(std::make_unique<TConstant>("INTEGER", fw::VarFromInt(atInteger)));
     AddDataItem(std::make_unique<TConstant>("FLOAT", fw::VarFromInt(atFloat)));
     AddDataItem(std::make_unique<TConstant>("BOOLEAN", fw::VarFromInt(atBoolean)));
+}
+
+TScript::TScript(TFuncs& functions, std::string text, fw::TComponent* owner) : TScript(owner) {
+    SetFunctions(&functions);
+    SetText(std::move(text));
 }
 
 TScript::~TScript() {
@@ -65,8 +71,8 @@ void TScript::Notification(fw::TComponent* component, fw::TOperation operation) 
 namespace {
 // Names from the parser arrive folded already; only others need a copy.
 bool NeedsFolding(std::string_view name) noexcept {
-    for (unsigned char c : name)
-        if ((c >= 'a' && c <= 'z') || c >= 0xE0) return true;
+    for (char c : name)
+        if (fw::AnsiUpper(c) != c) return true;
     return false;
 }
 }  // namespace
@@ -217,12 +223,15 @@ void TScript::Compile() {
     });
 }
 
-void TScript::Execute() {
+void TScript::Execute() { Execute({}); }
+
+void TScript::Execute(std::initializer_list<TNamedValue> presets) {
     RefuseWhileRunning("Execute");
     // One run for the compile that Execute may start and the execution.
     TRunScope scope(run_, TRunScope::TPhase::Execute);
     if (!compiled_) Compile();
     if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));
+    for (const TNamedValue& preset : presets) SetVar(preset.Name, preset.Value);
     struct RunningFlag {
         int& running;
         explicit RunningFlag(int& r) : running(r) { ++running; }

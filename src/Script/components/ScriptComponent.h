@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ class TFuncs;
 class TScript : public fw::TComponent {
 public:
     explicit TScript(fw::TComponent* owner = nullptr);
+    // A script on a library, with its text: Functions and Text set at once.
+    TScript(TFuncs& functions, std::string text, fw::TComponent* owner = nullptr);
     ~TScript() override;
 
     const char* ClassName() const override { return "TScript"; }
@@ -72,12 +75,23 @@ public:
     T GetVar(const std::string& name) {
         return FromVariant<T>(GetVar(name), detail::VariablePlace(name));
     }
+    // The same, or `fallback` while the variable holds no value; a value of
+    // another kind still raises.
+    template <typename T>
+    T GetVar(const std::string& name, T fallback) {
+        const fw::Variant value = GetVar(name);
+        return value.IsEmpty() ? fallback : FromVariant<T>(value, detail::VariablePlace(name));
+    }
 
     void Compile();
     void Execute();
+    // Compiles when the text is not compiled (which clears the variables),
+    // then presets the variables with the values, then runs:
+    // Execute({{"RATE", 0.1}, {"PRICES", std::vector<double>{40, 25.5}}}).
+    void Execute(std::initializer_list<TNamedValue> presets);
     bool Compiled() const noexcept { return compiled_; }
 
-    // Limits on each Compile and Execute; exceeding one raises ERuntimeError
+    // Limits on each Compile and Execute; exceeding one raises ERuntimeAbort
     // at the call (while compiling: the token) where it happened. A new
     // limit applies from the next Compile or Execute.
     // Bytes of string and array values a run may hold besides what its

@@ -166,6 +166,12 @@ void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
         }
         if (!(t & atOpen)) t = atVoid;
     }
+    // Weaker than it looks, on purpose: every argument for a parameter that
+    // is not OPEN has turned t into VOID, so this fires only for a call
+    // without arguments whose first parameter is neither OPEN nor VOID. A
+    // call with fewer arguments than parameters reaches the body, which is
+    // how INC and DEC take their optional amount; a body that reads a
+    // missing argument fails there instead (TArgs::Missing).
     if (count < static_cast<size_t>(ParamCount) && !(t & atOpen) && t != atVoid)
         throw ERTE(FmtLoadStr(rteTooLessArguments, {Name}));
 

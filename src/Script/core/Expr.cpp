@@ -26,7 +26,7 @@ TVarExpr::TVarExpr(TVariable* variable, int32_t pos) : TVarExpr(TExprKind::Var, 
 
 TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
     : TExpr(kind, pos), Variable(variable) {
-    if (!Variable) throw fw::Exception("A variable node needs a variable");
+    if (!Variable) throw fw::Exception(LoadStr(msgNodeNeedsVariable));
     Name = Variable->Name;
 }
 
@@ -51,7 +51,7 @@ void TVarExpr::Redim(int32_t highBound) { fw::VarArrayRedim(Variable->Value, hig
 
 TArrayExpr::TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos)
     : TVarExpr(TExprKind::Array, variable, pos), Index(std::move(index)) {
-    if (!Index) throw fw::Exception("An array element node needs an index expression");
+    if (!Index) throw fw::Exception(LoadStr(msgNodeNeedsIndex));
     height_ = Index->Height() + 1;
 }
 

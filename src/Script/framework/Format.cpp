@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Script/framework/CharCase.h"
 #include "Script/framework/Exception.h"
 #include "Script/framework/FormatSettings.h"
 #include "Script/framework/SysUtils.h"
@@ -40,8 +41,6 @@ constexpr int64_t kMaxWidth = 1 << 20;
     message.append("Format '").append(format).append("' invalid or incompatible with argument");
     throw EConvertError(std::move(message));
 }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool IsIntegerKind(const FormatArg& a) {
     return a.GetKind() == FormatArg::Kind::Integer || a.GetKind() == FormatArg::Kind::Int64;
@@ -145,7 +144,7 @@ private:
             precision = !p.present ? 0 : (p.value < 0 ? -1 : p.value);
         }
         if (i >= n) Fail();
-        const char type = Upper(format_[i++]);
+        const char type = AsciiUpper(format_[i++]);
         const size_t start = out_.size();
         switch (type) {
             case '%': out_ += '%'; break;
@@ -185,7 +184,7 @@ private:
             out_.append(static_cast<size_t>(precision - len), '0');
         }
         if (base == 16) {
-            for (char* p = buf; p < res.ptr; ++p) *p = Upper(*p);
+            for (char* p = buf; p < res.ptr; ++p) *p = AsciiUpper(*p);
         }
         out_.append(buf, res.ptr);
     }

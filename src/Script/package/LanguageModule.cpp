@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Script/framework/CharCase.h"
+
 namespace Script {
 namespace {
 
@@ -27,20 +29,16 @@ TLoaded& Loaded() {
     return loaded;
 }
 
-const TMessageEntry* FindMessage(std::string_view key) {
+// A line's key: a message's numeric id or its identifier.
+const TMessageEntry* MessageOfKey(std::string_view key) {
     int32_t id = 0;
     bool numeric = !key.empty();
     for (char c : key)
         if (c < '0' || c > '9') numeric = false;
-    if (numeric && key.size() <= 6) {
-        for (char c : key) id = id * 10 + (c - '0');
-        for (const auto& e : MessageTable())
-            if (e.Id == id) return &e;
-        return nullptr;
-    }
-    for (const auto& e : MessageTable())
-        if (key == e.Identifier) return &e;
-    return nullptr;
+    if (!numeric) return FindMessage(key);
+    if (key.size() > 6) return nullptr;
+    for (char c : key) id = id * 10 + (c - '0');
+    return FindMessage(id);
 }
 
 // The conversion letters of a text's format directives, in order; false for
@@ -53,8 +51,7 @@ bool Placeholders(std::string_view text, std::string& letters) {
         if (i < text.size() && text[i] == '%') continue;
         while (i < text.size() && (text[i] == '-' || text[i] == '.' || (text[i] >= '0' && text[i] <= '9'))) ++i;
         if (i >= text.size() || text[i] == ':' || text[i] == '*') return false;
-        char c = text[i];
-        letters += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        letters += fw::AsciiLower(text[i]);
     }
     return true;
 }
@@ -88,8 +85,7 @@ bool ReadFile(const std::string& path, std::string& contents) {
 void ReleaseLocked(TLoaded& loaded) {
     for (const auto& [id, text] : loaded.texts) {
         if (LoadStr(id) != text) continue;  // replaced by the host since
-        for (const auto& e : MessageTable())
-            if (e.Id == id) SetMessageText(id, e.Text);
+        if (const TMessageEntry* e = FindMessage(id)) SetMessageText(id, e->Text);
     }
     loaded.texts.clear();
     loaded.file.clear();
@@ -109,7 +105,7 @@ TMessageFile ParseMessageFile(std::string_view contents) {
         std::string_view trimmed = Trim(line);
         if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == ';') continue;
         size_t eq = line.find('=');
-        const TMessageEntry* entry = eq == std::string_view::npos ? nullptr : FindMessage(Trim(line.substr(0, eq)));
+        const TMessageEntry* entry = eq == std::string_view::npos ? nullptr : MessageOfKey(Trim(line.substr(0, eq)));
         std::string_view text = eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
         if (!entry || !Placeholders(entry->Text, expected) || !Placeholders(text, found) || found != expected) {
             ++result.IgnoredLines;

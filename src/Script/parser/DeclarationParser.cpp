@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/parser/ParserSupport.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
@@ -29,12 +30,14 @@ std::string_view TypeWordOf(TArgType kinds) noexcept {
     return {};
 }
 
+// ReadParamParam: [ VAR | FUNC ]
 TArgType ReadParamParam(TTokenList& tokens) {
     if (TestDelete(tokens, ttBEZ, "VAR")) return atVar;
     if (TestDelete(tokens, ttBEZ, "FUNC")) return atFunc;
     return 0;
 }
 
+// ReadParam: [ VAR | FUNC ] type [ OPEN ]
 TArgType ReadParam(TTokenList& tokens) {
     TArgType flags = ReadParamParam(tokens);
     bool typed = false;
@@ -50,17 +53,18 @@ TArgType ReadParam(TTokenList& tokens) {
     return flags;
 }
 
+// ReadProcedure: name "(" ( ")" | param { "," param } ")" ) [ ":" param ]
 void ReadProcedure(TTokenList& tokens, TDeclaration& declaration) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeNameExpected));
     declaration.Name = tokens.First().Text;
     tokens.Delete0();
-    if (!TestDelete(tokens, ttNone, "(")) ScanError(LoadStr(cpeBrackLeftExpected));
+    Expect(tokens, "(", cpeBrackLeftExpected);
     if (TestDelete(tokens, ttNone, ")")) {
         declaration.Params.push_back(atVoid);
     } else {
         declaration.Params.push_back(ReadParam(tokens));
         while (TestDelete(tokens, ttNone, ",")) declaration.Params.push_back(ReadParam(tokens));
-        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
+        Expect(tokens, ")", cpeBrackRightExpected);
     }
     if (TestDelete(tokens, ttNone, ":"))
         declaration.Result = ReadParam(tokens);

@@ -34,8 +34,7 @@ constexpr TOperator kMultiplications[] = {
 // would: skip blanks, note the position, compare.
 template <size_t N>
 const TOperator* TakeOperator(TTokenList& tokens, const TOperator (&ops)[N]) {
-    Test(tokens, ttNone);
-    if (tokens.Empty()) return nullptr;
+    if (AtEnd(tokens)) return nullptr;
     const TToken& first = tokens.First();
     for (const TOperator& op : ops) {
         if (first.TokenType == op.type && (op.text.empty() || first.Text == op.text)) {
@@ -51,8 +50,8 @@ std::unique_ptr<TExpr> ReadBinary(TParser* parser, TTokenList& tokens, const TOp
     std::unique_ptr<TExpr> left = next();
     while (const TOperator* op = TakeOperator(tokens, ops)) {
         auto node = NewCall(*parser, op->node);
-        AddChecked(*node, std::move(left));
-        AddChecked(*node, next());
+        AddChecked(*parser, *node, std::move(left));
+        AddChecked(*parser, *node, next());
         left = std::move(node);
     }
     return left;
@@ -60,34 +59,38 @@ std::unique_ptr<TExpr> ReadBinary(TParser* parser, TTokenList& tokens, const TOp
 
 }  // namespace
 
+// ReadExpr: add { ( "=" | "<" | ">" | "<=" | ">=" | "<>" ) add }
 std::unique_ptr<TExpr> TParser::ReadExpr(TTokenList& tokens) {
     TNestingGuard guard(*this);
     return ReadBinary(this, tokens, kComparisons, [&] { return ReadExprAdd(tokens); });
 }
 
+// ReadExprAdd: mult { ( "+" | "-" | OR | XOR ) mult }
 std::unique_ptr<TExpr> TParser::ReadExprAdd(TTokenList& tokens) {
     return ReadBinary(this, tokens, kAdditions, [&] { return ReadExprMult(tokens); });
 }
 
+// ReadExprMult: term { ( "*" | "/" | MOD | DIV | AND ) term }
 std::unique_ptr<TExpr> TParser::ReadExprMult(TTokenList& tokens) {
     return ReadBinary(this, tokens, kMultiplications, [&] { return ReadTerm(tokens); });
 }
 
+// ReadTerm: "-" term | NOT term | "(" expr ")" | name arguments | constant | var | literal
 std::unique_ptr<TExpr> TParser::ReadTerm(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttNone, "-")) {
         auto node = NewCall(*this, "~");
-        AddChecked(*node, ReadTerm(tokens));
+        AddChecked(*this, *node, ReadTerm(tokens));
         return node;
     }
     if (TestDelete(tokens, ttNOT)) {
         auto node = NewCall(*this, "NOT");
-        AddChecked(*node, ReadTerm(tokens));
+        AddChecked(*this, *node, ReadTerm(tokens));
         return node;
     }
     if (TestDelete(tokens, ttNone, "(")) {
         auto inner = ReadExpr(tokens);
-        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
+        Expect(tokens, ")", cpeBrackRightExpected);
         return inner;
     }
     if (Test(tokens, ttBEZ)) {
@@ -113,6 +116,7 @@ std::unique_ptr<TExpr> TParser::ReadTerm(TTokenList& tokens) {
     return literal;
 }
 
+// ReadFunc: name arguments
 std::unique_ptr<TFuncExpr> TParser::ReadFunc(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeNameExpected));
     auto node = NewCall(*this, tokens.First().Text, tokens.First().Position);
@@ -128,20 +132,23 @@ std::shared_ptr<TFunction> TParser::LookUpFunction(std::string_view name, int32_
     return function;
 }
 
+// ReadArguments: [ "(" [ expr { "," expr } ] ")" ]
 void TParser::ReadArguments(TTokenList& tokens, TFuncExpr& node) {
     if (TestDelete(tokens, ttNone, "(") && !TestDelete(tokens, ttNone, ")")) {
         do {
-            AddChecked(node, ReadExpr(tokens));
+            AddChecked(*this, node, ReadExpr(tokens));
         } while (TestDelete(tokens, ttNone, ","));
-        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
+        Expect(tokens, ")", cpeBrackRightExpected);
     }
 }
 
+// ReadVar: name [ "[" expr "]" ]
 std::unique_ptr<TVarExpr> TParser::ReadVar(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
     return ReadVarItem(tokens, names_.FindDataItem(tokens.First().Text), true);
 }
 
+// ReadVarItem: name [ "[" expr "]" ]           (the name looked up already)
 std::unique_ptr<TVarExpr> TParser::ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction) {
     const int32_t position = tokens.First().Position;
     TVariable* variable = item ? item->AsVariable() : names_.GetVariable(tokens.First().Text);
@@ -152,14 +159,15 @@ std::unique_ptr<TVarExpr> TParser::ReadVarItem(TTokenList& tokens, TDataItem* it
         ScanError(FmtLoadStr(cpeNameAlreadyExists, {variable->Name}));
     if (TestDelete(tokens, ttNone, "[")) {
         auto index = ReadExpr(tokens);
-        if (!TestDelete(tokens, ttNone, "]")) ScanError(LoadStr(cpeArrayBracketExpected));
+        Expect(tokens, "]", cpeArrayBracketExpected);
         auto node = std::make_unique<TArrayExpr>(variable, std::move(index), position);
-        if (node->Height() > static_cast<uint32_t>(kMaxNesting)) TNestingGuard::TooDeep();
+        CheckLimit(*this, *node);
         return node;
     }
     return std::make_unique<TVarExpr>(variable, position);
 }
 
+// ReadConstValue: integer | float | string { string }
 std::unique_ptr<TExpr> TParser::ReadConstValue(TTokenList& tokens) {
     fw::Variant value;
     if (Test(tokens, ttInteger)) {
