@@ -122,6 +122,26 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "S := ''; FOR I := 1 TO 20 DO BEGIN S := S + 'x'; WRITE(S) END; RESULT := S",
         "X := 1.5; X := X + 1; RESULT := X",
         "X := 1; X := X + 1.5",
+        // Elements at plain indexes: read and stored in place, or not.
+        "ARRAY(A, 3); A[1] := 2; B := A; A[1] := 5; RESULT := B[1] * 10 + A[1]",
+        "ARRAY(A, 3); A[0] := 1; A[0] := 'x'",
+        "ARRAY(A, 3); A[0] := 'x'; A[0] := A[0] + 'y'; RESULT := A[0]",
+        "ARRAY(A, 3); I := 3; A[I] := 1",
+        "ARRAY(A, 3); I := -1; RESULT := A[I]",
+        "ARRAY(A, 3); A[1.5] := 1; RESULT := A[2]",
+        "ARRAY(A, 3); A[0] := TRUE; RESULT := A[0] + 1",
+        "ARRAY(A, 3); A[0] := 1; RESULT := NOT A[0]",
+        "ARRAY(A, 2); ARRAY(B, 2); A[0] := B; B[0] := 1; RESULT := LENGTH(A[0])",
+        "X := 5; A := 1; A[0] := 1",
+        "ARRAY(A, 3); I := 0; A[I] := BUMP(I); RESULT := A[0] * 10 + I",
+        "ARRAY(A, 3); A[0] := 2; FOR I := 0 TO A[0] DO A[I] := I; RESULT := A[2]",
+        // FOR's limits: taken in order, converted once all are taken.
+        "FOR I := 'a' + 'b' TO BUMP(K) DO RESULT := I",
+        "K := 0; FOR I := 1 TO 3 DO K := K + I; RESULT := K * 100 + I",
+        "FOR I := 3 DOWNTO 1 DO I := I - 1; RESULT := I",
+        "I := 'x'; FOR I := 1 TO 2 DO RESULT := I",
+        "FOR I := 1 TO 3 DO I := 'a'",
+        "FOR I := 2147483646 TO 2147483647 DO K := I; RESULT := K",
     };
     for (const char* text : scripts) {
         TRunOptions options;

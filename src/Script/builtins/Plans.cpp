@@ -369,6 +369,30 @@ TPlan SelectBegin(const TFuncExpr& node) noexcept {
     return &BeginPlan;
 }
 
+// SET(element, value) where the index is plain: the index is taken, and
+// cached, before the value, as the type query takes it; an inline value
+// over an inline element of its kind (or an empty one) of an array no other
+// value shares is stored in place, anything else by the element's store.
+template <TShape V>
+inline void StoreAtPlainIndex(TFuncExpr& node, TArrayExpr& element, int32_t index, Variant& result) {
+    element.CachedIndex = index;
+    TSlot<RunsCode(V)> slot;
+    const Variant& value = Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
+    result.Clear();
+    Variant& array = element.Variable->Value;
+    if (array.IsArray() && value.IsInline() && array.UnsharedArray()) [[likely]] {
+        Variant* item = ElementPlace(array, index);
+        if (item && item->IsInline() && (item->Type() == value.Type() || item->IsEmpty())) [[likely]] {
+            *item = value;
+            element.CachedIndex = -1;
+            AfterCall();
+            return;
+        }
+    }
+    element.TArrayExpr::SetValue(value);
+    AfterCall();
+}
+
 // SET(target, value): the target's type query always passes VAR + ALL, and
 // so does every value's kind; an element's query evaluates its index.
 template <TShape Target, TShape V>
@@ -376,7 +400,14 @@ void SetPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TFunction& function = *node.Function;
         TExpr* target = Arg(node, 0);
-        if constexpr (Target == TShape::Elem) static_cast<TArrayExpr*>(target)->EvalIndexAndType();
+        if constexpr (Target == TShape::Elem) {
+            auto* element = static_cast<TArrayExpr*>(target);
+            if (const Variant* index = PlainIndex(*element)) [[likely]] {
+                StoreAtPlainIndex<V>(node, *element, index->IntValue(), result);
+                return;
+            }
+            element->EvalIndexAndType();
+        }
         constexpr bool kCopy = Target == TShape::Elem && V == TShape::Var;
         TSlot<kCopy || RunsCode(V)> slot;
         const Variant* value = &Operand<V, atAll>(Arg(node, 1), function, 2, slot);
@@ -393,6 +424,20 @@ void SetPlan(TFuncExpr& node, Variant& result) {
         AfterCall();
     });
 }
+
+// SET(variable, operator call): the operator evaluated within SET's evaluator.
+template <class Op, TShape A, TShape B>
+struct TSetOperatorPlan {
+    [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
+        GuardedAt(node.Position, [&] {
+            Variant value;
+            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 1)), value);
+            result.Clear();
+            static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
+            AfterCall();
+        });
+    }
+};
 
 // S := S + X, with X a constant or a variable: when S's text is a String no
 // other value shares and the host has no work pending at the sum's pump, X is
@@ -418,7 +463,7 @@ void AppendPlan(TFuncExpr& node, Variant& result) {
         });
         return;
     }
-    SetPlan<TShape::Var, TShape::Call>(node, result);
+    TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
 }
 
 // Whether value is the sum of target's variable and a constant or variable.
@@ -434,20 +479,6 @@ bool IsAppend(const TExpr* target, const TExpr* value) noexcept {
            static_cast<const TVarExpr*>(left)->Variable == static_cast<const TVarExpr*>(target)->Variable &&
            (right == TExprKind::Const || right == TExprKind::Var);
 }
-
-// SET(variable, operator call): the operator evaluated within SET's evaluator.
-template <class Op, TShape A, TShape B>
-struct TSetOperatorPlan {
-    [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
-        GuardedAt(node.Position, [&] {
-            Variant value;
-            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 1)), value);
-            result.Clear();
-            static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
-            AfterCall();
-        });
-    }
-};
 
 template <TShape Target>
 TPlan SetFor(TShape value) noexcept {
