@@ -152,6 +152,29 @@ TEST(EvaluatorDifferential, TrickyCases) {
     }
 }
 
+// A step limit stops both ways at the same completed call, with the same
+// values left behind.
+TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
+    const char* const scripts[] = {
+        "S := ''; FOR I := 1 TO 50 DO S := S + 'x'; RESULT := S",
+        "S := 0; FOR I := 1 TO 50 DO S := S + I MOD 7; RESULT := S",
+        "ARRAY(A, 9); FOR I := 0 TO 8 DO A[I] := I * 2; K := 0; WHILE (K < 8) AND (A[K] < 20) DO K := K + 1",
+        "C := 0; FOR I := 1 TO 9 DO IF I < 5 THEN C := C + 1 ELSE IF I = 5 THEN C := C - 1 ELSE C := C + 2",
+    };
+    for (const char* text : scripts)
+        for (uint64_t steps = 1; steps <= 160; ++steps) {
+            TRunOptions options;
+            options.maxSteps = steps;
+            options.watchVariables = true;
+            options.pendingFlag = steps % 2 == 0;
+            const std::string difference = CompareBothWays(text, options);
+            if (!difference.empty()) {
+                ADD_FAILURE() << text << " with " << steps << " steps:\n" << difference;
+                break;
+            }
+        }
+}
+
 TEST(EvaluatorDifferential, GeneratedScripts) {
     int failures = 0;
     for (uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
@@ -161,6 +184,8 @@ TEST(EvaluatorDifferential, GeneratedScripts) {
         // at an arbitrary call instead.
         options.pumpBudget = seed % 3 == 0 ? static_cast<long>(seed % 97) + 1 : 3'000;
         options.watchVariables = seed % 2 == 0;
+        // Now and then a step limit stops the script at a call instead.
+        if (seed % 5 == 1) options.maxSteps = seed % 211 + 1;
         std::string difference = CompareBothWays(text, options);
         // A pump that runs only on a pending flag cannot stop a loop, so
         // only scripts that end within the budget run that way too.

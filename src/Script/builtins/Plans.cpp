@@ -369,58 +369,54 @@ TPlan SelectBegin(const TFuncExpr& node) noexcept {
     return &BeginPlan;
 }
 
-// SET(element, value) where the index is plain: the index is taken, and
-// cached, before the value, as the type query takes it; an inline value
-// over an inline element of its kind (or an empty one) of an array no other
-// value shares is stored in place, anything else by the element's store.
+// SET(element, value): the index is taken, and cached, before the value, as
+// the type query takes it; an inline value over an inline element of its
+// kind (or an empty one) of an array no other value shares is stored in
+// place, anything else by the element's store.
 template <TShape V>
-inline void StoreAtPlainIndex(TFuncExpr& node, TArrayExpr& element, int32_t index, Variant& result) {
-    element.CachedIndex = index;
-    TSlot<RunsCode(V)> slot;
-    const Variant& value = Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
-    result.Clear();
-    Variant& array = element.Variable->Value;
-    if (array.IsArray() && value.IsInline() && array.UnsharedArray()) [[likely]] {
-        Variant* item = ElementPlace(array, index);
-        if (item && item->IsInline() && (item->Type() == value.Type() || item->IsEmpty())) [[likely]] {
-            *item = value;
-            element.CachedIndex = -1;
-            AfterCall();
-            return;
+void SetElementPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        auto& element = *static_cast<TArrayExpr*>(Arg(node, 0));
+        if (const Variant* index = PlainIndex(element))
+            element.CachedIndex = index->IntValue();
+        else
+            element.EvalIndexAndType();
+        // An index that did not evaluate is evaluated again by the store,
+        // which may change a variable whose value is to be stored.
+        constexpr bool kCopy = V == TShape::Var;
+        TSlot<kCopy || RunsCode(V)> slot;
+        const Variant* value = &Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
+        const int32_t index = element.CachedIndex;
+        if constexpr (kCopy)
+            if (index == -1) {
+                slot = *value;
+                value = &slot;
+            }
+        result.Clear();
+        Variant& array = element.Variable->Value;
+        if (index != -1 && array.IsArray() && value->IsInline() && array.UnsharedArray()) [[likely]] {
+            Variant* item = ElementPlace(array, index);
+            if (item && item->IsInline() && (item->Type() == value->Type() || item->IsEmpty())) [[likely]] {
+                *item = *value;
+                element.CachedIndex = -1;
+                AfterCall();
+                return;
+            }
         }
-    }
-    element.TArrayExpr::SetValue(value);
-    AfterCall();
+        element.TArrayExpr::SetValue(*value);
+        AfterCall();
+    });
 }
 
 // SET(target, value): the target's type query always passes VAR + ALL, and
 // so does every value's kind; an element's query evaluates its index.
-template <TShape Target, TShape V>
-void SetPlan(TFuncExpr& node, Variant& result) {
+template <TShape V>
+void SetVarPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
-        TFunction& function = *node.Function;
-        TExpr* target = Arg(node, 0);
-        if constexpr (Target == TShape::Elem) {
-            auto* element = static_cast<TArrayExpr*>(target);
-            if (const Variant* index = PlainIndex(*element)) [[likely]] {
-                StoreAtPlainIndex<V>(node, *element, index->IntValue(), result);
-                return;
-            }
-            element->EvalIndexAndType();
-        }
-        constexpr bool kCopy = Target == TShape::Elem && V == TShape::Var;
-        TSlot<kCopy || RunsCode(V)> slot;
-        const Variant* value = &Operand<V, atAll>(Arg(node, 1), function, 2, slot);
-        // An element whose index did not evaluate is evaluated again by the store.
-        if constexpr (kCopy) {
-            slot = *value;
-            value = &slot;
-        }
+        TSlot<RunsCode(V)> slot;
+        const Variant& value = Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
         result.Clear();
-        if constexpr (Target == TShape::Var)
-            static_cast<TVarExpr*>(target)->TVarExpr::SetValue(*value);
-        else
-            static_cast<TArrayExpr*>(target)->TArrayExpr::SetValue(*value);
+        static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
         AfterCall();
     });
 }
@@ -446,7 +442,7 @@ struct TSetOperatorPlan {
 // another value or the host could still see S's old text, takes SET's
 // evaluator, which builds the sum as a new text.
 template <TShape X>
-void AppendPlan(TFuncExpr& node, Variant& result) {
+[[gnu::flatten]] void AppendPlan(TFuncExpr& node, Variant& result) {
     auto* target = static_cast<TVarExpr*>(Arg(node, 0));
     auto& sum = *static_cast<TFuncExpr*>(Arg(node, 1));
     auto* left = static_cast<TVarExpr*>(Arg(sum, 0));
@@ -456,7 +452,18 @@ void AppendPlan(TFuncExpr& node, Variant& result) {
                                              : static_cast<TVarExpr*>(right)->Variable->Value;
     if (left->Variable == target->Variable && text.IsUnsharedString() && tail.Type() == fw::varString &&
         !fw::Application().MessagesPending()) {
-        GuardedAt(sum.Position, [&] { text.AppendString(tail.StringValue()); });
+        GuardedAt(sum.Position, [&] {
+            const size_t before = text.StringValue().size();
+            text.AppendString(tail.StringValue());
+            // The sum's call completes here; where its step ends the run,
+            // the text is left as the sum had not been stored.
+            try {
+                CountStep();
+            } catch (...) {
+                text.MutableString().resize(before);
+                throw;
+            }
+        });
         GuardedAt(node.Position, [&] {
             result.Clear();
             AfterCall();
@@ -480,15 +487,23 @@ bool IsAppend(const TExpr* target, const TExpr* value) noexcept {
            (right == TExprKind::Const || right == TExprKind::Var);
 }
 
-template <TShape Target>
+template <template <TShape> class Plan>
 TPlan SetFor(TShape value) noexcept {
     switch (value) {
-        case TShape::Const: return &SetPlan<Target, TShape::Const>;
-        case TShape::Var: return &SetPlan<Target, TShape::Var>;
-        case TShape::Call: return &SetPlan<Target, TShape::Call>;
-        default: return &SetPlan<Target, TShape::Other>;
+        case TShape::Const: return &Plan<TShape::Const>::Run;
+        case TShape::Var: return &Plan<TShape::Var>::Run;
+        case TShape::Call: return &Plan<TShape::Call>::Run;
+        default: return &Plan<TShape::Other>::Run;
     }
 }
+template <TShape V>
+struct TSetVarPlan {
+    static void Run(TFuncExpr& node, Variant& result) { SetVarPlan<V>(node, result); }
+};
+template <TShape V>
+struct TSetElementPlan {
+    static void Run(TFuncExpr& node, Variant& result) { SetElementPlan<V>(node, result); }
+};
 
 TPlan SelectSet(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, atVoid, {atVar | atAll, atAll}) || node.Args.size() != 2 ||
@@ -502,8 +517,8 @@ TPlan SelectSet(const TFuncExpr& node) noexcept {
         if (TPlan plan = ForArithmetic<TSetOperatorPlan>(node.Args[1].get())) return plan;
     const TShape value = OperandShape(node.Args[1].get());
     switch (ShapeOf(node.Args[0].get())) {
-        case TShape::Var: return SetFor<TShape::Var>(value);
-        case TShape::Elem: return SetFor<TShape::Elem>(value);
+        case TShape::Var: return SetFor<TSetVarPlan>(value);
+        case TShape::Elem: return SetFor<TSetElementPlan>(value);
         default: return nullptr;
     }
 }

@@ -171,6 +171,15 @@ inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argu
             const TArgType actual = element->EvalIndexAndType();
             if ((actual & T) == 0) [[unlikely]]
                 WrongType(function, argument, T, actual);
+            // The query cached the index: the element is read at it once more.
+            if (element->CachedIndex != -1) {
+                const fw::Variant* item = ElementPlace(std::as_const(element->Variable->Value), element->CachedIndex);
+                if (item && !item->IsEmpty()) [[likely]] {
+                    element->CachedIndex = -1;
+                    slot = *item;
+                    return slot;
+                }
+            }
             element->TArrayExpr::Eval(slot);
         } else {
             const TArgType actual = node->GetResType();
