@@ -444,6 +444,7 @@ struct TSetOperatorPlan {
 template <TShape X>
 [[gnu::flatten]] void AppendPlan(TFuncExpr& node, Variant& result) {
     auto* target = static_cast<TVarExpr*>(Arg(node, 0));
+    if (target->Variable->Value.Type() != fw::varString) return TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
     auto& sum = *static_cast<TFuncExpr*>(Arg(node, 1));
     auto* left = static_cast<TVarExpr*>(Arg(sum, 0));
     TExpr* right = Arg(sum, 1);

@@ -114,6 +114,8 @@ constexpr uint32_t kAcceptedSmallCodes = [] {
 
 template <TArgType T>
 inline bool Accepts(fw::TVarType type) noexcept {
+    // Every type code folds to one of the kinds or VOID.
+    if constexpr ((T & atAll) == atAll) return true;
     if constexpr ((T & atInteger) != 0)
         if (type == fw::varInteger) return true;
     if (type < 32) [[likely]]
