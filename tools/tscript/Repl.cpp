@@ -28,8 +28,10 @@ const char kReplHelp[] =
     "  :vars   list the variables with their kinds and values\n"
     "  :tree   show the compiled tree of the last entry\n"
     "  :help   show this help\n"
-    "Variables are kept from one entry to the next. Ctrl-C stops a running\n"
-    "entry or drops the one being typed; Ctrl-D ends.\n";
+    "Variables are kept from one entry to the next. On a terminal, Up and Down\n"
+    "recall earlier lines (kept in ~/.tscript_history) and Ctrl-R searches\n"
+    "them. Ctrl-C stops a running entry or drops the one being typed; Ctrl-D\n"
+    "ends.\n";
 
 // What an expression entry is compiled as: its value goes to RESULT. The
 // line break keeps a line comment at the entry's end from hiding the
