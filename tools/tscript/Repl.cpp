@@ -77,6 +77,7 @@ public:
         if (reader_->Interactive())
             PrintError("tscript " TSCRIPT_VERSION " - :help for help; variables are kept; Ctrl-D ends.");
         std::string pending;  // the lines of an unfinished entry
+        Script::TUnfinishedScanner scanner;  // of pending, line by line
         bool continuing = false;
         for (;;) {
             std::string line;
@@ -95,8 +96,11 @@ public:
             }
             reader_->Remember(line);
             if (!continuing && RunCommand(line)) continue;
-            pending += continuing ? "\r\n" + line : line;
-            continuing = Script::IsUnfinished(pending);
+            const std::string piece = continuing ? "\r\n" + line : line;
+            if (!continuing) scanner = Script::TUnfinishedScanner();
+            pending += piece;
+            scanner.Add(piece);
+            continuing = scanner.Unfinished();
             if (continuing) continue;
             RunEntry(pending);
             pending.clear();
