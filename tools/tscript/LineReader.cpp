@@ -56,7 +56,9 @@ public:
         // Ctrl-C arrives as a key while a line is edited, so that it drops
         // the line instead of interrupting a read.
         el_set(editor_, EL_SETTY, "-d", "-isig", nullptr);
-        el_set(editor_, EL_ADDFN, "tscript-drop-line", "Drop the entry being typed", &EditReader::OnCtrlC);
+        // The wide form keeps the names as given; the narrow one copies them
+        // and never frees the copies.
+        el_wset(editor_, EL_ADDFN, L"tscript-drop-line", L"Drop the entry being typed", &EditReader::OnCtrlC);
         el_set(editor_, EL_BIND, "^C", "tscript-drop-line", nullptr);
         el_set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
         // The arrow keys of ANSI terminals, whatever the terminal database says.
