@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "Console.h"
 #include "Host.h"
@@ -69,7 +70,7 @@ class Session {
 public:
     explicit Session(const Options& options) : options_(options), reader_(LineReader::ForStandardInput()) {
         host_.ApplyLimits(options.maxMemory, options.maxSteps);
-        for (const Preset& p : options.presets) saved_.push_back({p.name, p.value});
+        for (const Preset& p : options.presets) Save(p.name, p.value);
     }
 
     int Run() {
@@ -231,10 +232,14 @@ private:
     void SaveVariables() {
         for (Script::TVariable* v : host_.script().Variables()) {
             if (v->Value.IsEmpty() || v->Name == "RESULT") continue;
-            auto it = std::find_if(saved_.begin(), saved_.end(), [&](const SavedVar& s) { return s.name == v->Name; });
-            if (it != saved_.end()) it->value = v->Value;
-            else saved_.push_back({v->Name, v->Value});
+            Save(v->Name, v->Value);
         }
+    }
+
+    void Save(const std::string& name, const fw::Variant& value) {
+        auto [at, added] = savedIndex_.try_emplace(name, saved_.size());
+        if (added) saved_.push_back({name, value});
+        else saved_[at->second].value = value;
     }
 
     void RestoreVariables() {
@@ -250,7 +255,8 @@ private:
     const Options& options_;
     Host host_;
     std::unique_ptr<LineReader> reader_;
-    std::vector<SavedVar> saved_;
+    std::vector<SavedVar> saved_;  // in the order they came to be
+    std::unordered_map<std::string, size_t> savedIndex_;  // name -> place in saved_
     int entry_ = 0;
 };
 
