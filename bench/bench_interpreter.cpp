@@ -18,7 +18,7 @@ std::unique_ptr<TFuncExpr> HandBuiltLoop(TScript& s) {
         return std::make_unique<TFuncExpr>(s.Functions()->GetFunctionShared(name), -1);
     };
     auto var = [&](const char* name) { return std::make_unique<TVarExpr>(s.GetVariable(name), -1); };
-    auto num = [](int v) { return std::make_unique<TConstExpr>(nullptr, fw::VarFromInt(v), -1); };
+    auto num = [](int v) { return std::make_unique<TConstExpr>(fw::VarFromInt(v), -1); };
     auto sum = call("+");
     sum->AddArg(var("S"));
     sum->AddArg(var("I"));

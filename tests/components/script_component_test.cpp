@@ -130,7 +130,7 @@ TEST(FunctionLibrary, CompiledCallsOutliveDeletedDescriptors) {
 TEST(ScriptComponent, VariablesListsTheVariablesInTheirOrder) {
     TFuncs library;
     TScript s;
-    s.SetFuncs(&library);
+    s.SetFunctions(&library);
     s.SetText("CONST K = 1; B := K; A := B + 1; C := A");
     s.Compile();
     s.SetVar("Preset", fw::VarFromInt(7));

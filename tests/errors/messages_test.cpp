@@ -71,7 +71,7 @@ TEST(MessageTable, ReplacedTextsReachEveryKindOfError) {
         ASSERT_TRUE(SetMessageText(c.id, c.replacement));
         TFuncs library;
         TScript script;
-        script.SetFuncs(&library);
+        script.SetFunctions(&library);
         script.SetText(c.text);
         std::string message;
         try {

@@ -16,7 +16,7 @@ namespace testing_support {
 using namespace Script;
 
 inline std::unique_ptr<TExpr> Const(const fw::Variant& v, int32_t pos = -1) {
-    return std::make_unique<TConstExpr>(nullptr, v, pos);
+    return std::make_unique<TConstExpr>(v, pos);
 }
 inline std::unique_ptr<TExpr> Int(int32_t v, int32_t pos = -1) { return Const(fw::VarFromInt(v), pos); }
 inline std::unique_ptr<TExpr> Str(const char* v, int32_t pos = -1) { return Const(fw::VarFromLStr(v), pos); }

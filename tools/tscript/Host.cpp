@@ -63,7 +63,7 @@ Host::Host() {
     readln_.SetDeclaration("READLN(): STRING");
     readln_.SetOnEval(ReadLn);
     readln_.SetFuncs(&funcs_);
-    script_.SetFuncs(&funcs_);
+    script_.SetFunctions(&funcs_);
     gStopTarget.store(&script_);
 }
 

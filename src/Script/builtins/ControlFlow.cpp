@@ -2,8 +2,8 @@
 // type inquiry, IF, WHILE, REPEAT and FOR.
 
 #include "Script/builtins/Builtins.h"
+#include "Script/builtins/ForLoop.h"
 #include "Script/errors/ScriptExceptions.h"
-#include "Script/framework/IntWrap.h"
 #include "Script/framework/VariantOps.h"
 
 namespace Script {
@@ -89,41 +89,7 @@ void TForFunc::Evaluate(const TArgs& args, fw::Variant&) {
     const int32_t s = fw::VarToInt(args.Value(1));
     const int32_t e = fw::VarToInt(args.Value(2));
     const int32_t d = fw::VarToInt(args.Value(3));
-    TVarExpr& control = VarArg(args, 0);
-    const fw::Variant start = fw::VarFromInt(s);
-    const fw::Variant end = fw::VarFromInt(e);
-    const fw::Variant step = fw::VarFromInt(d);
-    control.SetValue(start);
-    fw::Variant scratch;
-    // The value is read back at every test, so the body may move it; the
-    // loop ends once it leaves the closed range between start and end.
-    const fw::TVarCompare beforeStart = d > 0 ? fw::TVarCompare::Less : fw::TVarCompare::Greater;
-    const fw::TVarCompare pastEnd = d > 0 ? fw::TVarCompare::Greater : fw::TVarCompare::Less;
-    // A plain variable is read once for both tests and without virtual
-    // calls; an element is read afresh for every test, as its index may
-    // have effects.
-    const bool plainVariable = control.Kind() == TExprKind::Var;
-    for (;;) {
-        const fw::Variant& value = plainVariable ? control.TVarExpr::Read(scratch) : control.Read(scratch);
-        if (plainVariable && value.Type() == fw::varInteger) {
-            // The common case without the general value operations; the
-            // step add wraps as theirs does.
-            const int32_t i = value.IntValue();
-            if (d > 0 ? (i < s || i > e) : (i > s || i < e)) break;
-            EvalStatements(args, 4);
-            const fw::Variant& now = control.TVarExpr::Read(scratch);
-            if (now.Type() == fw::varInteger)
-                // An Integer stored over an Integer: what SetValue does, in place.
-                control.Variable->Value.SetInt(fw::WrapAdd(now.IntValue(), d));
-            else
-                control.TVarExpr::SetValue(fw::VarAdd(now, step));
-            continue;
-        }
-        if (fw::VarCmp(value, start) == beforeStart) break;
-        if (fw::VarCmp(control.Read(scratch), end) == pastEnd) break;
-        EvalStatements(args, 4);
-        control.SetValue(fw::VarAdd(control.Read(scratch), step));
-    }
+    RunForLoop(VarArg(args, 0), s, e, d, [&] { EvalStatements(args, 4); });
 }
 
 }  // namespace Script

@@ -54,7 +54,6 @@ public:
     TFuncs* Functions() const noexcept { return functions_; }
     void SetFunctions(TFuncs* value);
     // The earlier name of SetFunctions; goes once no host here uses it.
-    void SetFuncs(TFuncs* value) { SetFunctions(value); }
 
     // Constants and variables. Compile removes every variable, so a host
     // presets variables after it (and after each Compile).

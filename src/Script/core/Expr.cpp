@@ -11,13 +11,13 @@
 
 namespace Script {
 
-TExpr::TExpr(TScript*, const std::string& name, int32_t pos)
+TExpr::TExpr(const std::string& name, int32_t pos)
     : Name(fw::AnsiUpperCase(name)), Position(pos) {}
 
 TExpr::TExpr(TExprKind kind, const std::string& name, int32_t pos)
     : Name(fw::AnsiUpperCase(name)), Position(pos), kind_(kind) {}
 
-TConstExpr::TConstExpr(TScript*, const fw::Variant& value, int32_t pos)
+TConstExpr::TConstExpr(const fw::Variant& value, int32_t pos)
     : TExpr(TExprKind::Const, pos) {
     Value = value;
 }

@@ -31,10 +31,6 @@ namespace fw {
 
 namespace {
 
-// A width or precision beyond this is refused rather than allocated: a script
-// could otherwise ask for gigabytes with one directive.
-constexpr int64_t kMaxWidth = 1 << 20;
-
 [[noreturn]] void FormatError(std::string_view format) {
     std::string message;
     message.reserve(format.size() + 50);
@@ -100,13 +96,13 @@ private:
             const FormatArg& a = NextArg();
             if (!IsIntegerKind(a)) Fail();
             num.value = a.AsInt();
-            if (num.value > kMaxWidth || num.value < -kMaxWidth) Fail();
+            if (num.value > kMaxFormatWidth || num.value < -kMaxFormatWidth) Fail();
             num.present = true;
             return num;
         }
         while (i < n && format_[i] >= '0' && format_[i] <= '9') {
             num.value = num.value * 10 + (format_[i] - '0');
-            if (num.value > kMaxWidth) Fail();
+            if (num.value > kMaxFormatWidth) Fail();
             num.present = true;
             ++i;
         }

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "Script/framework/CharCase.h"
+#include "Script/framework/Format.h"
 
 namespace Script {
 namespace {
@@ -41,17 +42,35 @@ const TMessageEntry* MessageOfKey(std::string_view key) {
     return FindMessage(id);
 }
 
-// The conversion letters of a text's format directives, in order; false for
-// a directive with an index or a '*', whose arguments cannot be matched up.
+// A width or precision as Format reads it, from i on: none, or digits up
+// to its bound.
+bool ReadWidth(std::string_view text, size_t& i) {
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > fw::kMaxFormatWidth) return false;
+    }
+    return true;
+}
+
+// The conversion letters of a text's format directives, in order, read as
+// Format reads them; false for a text that Format refuses whatever its
+// arguments (an unknown type, a width beyond the bound, a '%' at the end),
+// and for a directive with an index or a '*', whose arguments cannot be
+// matched up.
 bool Placeholders(std::string_view text, std::string& letters) {
     letters.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
         if (text[i] != '%') continue;
-        ++i;
-        if (i < text.size() && text[i] == '%') continue;
-        while (i < text.size() && (text[i] == '-' || text[i] == '.' || (text[i] >= '0' && text[i] <= '9'))) ++i;
-        if (i >= text.size() || text[i] == ':' || text[i] == '*') return false;
-        letters += fw::AsciiLower(text[i]);
+        if (++i < n && text[i] == '-') ++i;
+        if (!ReadWidth(text, i)) return false;
+        if (i < n && text[i] == '.' && !ReadWidth(text, ++i)) return false;
+        if (i >= n) return false;
+        const char c = fw::AsciiLower(text[i]);
+        if (c == '%') continue;  // a percent sign, whatever its width
+        if (std::string_view("duxefgnmsp").find(c) == std::string_view::npos) return false;
+        letters += c;
     }
     return true;
 }

@@ -105,7 +105,7 @@ std::unique_ptr<TExpr> TParser::ReadTerm(TTokenList& tokens) {
         if (NextTest(tokens, ttNone, "(")) ScanError(FmtLoadStr(cpeFunctionNotFound, {name}));
         TDataItem* item = names_.FindDataItem(name);
         if (TConstant* constant = item ? item->AsConstant() : nullptr) {
-            auto node = std::make_unique<TConstExpr>(nullptr, constant->Value, LastPos);
+            auto node = std::make_unique<TConstExpr>(constant->Value, LastPos);
             tokens.Delete0();
             return node;
         }
@@ -123,6 +123,13 @@ std::unique_ptr<TFuncExpr> TParser::ReadFunc(TTokenList& tokens) {
     tokens.Delete0();
     ReadArguments(tokens, *node);
     return node;
+}
+
+std::shared_ptr<TFunction> TParser::LookUpFunction(std::string_view name, int32_t pos) const {
+    const std::string folded = fw::AnsiUpperCase(name);
+    std::shared_ptr<TFunction> function = names_.FindFunction(folded);
+    if (!function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {folded}), pos);
+    return function;
 }
 
 // ReadArguments: [ "(" [ expr { "," expr } ] ")" ]
@@ -185,7 +192,7 @@ std::unique_ptr<TExpr> TParser::ReadConstValue(TTokenList& tokens) {
     } else {
         return nullptr;
     }
-    return std::make_unique<TConstExpr>(nullptr, value, LastPos);
+    return std::make_unique<TConstExpr>(value, LastPos);
 }
 
 }  // namespace Script

@@ -8,7 +8,6 @@
 #include "Script/core/Function.h"
 #include "Script/core/Limits.h"
 #include "Script/errors/ScriptExceptions.h"
-#include "Script/framework/SysUtils.h"
 #include "Script/parser/Parser.h"
 #include "Script/tokenizer/Tokenizer.h"
 
@@ -66,13 +65,6 @@ inline void Expect(TTokenList& tokens, TTokenType keyword, TMessageId message) {
 }
 inline void Expect(TTokenList& tokens, std::string_view sign, TMessageId message) {
     if (!TestDelete(tokens, ttNone, sign)) ScanError(LoadStr(message));
-}
-
-inline std::shared_ptr<TFunction> TParser::LookUpFunction(std::string_view name, int32_t pos) const {
-    const std::string folded = fw::AnsiUpperCase(name);
-    std::shared_ptr<TFunction> function = names_.FindFunction(folded);
-    if (!function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {folded}), pos);
-    return function;
 }
 
 inline std::unique_ptr<TFuncExpr> NewCall(const TParser& parser, std::string_view name, int32_t pos = LastPos) {

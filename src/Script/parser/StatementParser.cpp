@@ -115,7 +115,7 @@ std::unique_ptr<TExpr> TParser::ReadFor(TTokenList& tokens) {
     else
         ScanError(LoadStr(cpeToExpected));
     AddChecked(*this, *node, ReadExpr(tokens));
-    AddChecked(*this, *node, std::make_unique<TConstExpr>(nullptr, fw::VarFromInt(step), -1));
+    AddChecked(*this, *node, std::make_unique<TConstExpr>(fw::VarFromInt(step), -1));
     Expect(tokens, ttDO, cpeDoExpected);
     AddChecked(*this, *node, ReadBlock(tokens));
     return node;
