@@ -16,14 +16,15 @@ using namespace testing_support;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kStackSize = 8u << 20;  // instrumented frames are several times larger
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SCRIPT_TEST_INSTRUMENTED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr size_t kStackSize = 8u << 20;
-#else
-constexpr size_t kStackSize = 1u << 20;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SCRIPT_TEST_INSTRUMENTED 1
 #endif
+#endif
+#ifdef SCRIPT_TEST_INSTRUMENTED
+constexpr size_t kStackSize = 8u << 20;  // instrumented frames are several times larger
 #else
 constexpr size_t kStackSize = 1u << 20;
 #endif
@@ -96,6 +97,14 @@ TEST(Nesting, DeeperTextsAreRefusedWithAPosition) {
         EXPECT_NE(outcome.find(kTooDeep), std::string::npos) << text.substr(0, 20) << ": " << outcome;
         EXPECT_NE(outcome.find("[Postition "), std::string::npos);
     }
+}
+
+TEST(Nesting, BracketsAndAChainInsideThemCountTogether) {
+    // Each bracket opens two reader levels; the chain below them adds its
+    // tree levels: 3 + 2 * 100 + 797 is the limit.
+    auto text = [](int chain) { return "X := " + Repeat("(", 100) + "1" + Repeat(" + 1", chain) + Repeat(")", 100); };
+    EXPECT_EQ(Outcome(text(797)), "ok");
+    EXPECT_NE(Outcome(text(798)).find(kTooDeep), std::string::npos);
 }
 
 TEST(Nesting, OrdinaryGeneratedExpressionsStayWellWithin) {

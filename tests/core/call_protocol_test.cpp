@@ -202,14 +202,14 @@ TEST_F(ProtocolTest, PumpRunsAfterCompletedCallsOnly) {
     fw::Application().SetProcessMessagesHook(nullptr);
 }
 
-TEST_F(ProtocolTest, UnknownFunctionIsASyntaxError) {
+TEST_F(ProtocolTest, CallWithoutFunctionIsASyntaxError) {
     try {
         Call(f.script, "FOO", 12);
         FAIL();
     } catch (const ESyntaxError& e) {
-        EXPECT_EQ(e.Message(), "Syntaxerror: Function FOO is not defined [Postition 12]");
+        EXPECT_EQ(e.Position(), 12);
     }
-    TFuncExpr node(&f.script, "BEGIN", 1);
+    TFuncExpr node(f.library.GetFunctionShared("BEGIN"), 1);
     node.AddArg(nullptr);
     EXPECT_TRUE(node.Args.empty());
 }

@@ -54,7 +54,8 @@ TEST(VarNode, KindRuleOnAssignment) {
 
 TEST(VarNode, ConstantNameIsRefused) {
     Fixture f;
-    EXPECT_THROW(Var(f.script, "TRUE"), ESyntaxError);
+    EXPECT_EQ(f.script.GetVariable("TRUE"), nullptr);
+    EXPECT_THROW(Var(f.script, "TRUE"), fw::Exception);
 }
 
 class ElementNode : public ::testing::Test {
@@ -217,7 +218,7 @@ TEST(ElementNodeOnEmptyVariable, FailsOnReadAndWrite) {
 
 TEST(ConstNode, HoldsItsOwnCopy) {
     fw::Variant source = fw::VarFromLStr("abc");
-    TConstExpr c(nullptr, source, 5);
+    TConstExpr c(source, 5);
     source.MutableString() = "x";
     fw::Variant v;
     c.Eval(v);

@@ -156,7 +156,7 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
         });
         twice.SetFuncs(&library);
 
-        script.SetFuncs(&library);
+        script.SetFunctions(&library);
         script.SetMaxSteps(options.maxSteps);
         script.SetText(text);
         fw::Application().SetProcessMessagesHook(&detail::Pump, &pump, options.pendingFlag ? &pump.pending : nullptr);

@@ -16,7 +16,7 @@ namespace testing_support {
 using namespace Script;
 
 inline std::unique_ptr<TExpr> Const(const fw::Variant& v, int32_t pos = -1) {
-    return std::make_unique<TConstExpr>(nullptr, v, pos);
+    return std::make_unique<TConstExpr>(v, pos);
 }
 inline std::unique_ptr<TExpr> Int(int32_t v, int32_t pos = -1) { return Const(fw::VarFromInt(v), pos); }
 inline std::unique_ptr<TExpr> Str(const char* v, int32_t pos = -1) { return Const(fw::VarFromLStr(v), pos); }
@@ -28,20 +28,25 @@ void AddAll(TFuncExpr& node, First&& first, Rest&&... rest) {
     AddAll(node, std::forward<Rest>(rest)...);
 }
 
+// A call of the script's library function of that name (null when the
+// library lacks it, which the node refuses).
 template <typename... Args>
 std::unique_ptr<TFuncExpr> Call(TScript& script, const char* name, int32_t pos, Args&&... args) {
-    auto node = std::make_unique<TFuncExpr>(&script, name, pos);
+    TFuncs* library = script.Functions();
+    auto node = std::make_unique<TFuncExpr>(library ? library->GetFunctionShared(name) : nullptr, pos);
     AddAll(*node, std::forward<Args>(args)...);
     return node;
 }
 
+// Nodes of the script's variable of that name, created on first use (null
+// for a constant's name, which the node refuses).
 inline std::unique_ptr<TVarExpr> Var(TScript& script, const char* name, int32_t pos = -1) {
-    return std::make_unique<TVarExpr>(&script, name, pos);
+    return std::make_unique<TVarExpr>(script.GetVariable(name), pos);
 }
 
 inline std::unique_ptr<TArrayExpr> Elem(TScript& script, const char* name, std::unique_ptr<TExpr> index,
                                         int32_t pos = -1) {
-    return std::make_unique<TArrayExpr>(&script, name, std::move(index), pos);
+    return std::make_unique<TArrayExpr>(script.GetVariable(name), std::move(index), pos);
 }
 
 // A descriptor whose body is a lambda, for testing the call protocol.
@@ -69,7 +74,7 @@ inline std::shared_ptr<TLambdaFunction> AddLambda(TFuncs& library, const std::st
 struct Fixture {
     TFuncs library;
     TScript script;
-    Fixture() { script.SetFuncs(&library); }
+    Fixture() { script.SetFunctions(&library); }
 
     template <typename Node>
     fw::Variant Run(const std::unique_ptr<Node>& tree) {

@@ -12,17 +12,6 @@
 
 namespace tscript {
 
-Source::Source(Source&& other) noexcept : name(std::move(other.name)), text(std::move(other.text)) {
-    memo.Lines() = std::move(other.memo.Lines());
-}
-
-Source& Source::operator=(Source&& other) noexcept {
-    name = std::move(other.name);
-    text = std::move(other.text);
-    memo.Lines() = std::move(other.memo.Lines());
-    return *this;
-}
-
 void TCrLfWriter::Append(std::string_view piece) {
     size_t i = 0;
     while (i < piece.size()) {
@@ -61,7 +50,6 @@ Source Source::FromText(std::string name, std::string_view content) {
     Source source;
     source.name = std::move(name);
     source.text = ToCrLf(content);
-    source.memo.Lines().SetText(source.text);
     return source;
 }
 
@@ -103,31 +91,8 @@ std::optional<Source> Source::Load(const std::string& path, size_t maxLength, st
     if (!useStdin) ::close(fd);
     writer.Finish();
     if (source.text.size() > maxLength) return fail(tooLarge);
-    source.memo.Lines().SetText(source.text);
     return source;
 }
-
-Location Source::Locate(int position) const {
-    const fw::TStrings& lines = memo.Lines();
-    if (position < 1) return {};
-    if (lines.Count() == 0) return {1, 1};
-    int line = Script::TScript::LineOfPos(memo, position);
-    int column = Script::TScript::ColOfPos(memo, position);
-    if (line < 0) {
-        // past the last line: the end of the text
-        line = lines.Count() - 1;
-        column = static_cast<int>(lines[line].size()) + 1;
-    } else if (column < 1 && line > 0) {
-        // on the CR LF that ends the line before
-        --line;
-        column = static_cast<int>(lines[line].size()) + 1;
-    } else if (column < 1) {
-        column = 1;
-    }
-    return {line + 1, column};
-}
-
-const std::string& Source::Line(int n) const { return memo.Lines()[n - 1]; }
 
 std::string RenderTree(Script::TScript& script) {
     fw::TTreeView view;

@@ -40,7 +40,7 @@ void TSetFunc::Evaluate(const TArgs& args, fw::Variant&) {
 
 void TArrayFunc::Evaluate(const TArgs& args, fw::Variant&) {
     const int32_t n = fw::VarToInt(args.Value(1));
-    if (n < 0) throw ERTE(fw::Format("Invalid array size %d", {n}));
+    if (n < 0) throw ERTE(FmtLoadStr(rteInvalidArraySize, {n}));
     TVarExpr& target = VarArg(args, 0);
     if (target.GetResType() == (atVar | atVoid)) {
         target.SetValue(fw::VarArrayCreate(0, n - 1, fw::varVariant));
@@ -52,7 +52,10 @@ void TArrayFunc::Evaluate(const TArgs& args, fw::Variant&) {
 void TElementFunc::Evaluate(const TArgs&, fw::Variant&) {}
 
 // The type the protocol found: an element's query has just cached its
-// index, and asking again evaluates nothing.
+// index, and asking again evaluates nothing. The mask keeps the four kind
+// bits of a scalar (Boolean 1, Integer 2, Float 4, String 8) and drops VAR,
+// which every variable node reports, and ARRAY and VOID, so an array or a
+// variable without value gives 0 rather than a flag word.
 void TTypeFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     result.SetInt(args[0]->GetResType() & 0x0F);
 }

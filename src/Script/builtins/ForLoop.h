@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "Script/core/Expr.h"
-#include "Script/framework/VariantOps.h"
+#include "Script/framework/IntWrap.h"
+#include "Script/framework//VariantOps.h"
 
 namespace Script {
 
@@ -38,7 +39,7 @@ void RunForLoop(TVarExpr& control, int32_t s, int32_t e, int32_t d, Statements&&
             control.TVarExpr::Read(scratch);
             if (value.Type() == fw::varInteger)
                 // An Integer stored over an Integer: what SetValue does, in place.
-                value.SetInt(static_cast<int32_t>(static_cast<uint32_t>(value.IntValue()) + static_cast<uint32_t>(d)));
+                value.SetInt(fw::WrapAdd(value.IntValue(), d));
             else
                 control.TVarExpr::SetValue(fw::VarAdd(value, step));
         }

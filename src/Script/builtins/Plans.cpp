@@ -10,6 +10,7 @@
 #include "Script/builtins/Builtins.h"
 #include "Script/builtins/ForLoop.h"
 #include "Script/core/Evaluator.h"
+#include "Script/framework/IntWrap.h"
 #include "Script/framework/VariantOps.h"
 
 namespace Script {
@@ -50,8 +51,6 @@ inline bool PlainNumber(const Variant& v) noexcept {
 inline double AsDouble(const Variant& v) noexcept {
     return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
 }
-inline int32_t Wrap(uint32_t bits) noexcept { return static_cast<int32_t>(bits); }
-inline uint32_t Bits(int32_t v) noexcept { return static_cast<uint32_t>(v); }
 
 inline bool SetFinite(double d, Variant& result) noexcept {
     if (!std::isfinite(d)) return false;
@@ -68,7 +67,7 @@ struct TOpFlags {
 struct TAddOp : TOpFlags<atAdd, atAdd> {
     [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (BothInt(a, b)) {
-            r.SetInt(Wrap(Bits(a.IntValue()) + Bits(b.IntValue())));
+            r.SetInt(fw::WrapAdd(a.IntValue(), b.IntValue()));
             return true;
         }
         return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) + AsDouble(b), r);
@@ -77,7 +76,7 @@ struct TAddOp : TOpFlags<atAdd, atAdd> {
 struct TSubOp : TOpFlags<atMult, atMult> {
     [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (BothInt(a, b)) {
-            r.SetInt(Wrap(Bits(a.IntValue()) - Bits(b.IntValue())));
+            r.SetInt(fw::WrapSub(a.IntValue(), b.IntValue()));
             return true;
         }
         return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) - AsDouble(b), r);
@@ -86,7 +85,7 @@ struct TSubOp : TOpFlags<atMult, atMult> {
 struct TMulOp : TOpFlags<atMult, atMult> {
     [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (BothInt(a, b)) {
-            r.SetInt(Wrap(Bits(a.IntValue()) * Bits(b.IntValue())));
+            r.SetInt(fw::WrapMul(a.IntValue(), b.IntValue()));
             return true;
         }
         return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) * AsDouble(b), r);
@@ -189,7 +188,7 @@ struct TNotOp : TOpFlags<atBoolean, atBoolean> {
 struct TNegOp : TOpFlags<atMult, atMult> {
     [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
         if (a.Type() == fw::varInteger) {
-            r.SetInt(Wrap(0u - Bits(a.IntValue())));
+            r.SetInt(fw::WrapNeg(a.IntValue()));
             return true;
         }
         if (a.Type() != fw::varDouble) return false;

@@ -9,8 +9,6 @@
 #include <new>
 #include <type_traits>
 
-#include "Script/components/Funcs.h"
-#include "Script/components/ScriptComponent.h"
 #include "Script/core/Evaluator.h"
 #include "Script/core/Function.h"
 #include "Script/core/Guard.h"
@@ -168,6 +166,12 @@ void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
         }
         if (!(t & atOpen)) t = atVoid;
     }
+    // Weaker than it looks, on purpose: every argument for a parameter that
+    // is not OPEN has turned t into VOID, so this fires only for a call
+    // without arguments whose first parameter is neither OPEN nor VOID. A
+    // call with fewer arguments than parameters reaches the body, which is
+    // how INC and DEC take their optional amount; a body that reads a
+    // missing argument fails there instead (TArgs::Missing).
     if (count < static_cast<size_t>(ParamCount) && !(t & atOpen) && t != atVoid)
         throw ERTE(FmtLoadStr(rteTooLessArguments, {Name}));
 
@@ -190,42 +194,6 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
     else
         CallWithNodes(args, result);
     eval::AfterCall();
-}
-
-TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }
-
-namespace {
-std::shared_ptr<TFunction> LookUp(TScript* script, const std::string& name, int32_t pos) {
-    TFuncs* library = script ? script->Functions() : nullptr;
-    std::shared_ptr<TFunction> function;
-    if (library) function = library->GetFunctionShared(fw::AnsiUpperCase(name));
-    if (!function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {fw::AnsiUpperCase(name)}), pos);
-    return function;
-}
-}  // namespace
-
-TFuncExpr::TFuncExpr(TScript* script, const std::string& name, int32_t pos)
-    : TFuncExpr(LookUp(script, name, pos), pos) {}
-
-TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
-    : TExpr(TExprKind::Func, function ? function->Name : std::string(), pos),
-      Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
-      ResType(Function->ResType),
-      plan_(&eval::ChoosePlan) {
-    Args.nodes_.reserve(2);  // most calls are operators
-    ChargeCompile(sizeof(TFuncExpr) + Args.nodes_.capacity() * sizeof(std::unique_ptr<TExpr>) + Name.capacity());
-}
-
-TFuncExpr::~TFuncExpr() = default;
-
-void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
-    if (!arg) return;
-    height_ = std::max(height_, arg->Height() + 1);
-    // A leaf takes at most an element node, and its slot in the list; a call
-    // node was counted when it was made.
-    ChargeCompile(sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>));
-    Args.nodes_.push_back(std::move(arg));
-    plan_ = &eval::ChoosePlan;
 }
 
 }  // namespace Script

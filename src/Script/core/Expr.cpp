@@ -1,38 +1,32 @@
 #include "Script/core/Expr.h"
 
-#include "Script/components/ScriptComponent.h"
+#include <algorithm>
+
+#include "Script/core/Evaluator.h"
+#include "Script/core/Function.h"
 #include "Script/core/Guard.h"
+#include "Script/core/Limits.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/SysUtils.h"
 
 namespace Script {
 
-TExpr::TExpr(TScript*, const std::string& name, int32_t pos)
+TExpr::TExpr(const std::string& name, int32_t pos)
     : Name(fw::AnsiUpperCase(name)), Position(pos) {}
 
 TExpr::TExpr(TExprKind kind, const std::string& name, int32_t pos)
     : Name(fw::AnsiUpperCase(name)), Position(pos), kind_(kind) {}
 
-TConstExpr::TConstExpr(TScript*, const fw::Variant& value, int32_t pos)
+TConstExpr::TConstExpr(const fw::Variant& value, int32_t pos)
     : TExpr(TExprKind::Const, pos) {
     Value = value;
-}
-
-TVarExpr::TVarExpr(TScript* script, const std::string& name, int32_t pos)
-    : TVarExpr(TExprKind::Var, script, name, pos) {}
-
-TVarExpr::TVarExpr(TExprKind kind, TScript* script, const std::string& name, int32_t pos)
-    : TExpr(kind, name, pos), Variable(script->GetVariable(Name)) {
-    // The parser never binds a constant's name; a hand-built tree gets the
-    // same answer the parser gives for an assignment to a constant.
-    if (!Variable) throw ESyntaxError(LoadStr(cpeAssignmentToConstant), pos);
 }
 
 TVarExpr::TVarExpr(TVariable* variable, int32_t pos) : TVarExpr(TExprKind::Var, variable, pos) {}
 
 TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
     : TExpr(kind, pos), Variable(variable) {
-    if (!Variable) throw fw::Exception("A variable node needs a variable");
+    if (!Variable) throw fw::Exception(LoadStr(msgNodeNeedsVariable));
     Name = Variable->Name;
 }
 
@@ -55,16 +49,9 @@ void TVarExpr::SetOtherKind(const fw::Variant& value) {
 
 void TVarExpr::Redim(int32_t highBound) { fw::VarArrayRedim(Variable->Value, highBound); }
 
-TArrayExpr::TArrayExpr(TScript* script, const std::string& name, std::unique_ptr<TExpr> index,
-                       int32_t pos)
-    : TVarExpr(TExprKind::Array, script, name, pos), Index(std::move(index)) {
-    if (!Index) throw fw::Exception("An array element node needs an index expression");
-    height_ = Index->Height() + 1;
-}
-
 TArrayExpr::TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos)
     : TVarExpr(TExprKind::Array, variable, pos), Index(std::move(index)) {
-    if (!Index) throw fw::Exception("An array element node needs an index expression");
+    if (!Index) throw fw::Exception(LoadStr(msgNodeNeedsIndex));
     height_ = Index->Height() + 1;
 }
 
@@ -202,6 +189,27 @@ void TArrayExpr::SetValue(const fw::Variant& value) {
                                   {Name, AT2STR(VT2AT(element.Type())), AT2STR(VT2AT(value.Type()))}));
         fw::VarArrayPut(Variable->Value, value, i);
     });
+}
+
+TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
+    : TExpr(TExprKind::Func, function ? function->Name : std::string(), pos),
+      Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
+      ResType(Function->ResType),
+      plan_(&eval::ChoosePlan) {
+    Args.nodes_.reserve(2);  // most calls are operators
+    ChargeCompile(sizeof(TFuncExpr) + Args.nodes_.capacity() * sizeof(std::unique_ptr<TExpr>) + Name.capacity());
+}
+
+TFuncExpr::~TFuncExpr() = default;
+
+void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
+    if (!arg) return;
+    height_ = std::max(height_, arg->Height() + 1);
+    // A leaf takes at most an element node, and its slot in the list; a call
+    // node was counted when it was made.
+    ChargeCompile(sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>));
+    Args.nodes_.push_back(std::move(arg));
+    plan_ = &eval::ChoosePlan;
 }
 
 }  // namespace Script

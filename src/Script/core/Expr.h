@@ -15,7 +15,6 @@
 
 namespace Script {
 
-class TScript;
 class TFunction;
 
 // Which concrete node a TExpr is; the call protocol tests it instead of
@@ -24,7 +23,8 @@ enum class TExprKind : uint8_t { Other, Const, Var, Array, Func };
 
 class TExpr {
 public:
-    TExpr(TScript* script, const std::string& name, int32_t pos);
+    // A node of a kind of its own (TExprKind::Other); the name is folded.
+    TExpr(const std::string& name, int32_t pos);
     TExpr(const TExpr&) = delete;
     TExpr& operator=(const TExpr&) = delete;
     virtual ~TExpr() = default;
@@ -56,8 +56,7 @@ private:
 
 class TConstExpr final : public TExpr {
 public:
-    // The script is not used and may be null.
-    TConstExpr(TScript* script, const fw::Variant& value, int32_t pos);
+    TConstExpr(const fw::Variant& value, int32_t pos);
     // An empty constant without position, as the call protocol makes them.
     TConstExpr() noexcept : TExpr(TExprKind::Const, -1) {}
 
@@ -69,10 +68,8 @@ public:
 
 class TVarExpr : public TExpr {
 public:
-    // Binds the script's variable of that name, creating it on first use.
-    // A name that belongs to a constant raises ESyntaxError.
-    TVarExpr(TScript* script, const std::string& name, int32_t pos);
-    // A node bound to a variable the caller has looked up already.
+    // A node bound to a variable the caller has looked up already (the
+    // parser, or a host through TScript::GetVariable).
     TVarExpr(TVariable* variable, int32_t pos);
 
     TArgType GetResType() override { return VT2AT(Variable->Value.Type()) | atVar; }
@@ -98,7 +95,6 @@ public:
     TVariable* Variable;  // owned by the script
 
 protected:
-    TVarExpr(TExprKind kind, TScript* script, const std::string& name, int32_t pos);
     TVarExpr(TExprKind kind, TVariable* variable, int32_t pos);
 
 private:
@@ -108,7 +104,6 @@ private:
 
 class TArrayExpr final : public TVarExpr {
 public:
-    TArrayExpr(TScript* script, const std::string& name, std::unique_ptr<TExpr> index, int32_t pos);
     TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos);
 
     // The call protocol's type query, the one place where asking for the
@@ -177,10 +172,9 @@ public:
     // of its arguments (see core/Evaluator.h).
     using TPlan = void (*)(TFuncExpr& node, fw::Variant& result);
 
-    // Looks the function up in the script's library; raises ESyntaxError
-    // "Function %s is not defined" when it holds none of that name.
-    TFuncExpr(TScript* script, const std::string& name, int32_t pos);
-    // A call of a given descriptor, for hosts that build trees themselves.
+    // A call of a descriptor found in a library (by the parser, or by a host
+    // that builds trees itself); a null one raises ESyntaxError "Function %s
+    // is not defined" at pos.
     TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos);
     ~TFuncExpr() override;
 

@@ -243,6 +243,9 @@ std::string VarToLStr(const Variant& v);
 std::string VarToStr(const Variant& v);
 // The framework's name of a type code, as conversion messages show it.
 std::string VarTypeName(TVarType type);
+// Raises the conversion error above for a value of type `from` that cannot
+// become `to` (a type name, or a list of them).
+[[noreturn]] void VarCastError(TVarType from, std::string_view to);
 
 // One-dimensional arrays. Element access outside the bounds raises
 // ERangeError "Variant array index out of bounds"; use on a value that is not

@@ -1,4 +1,4 @@
-// The statement readers of TScript: every statement becomes a call node
+// The statement readers: every statement becomes a call node
 // whose arguments are the statement's parts in a fixed order.
 
 #include "Script/framework/Variant.h"
@@ -6,102 +6,107 @@
 
 namespace Script {
 
-std::unique_ptr<TFuncExpr> TScript::ReadScript(TTokenList& tokens) {
+// ReadScript: SCRIPT { CONST const } { block ( ";" | end of text ) }
+std::unique_ptr<TFuncExpr> TParser::ReadScript(TTokenList& tokens) {
     if (!TestDelete(tokens, ttBEZ, "SCRIPT")) return nullptr;
-    auto root = std::make_unique<TFuncExpr>(this, "SCRIPT", -1);
+    auto root = NewCall(*this, "SCRIPT", -1);
     while (TestDelete(tokens, ttCONST)) ReadConst(tokens);
     while (!tokens.Empty()) {
-        AddChecked(*root, ReadBlock(tokens));
-        if (!TestDelete(tokens, ttNone, ";") && !tokens.Empty()) ScanError(LoadStr(cpeSemiExpected));
+        AddChecked(*this, *root, ReadBlock(tokens));
+        if (!AtEnd(tokens)) Expect(tokens, ";", cpeSemiExpected);
     }
     return root;
 }
 
-void TScript::ReadConst(TTokenList& tokens) {
+// ReadConst: [ name "=" expr ] ";"             (after CONST)
+void TParser::ReadConst(TTokenList& tokens) {
     if (Test(tokens, ttBEZ)) {
         std::string name = tokens.First().Text;
         tokens.Delete0();
-        if (!TestDelete(tokens, ttNone, "=")) ScanError(LoadStr(cpeEqualityExpected));
+        Expect(tokens, "=", cpeEqualityExpected);
         if (tokens.Empty()) ScanError(LoadStr(cpeNameExpected));
         fw::Variant value;
         ReadExpr(tokens)->Eval(value);
-        auto constant = std::make_unique<TConstant>(name, value);
-        // The next compile replaces what this text declared, and nothing else.
-        compiledConstants_.push_back(constant.get());
-        AddDataItem(std::move(constant));
+        names_.AddConstant(std::make_unique<TConstant>(name, value));
     }
-    if (!TestDelete(tokens, ttNone, ";")) ScanError(LoadStr(cpeSemiExpected));
+    Expect(tokens, ";", cpeSemiExpected);
 }
 
-std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
+// ReadBlock: BEGIN { block ( ";" | before END ) } END | ";" | instr
+std::unique_ptr<TExpr> TParser::ReadBlock(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttBEGIN)) {
-        auto block = NewCall(this, "BEGIN");
+        auto block = NewCall(*this, "BEGIN");
         while (!TestDelete(tokens, ttEND)) {
-            AddChecked(*block, ReadBlock(tokens));
-            if (!TestDelete(tokens, ttNone, ";") && !Test(tokens, ttEND)) ScanError(LoadStr(cpeSemiExpected));
+            AddChecked(*this, *block, ReadBlock(tokens));
+            if (!Test(tokens, ttEND)) Expect(tokens, ";", cpeSemiExpected);
         }
         return block;
     }
     // A lone ";" is the empty statement itself.
-    if (TestDelete(tokens, ttNone, ";")) return NewCall(this, "BEGIN");
+    if (TestDelete(tokens, ttNone, ";")) return NewCall(*this, "BEGIN");
     return ReadInstr(tokens);
 }
 
-std::unique_ptr<TExpr> TScript::ReadInstr(TTokenList& tokens) {
+// ReadInstr: IF if | WHILE while | REPEAT repeat | FOR for | assign | call | nothing
+std::unique_ptr<TExpr> TParser::ReadInstr(TTokenList& tokens) {
     if (TestDelete(tokens, ttIF)) return ReadIf(tokens);
     if (TestDelete(tokens, ttWHILE)) return ReadWhile(tokens);
     if (TestDelete(tokens, ttREPEAT)) return ReadRepeat(tokens);
     if (TestDelete(tokens, ttFOR)) return ReadFor(tokens);
     if (NextTest(tokens, ttNone, ":=") || NextTest(tokens, ttNone, "[")) return ReadAssign(tokens);
     if (!tokens.Empty()) return ReadFunc(tokens);
-    return NewCall(this, "BEGIN");
+    return NewCall(*this, "BEGIN");
 }
 
-std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
+// ReadIf: IF expr THEN block [ELSE block]
+std::unique_ptr<TExpr> TParser::ReadIf(TTokenList& tokens) {
     auto condition = ReadExpr(tokens);
-    if (!TestDelete(tokens, ttTHEN)) ScanError(LoadStr(cpeThenExpected));
+    Expect(tokens, ttTHEN, cpeThenExpected);
     auto thenPart = ReadBlock(tokens);
     std::unique_ptr<TFuncExpr> node;
     if (TestDelete(tokens, ttELSE)) {
-        node = NewCall(this, "ELSE");
-        AddChecked(*node, std::move(condition));
-        AddChecked(*node, std::move(thenPart));
-        AddChecked(*node, ReadBlock(tokens));
+        node = NewCall(*this, "ELSE");
+        AddChecked(*this, *node, std::move(condition));
+        AddChecked(*this, *node, std::move(thenPart));
+        AddChecked(*this, *node, ReadBlock(tokens));
     } else {
-        node = NewCall(this, "IF");
-        AddChecked(*node, std::move(condition));
-        AddChecked(*node, std::move(thenPart));
+        node = NewCall(*this, "IF");
+        AddChecked(*this, *node, std::move(condition));
+        AddChecked(*this, *node, std::move(thenPart));
     }
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadWhile(TTokenList& tokens) {
-    auto node = NewCall(this, "WHILE");
-    AddChecked(*node, ReadExpr(tokens));
-    if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
-    AddChecked(*node, ReadBlock(tokens));
+// ReadWhile: WHILE expr DO block
+std::unique_ptr<TExpr> TParser::ReadWhile(TTokenList& tokens) {
+    auto node = NewCall(*this, "WHILE");
+    AddChecked(*this, *node, ReadExpr(tokens));
+    Expect(tokens, ttDO, cpeDoExpected);
+    AddChecked(*this, *node, ReadBlock(tokens));
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
-    auto node = NewCall(this, "REPEAT");
+// ReadRepeat: REPEAT { block ( ";" | before UNTIL ) } UNTIL expr
+std::unique_ptr<TExpr> TParser::ReadRepeat(TTokenList& tokens) {
+    auto node = NewCall(*this, "REPEAT");
     std::vector<std::unique_ptr<TExpr>> body;
     while (!TestDelete(tokens, ttUNTIL)) {
         body.push_back(ReadBlock(tokens));
-        if (!TestDelete(tokens, ttNone, ";") && !Test(tokens, ttUNTIL)) ScanError(LoadStr(cpeSemiExpected));
+        if (!Test(tokens, ttUNTIL)) Expect(tokens, ";", cpeSemiExpected);
     }
     // The condition comes first, the statements follow in source order.
-    AddChecked(*node, ReadExpr(tokens));
-    for (auto& statement : body) AddChecked(*node, std::move(statement));
+    AddChecked(*this, *node, ReadExpr(tokens));
+    for (auto& statement : body) AddChecked(*this, *node, std::move(statement));
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
-    auto node = NewCall(this, "FOR");
-    AddChecked(*node, ReadVar(tokens));
+// ReadFor: FOR var [ ":=" expr ( TO | DOWNTO ) expr DO block ]
+std::unique_ptr<TExpr> TParser::ReadFor(TTokenList& tokens) {
+    auto node = NewCall(*this, "FOR");
+    AddChecked(*this, *node, ReadVar(tokens));
     if (!TestDelete(tokens, ttNone, ":=")) return node;
-    AddChecked(*node, ReadExpr(tokens));
+    AddChecked(*this, *node, ReadExpr(tokens));
     int32_t step = 1;
     if (TestDelete(tokens, ttTO))
         step = 1;
@@ -109,19 +114,20 @@ std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
         step = -1;
     else
         ScanError(LoadStr(cpeToExpected));
-    AddChecked(*node, ReadExpr(tokens));
-    AddChecked(*node, std::make_unique<TConstExpr>(this, fw::VarFromInt(step), -1));
-    if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
-    AddChecked(*node, ReadBlock(tokens));
+    AddChecked(*this, *node, ReadExpr(tokens));
+    AddChecked(*this, *node, std::make_unique<TConstExpr>(fw::VarFromInt(step), -1));
+    Expect(tokens, ttDO, cpeDoExpected);
+    AddChecked(*this, *node, ReadBlock(tokens));
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadAssign(TTokenList& tokens) {
+// ReadAssign: var ":=" expr
+std::unique_ptr<TExpr> TParser::ReadAssign(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
-    auto node = std::make_unique<TFuncExpr>(this, "SET", tokens.First().Position);
-    AddChecked(*node, ReadVar(tokens));
-    if (!TestDelete(tokens, ttNone, ":=")) ScanError(LoadStr(cpeAssignementExpected));
-    AddChecked(*node, ReadExpr(tokens));
+    auto node = NewCall(*this, "SET", tokens.First().Position);
+    AddChecked(*this, *node, ReadVar(tokens));
+    Expect(tokens, ":=", cpeAssignementExpected);
+    AddChecked(*this, *node, ReadExpr(tokens));
     return node;
 }
 

@@ -78,18 +78,9 @@ public:
         tokens_.clear();
         head_ = 0;
     }
-    void Reserve(size_t n) { tokens_.reserve(n); }
     // Room for extra more tokens; grows at least geometrically, so that
-    // appending many texts to one list stays linear. A fresh list also
-    // keeps one unused slot in front of its first token, so that a
-    // synthetic first token put there later (Insert0) shifts nothing.
+    // appending many texts to one list stays linear.
     void ReserveMore(size_t extra) {
-        if (tokens_.empty()) {
-            tokens_.reserve(extra + 1);
-            tokens_.emplace_back(ttNone, std::string(), -1);
-            head_ = 1;
-            return;
-        }
         const size_t need = tokens_.size() + extra;
         if (need > tokens_.capacity()) tokens_.reserve(need > 2 * tokens_.capacity() ? need : 2 * tokens_.capacity());
     }
