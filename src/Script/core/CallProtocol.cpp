@@ -201,8 +201,6 @@ TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
     ChargeCompile(sizeof(TFuncExpr) + Args.nodes_.capacity() * sizeof(std::unique_ptr<TExpr>) + Name.capacity());
 }
 
-TFuncExpr::~TFuncExpr() = default;
-
 void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
     if (!arg) return;
     height_ = std::max(height_, arg->Height() + 1);

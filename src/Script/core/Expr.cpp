@@ -25,6 +25,44 @@ TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
     Name = Variable->Name;
 }
 
+// A long chain of operators is a tree as deep as the chain: each node is
+// stripped of its own subtrees before it goes, so no destructor recurses.
+// Should the list of nodes still to release not fit in memory, the rest goes
+// by recursion.
+void TFuncExpr::ReleaseSubtrees(std::vector<std::unique_ptr<TExpr>> pending) noexcept {
+    try {
+        while (!pending.empty()) {
+            std::unique_ptr<TExpr> node = std::move(pending.back());
+            pending.pop_back();
+            if (!node || node->Height() <= 1) continue;
+            if (node->Kind() == TExprKind::Func) {
+                auto& args = static_cast<TFuncExpr&>(*node).Args.nodes_;
+                for (auto& arg : args) pending.push_back(std::move(arg));
+                args.clear();
+            } else if (node->Kind() == TExprKind::Array) {
+                pending.push_back(std::move(static_cast<TArrayExpr&>(*node).Index));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+TFuncExpr::~TFuncExpr() {
+    if (height_ > 2) ReleaseSubtrees(std::move(Args.nodes_));
+}
+
+TArrayExpr::~TArrayExpr() {
+    if (Index && height_ > 2) {
+        std::vector<std::unique_ptr<TExpr>> index;
+        try {
+            index.push_back(std::move(Index));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        TFuncExpr::ReleaseSubtrees(std::move(index));
+    }
+}
+
 void TVarExpr::Eval(fw::Variant& result) {
     if (Variable->Value.IsEmpty()) Undefined();
     result = Variable->Value;

@@ -35,8 +35,7 @@ public:
     virtual void Eval(fw::Variant& result) = 0;
 
     TExprKind Kind() const noexcept { return kind_; }
-    // Levels of the subtree below and including this node; the parser
-    // bounds it so that evaluation cannot exhaust the stack.
+    // Levels of the subtree below and including this node.
     uint32_t Height() const noexcept { return height_; }
     bool IsVarNode() const noexcept { return kind_ == TExprKind::Var || kind_ == TExprKind::Array; }
     bool IsFuncNode() const noexcept { return kind_ == TExprKind::Func; }
@@ -106,6 +105,7 @@ private:
 class TArrayExpr final : public TVarExpr {
 public:
     TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos);
+    ~TArrayExpr() override;
 
     // The call protocol's type query, the one place where asking for the
     // type runs code: evaluates the index and caches it for the access that
@@ -188,6 +188,9 @@ public:
 
 private:
     friend struct TPlanAccess;
+    friend class TArrayExpr;
+    // Releases the nodes and everything below them without recursion.
+    static void ReleaseSubtrees(std::vector<std::unique_ptr<TExpr>> nodes) noexcept;
     TPlan plan_;
 };
 

@@ -13,7 +13,7 @@ namespace {
 constexpr TMessageEntry kTable[] = {
     {msgDatatypeMissing, "msgDatatypeMissing", "Invalid type: %s!"},
     {msgInvalidDeclaration, "msgInvalidDeclaration", "Invlaid expression for Declaration \"%s\""},
-    {cpeNestingTooDeep, "cpeNestingTooDeep", "Nesting too deep (more than %d levels)"},
+    {cpeNestingTooDeep, "cpeNestingTooDeep", "Nesting too deep (more than %d levels of brackets, blocks, calls and unary operators)"},
     {msgScriptRunning, "msgScriptRunning", "Script is running: %s is not allowed now"},
     {msgNotAVariable, "msgNotAVariable", "Name %s belongs to a constant, not to a variable"},
     {rteStringTooLong, "rteStringTooLong", "String too long (more than %s characters)"},

@@ -52,8 +52,8 @@ std::unique_ptr<TExpr> ReadBinary(TScript* script, TTokenList& tokens, const TOp
     std::unique_ptr<TExpr> left = next();
     while (const TOperator* op = TakeOperator(tokens, ops)) {
         auto node = NewCall(*script, op->node);
-        AddChecked(*node, std::move(left));
-        AddChecked(*node, next());
+        node->AddArg(std::move(left));
+        node->AddArg(next());
         left = std::move(node);
     }
     return left;
@@ -78,12 +78,12 @@ std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttNone, "-")) {
         auto node = NewCall(*this, "~");
-        AddChecked(*node, ReadTerm(tokens));
+        node->AddArg(ReadTerm(tokens));
         return node;
     }
     if (TestDelete(tokens, ttNOT)) {
         auto node = NewCall(*this, "NOT");
-        AddChecked(*node, ReadTerm(tokens));
+        node->AddArg(ReadTerm(tokens));
         return node;
     }
     if (TestDelete(tokens, ttNone, "(")) {
@@ -125,7 +125,7 @@ std::unique_ptr<TFuncExpr> TScript::ReadFunc(TTokenList& tokens) {
 void TScript::ReadArguments(TTokenList& tokens, TFuncExpr& node) {
     if (TestDelete(tokens, ttNone, "(") && !TestDelete(tokens, ttNone, ")")) {
         do {
-            AddChecked(node, ReadExpr(tokens));
+            node.AddArg(ReadExpr(tokens));
         } while (TestDelete(tokens, ttNone, ","));
         if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
     }
@@ -159,9 +159,7 @@ std::unique_ptr<TVarExpr> TScript::ReadVarItem(TTokenList& tokens, TDataItem* it
     if (TestDelete(tokens, ttNone, "[")) {
         auto index = ReadExpr(tokens);
         if (!TestDelete(tokens, ttNone, "]")) ScanError(LoadStr(cpeArrayBracketExpected));
-        auto node = std::make_unique<TArrayExpr>(variable, std::move(index), position);
-        if (node->Height() > static_cast<uint32_t>(kMaxNesting)) TNestingGuard::TooDeep();
-        return node;
+        return std::make_unique<TArrayExpr>(variable, std::move(index), position);
     }
     return std::make_unique<TVarExpr>(variable, position);
 }

@@ -12,8 +12,10 @@
 
 namespace Script {
 
-// Counts how deeply the readers recurse; beyond kMaxNesting levels the text
-// is refused, so no text can exhaust the stack while it is parsed.
+// Counts how deeply the readers recurse (brackets, blocks, calls' arguments,
+// signs); beyond kMaxNesting levels the text is refused, so no text can
+// exhaust the stack while it is parsed or evaluated. A chain of binary
+// operators is read in a loop and evaluated in one, and does not count.
 class TNestingGuard {
 public:
     explicit TNestingGuard(TScript& script) : nesting_(script.nesting_) {
@@ -31,13 +33,6 @@ public:
 private:
     int& nesting_;
 };
-
-// Appends an argument and refuses a tree that has grown too deep: a long
-// chain of operators builds a deep tree without deep recursion.
-inline void AddChecked(TFuncExpr& node, std::unique_ptr<TExpr> arg) {
-    node.AddArg(std::move(arg));
-    if (node.Height() > static_cast<uint32_t>(kMaxNesting)) TNestingGuard::TooDeep();
-}
 
 // The library's function of that name: a call node is bound while it is
 // built, so a name the library lacks is a compile-time error at the call.

@@ -11,7 +11,7 @@ std::unique_ptr<TFuncExpr> TScript::ReadScript(TTokenList& tokens) {
     auto root = NewCall(*this, "SCRIPT", -1);
     while (TestDelete(tokens, ttCONST)) ReadConst(tokens);
     while (!tokens.Empty()) {
-        AddChecked(*root, ReadBlock(tokens));
+        root->AddArg(ReadBlock(tokens));
         if (!TestDelete(tokens, ttNone, ";") && !tokens.Empty()) ScanError(LoadStr(cpeSemiExpected));
     }
     return root;
@@ -38,7 +38,7 @@ std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
     if (TestDelete(tokens, ttBEGIN)) {
         auto block = NewCall(*this, "BEGIN");
         while (!TestDelete(tokens, ttEND)) {
-            AddChecked(*block, ReadBlock(tokens));
+            block->AddArg(ReadBlock(tokens));
             if (!TestDelete(tokens, ttNone, ";") && !Test(tokens, ttEND)) ScanError(LoadStr(cpeSemiExpected));
         }
         return block;
@@ -65,22 +65,22 @@ std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
     std::unique_ptr<TFuncExpr> node;
     if (TestDelete(tokens, ttELSE)) {
         node = NewCall(*this, "ELSE");
-        AddChecked(*node, std::move(condition));
-        AddChecked(*node, std::move(thenPart));
-        AddChecked(*node, ReadBlock(tokens));
+        node->AddArg(std::move(condition));
+        node->AddArg(std::move(thenPart));
+        node->AddArg(ReadBlock(tokens));
     } else {
         node = NewCall(*this, "IF");
-        AddChecked(*node, std::move(condition));
-        AddChecked(*node, std::move(thenPart));
+        node->AddArg(std::move(condition));
+        node->AddArg(std::move(thenPart));
     }
     return node;
 }
 
 std::unique_ptr<TExpr> TScript::ReadWhile(TTokenList& tokens) {
     auto node = NewCall(*this, "WHILE");
-    AddChecked(*node, ReadExpr(tokens));
+    node->AddArg(ReadExpr(tokens));
     if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
-    AddChecked(*node, ReadBlock(tokens));
+    node->AddArg(ReadBlock(tokens));
     return node;
 }
 
@@ -92,16 +92,16 @@ std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
         if (!TestDelete(tokens, ttNone, ";") && !Test(tokens, ttUNTIL)) ScanError(LoadStr(cpeSemiExpected));
     }
     // The condition comes first, the statements follow in source order.
-    AddChecked(*node, ReadExpr(tokens));
-    for (auto& statement : body) AddChecked(*node, std::move(statement));
+    node->AddArg(ReadExpr(tokens));
+    for (auto& statement : body) node->AddArg(std::move(statement));
     return node;
 }
 
 std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
     auto node = NewCall(*this, "FOR");
-    AddChecked(*node, ReadVar(tokens));
+    node->AddArg(ReadVar(tokens));
     if (!TestDelete(tokens, ttNone, ":=")) return node;
-    AddChecked(*node, ReadExpr(tokens));
+    node->AddArg(ReadExpr(tokens));
     int32_t step = 1;
     if (TestDelete(tokens, ttTO))
         step = 1;
@@ -109,19 +109,19 @@ std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
         step = -1;
     else
         ScanError(LoadStr(cpeToExpected));
-    AddChecked(*node, ReadExpr(tokens));
-    AddChecked(*node, std::make_unique<TConstExpr>(this, fw::VarFromInt(step), -1));
+    node->AddArg(ReadExpr(tokens));
+    node->AddArg(std::make_unique<TConstExpr>(this, fw::VarFromInt(step), -1));
     if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
-    AddChecked(*node, ReadBlock(tokens));
+    node->AddArg(ReadBlock(tokens));
     return node;
 }
 
 std::unique_ptr<TExpr> TScript::ReadAssign(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
     auto node = NewCall(*this, "SET", tokens.First().Position);
-    AddChecked(*node, ReadVar(tokens));
+    node->AddArg(ReadVar(tokens));
     if (!TestDelete(tokens, ttNone, ":=")) ScanError(LoadStr(cpeAssignementExpected));
-    AddChecked(*node, ReadExpr(tokens));
+    node->AddArg(ReadExpr(tokens));
     return node;
 }
 
