@@ -99,8 +99,9 @@ public:
     }
     std::chrono::milliseconds TimeLimit() const noexcept { return run_.Limits.TimeLimit; }
     // The longest text Compile accepts under MaxMemory (the tokenizer's
-    // kMaxTextLength at most): compiling counts room for a token per
-    // character before it tokenizes, so a longer text exceeds the limit.
+    // kMaxTextLength at most): compiling counts the text and room for the
+    // tokens it holds at once before it reads them, so a longer text
+    // exceeds the limit.
     size_t MaxTextLength() const noexcept;
     // Asks the running Compile or Execute to stop: it raises ERuntimeError
     // "Script terminated by the host" at the next completed call (while
