@@ -22,8 +22,10 @@ TScript::TScript(fw::TComponent* owner) : fw::TComponent(owner) {
 
 TScript::~TScript() {
     Destroying();
-    // The tree's variable nodes refer to the data items: the tree goes first.
+    // The tree's variable nodes refer to the data items: the tree goes first,
+    // then the room of its nodes.
     tree_.reset();
+    arena_.Release();
     index_.clear();
     items_.clear();
 }
@@ -167,10 +169,18 @@ void TScript::Compile() {
     RefuseWhileRunning("Compile");
     if (!functions_) throw fw::Exception(LoadStr(msgFunctionsUndefined));
     tree_.reset();
+    arena_.Release();
     struct CompilingFlag {
         TScript& script;
         ~CompilingFlag() { script.compiling_ = false; }
     };
+    // Nodes of a text that did not compile are gone by now; their room goes too.
+    struct ReleaseUnlessCompiled {
+        TScript& script;
+        ~ReleaseUnlessCompiled() {
+            if (!script.tree_) script.arena_.Release();
+        }
+    } release{*this};
     TRunScope scope(run_, TRunScope::TPhase::Compile);
     UnderErrorPolicy([&] {
         RemoveCompiledItems();
@@ -188,6 +198,7 @@ void TScript::Compile() {
         compiling_ = true;
         nesting_ = 0;
         CompilingFlag flag{*this};
+        TNodeArenaScope arena(&arena_);
         tree_ = ReadScript(tokens);
         compiled_ = true;
     });

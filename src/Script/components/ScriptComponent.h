@@ -171,6 +171,7 @@ private:
     std::unordered_map<std::string_view, TDataItem*> index_;
     // Constants that a compile's CONST section declared; the next compile drops them.
     std::vector<TDataItem*> compiledConstants_;
+    TNodeArena arena_;  // where the tree's nodes live; declared first, so it goes last
     std::unique_ptr<TFuncExpr> tree_;
     bool compiled_ = false;
     int running_ = 0;

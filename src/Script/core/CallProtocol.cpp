@@ -193,12 +193,11 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
 TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }
 
 TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
-    : TExpr(TExprKind::Func, function ? function->Name : std::string(), pos),
+    : TExpr(TExprKind::Func, function ? function->Name : kNoName, pos),
       Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
       ResType(Function->ResType),
       plan_(&eval::ChoosePlan) {
-    Args.nodes_.reserve(2);  // most calls are operators
-    ChargeCompile(sizeof(TFuncExpr) + Args.nodes_.capacity() * sizeof(std::unique_ptr<TExpr>) + Name.capacity());
+    ChargeCompile(sizeof(TFuncExpr) + kNodeWord);
 }
 
 void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
@@ -206,8 +205,8 @@ void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
     height_ = std::max(height_, arg->Height() + 1);
     // A leaf takes at most an element node, and its slot in the list; a call
     // node was counted when it was made.
-    ChargeCompile(sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>));
-    Args.nodes_.push_back(std::move(arg));
+    ChargeCompile(sizeof(TArrayExpr) + kNodeWord + sizeof(std::unique_ptr<TExpr>));
+    Args.PushBack(std::move(arg));
     plan_ = &eval::ChoosePlan;
 }
 

@@ -1,16 +1,30 @@
 #include "Script/core/Expr.h"
 
+#include <mutex>
+#include <stdexcept>
+#include <unordered_set>
+
 #include "Script/core/Guard.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/SysUtils.h"
 
 namespace Script {
 
-TExpr::TExpr(TScript*, const std::string& name, int32_t pos)
-    : Name(fw::AnsiUpperCase(name)), Position(pos) {}
+namespace {
 
-TExpr::TExpr(TExprKind kind, const std::string& name, int32_t pos)
-    : Name(fw::AnsiUpperCase(name)), Position(pos), kind_(kind) {}
+// The names of nodes of hosts' own classes, kept for as long as the process
+// runs: there are as many as the names hosts give, and nodes refer to them.
+const std::string& KeptName(std::string name) {
+    static std::mutex mutex;
+    static auto* names = new std::unordered_set<std::string>;
+    std::lock_guard<std::mutex> lock(mutex);
+    return *names->insert(std::move(name)).first;
+}
+
+}  // namespace
+
+TExpr::TExpr(TScript*, const std::string& name, int32_t pos)
+    : Name(KeptName(fw::AnsiUpperCase(name))), Position(pos) {}
 
 TConstExpr::TConstExpr(TScript*, const fw::Variant& value, int32_t pos)
     : TExpr(TExprKind::Const, pos) {
@@ -20,47 +34,78 @@ TConstExpr::TConstExpr(TScript*, const fw::Variant& value, int32_t pos)
 TVarExpr::TVarExpr(TVariable* variable, int32_t pos) : TVarExpr(TExprKind::Var, variable, pos) {}
 
 TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
-    : TExpr(kind, pos), Variable(variable) {
+    : TExpr(kind, variable ? variable->Name : kNoName, pos), Variable(variable) {
     if (!Variable) throw fw::Exception("A variable node needs a variable");
-    Name = Variable->Name;
 }
 
-// A long chain of operators is a tree as deep as the chain: each node is
-// stripped of its own subtrees before it goes, so no destructor recurses.
-// Should the list of nodes still to release not fit in memory, the rest goes
-// by recursion.
-void TFuncExpr::ReleaseSubtrees(std::vector<std::unique_ptr<TExpr>> pending) noexcept {
+TArgNodes::~TArgNodes() {
+    if (data_ != inline_) delete[] data_;
+}
+
+const std::unique_ptr<TExpr>& TArgNodes::at(size_t i) const {
+    if (i >= size_) throw std::out_of_range("argument index out of range");
+    return data_[i];
+}
+
+void TArgNodes::PushBack(std::unique_ptr<TExpr> node) {
+    if (size_ == capacity_) {
+        auto grown = std::make_unique<std::unique_ptr<TExpr>[]>(size_t(capacity_) * 2);
+        for (uint32_t i = 0; i < size_; ++i) grown[i] = std::move(data_[i]);
+        if (data_ != inline_) delete[] data_;
+        data_ = grown.release();
+        capacity_ *= 2;
+    }
+    data_[size_++] = std::move(node);
+}
+
+void TArgNodes::MoveTo(std::vector<std::unique_ptr<TExpr>>& list) {
+    list.reserve(list.size() + size_);
+    for (uint32_t i = 0; i < size_; ++i) list.push_back(std::move(data_[i]));
+    size_ = 0;
+}
+
+namespace {
+// Below this height a tree is released by its members' destructors; a
+// taller one, such as a long chain of operators, is taken apart first.
+constexpr uint32_t kShallow = 64;
+}  // namespace
+
+// Each tall node is stripped of its subtrees before it goes, so no
+// destructor recurses deeply. Should the list of nodes still to release not
+// fit in memory, the rest goes by recursion.
+void TFuncExpr::ReleaseSubtrees(std::vector<std::unique_ptr<TExpr>>& pending) noexcept {
     try {
         while (!pending.empty()) {
             std::unique_ptr<TExpr> node = std::move(pending.back());
             pending.pop_back();
-            if (!node || node->Height() <= 1) continue;
-            if (node->Kind() == TExprKind::Func) {
-                auto& args = static_cast<TFuncExpr&>(*node).Args.nodes_;
-                for (auto& arg : args) pending.push_back(std::move(arg));
-                args.clear();
-            } else if (node->Kind() == TExprKind::Array) {
+            if (!node || node->Height() <= kShallow) continue;
+            if (node->Kind() == TExprKind::Func)
+                static_cast<TFuncExpr&>(*node).Args.MoveTo(pending);
+            else if (node->Kind() == TExprKind::Array)
                 pending.push_back(std::move(static_cast<TArrayExpr&>(*node).Index));
-            }
         }
     } catch (const std::bad_alloc&) {
     }
 }
 
 TFuncExpr::~TFuncExpr() {
-    if (height_ > 2) ReleaseSubtrees(std::move(Args.nodes_));
+    if (height_ <= kShallow) return;
+    std::vector<std::unique_ptr<TExpr>> pending;
+    try {
+        Args.MoveTo(pending);
+    } catch (const std::bad_alloc&) {
+    }
+    ReleaseSubtrees(pending);
 }
 
 TArrayExpr::~TArrayExpr() {
-    if (Index && height_ > 2) {
-        std::vector<std::unique_ptr<TExpr>> index;
-        try {
-            index.push_back(std::move(Index));
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        TFuncExpr::ReleaseSubtrees(std::move(index));
+    if (height_ <= kShallow) return;
+    std::vector<std::unique_ptr<TExpr>> pending;
+    try {
+        pending.push_back(std::move(Index));
+    } catch (const std::bad_alloc&) {
     }
+    TFuncExpr::ReleaseSubtrees(pending);
 }
 
 void TVarExpr::Eval(fw::Variant& result) {

@@ -24,7 +24,12 @@ void TScript::ReadConst(TTokenList& tokens) {
         if (!TestDelete(tokens, ttNone, "=")) ScanError(LoadStr(cpeEqualityExpected));
         if (tokens.Empty()) ScanError(LoadStr(cpeNameExpected));
         fw::Variant value;
-        ReadExpr(tokens)->Eval(value);
+        auto expr = ReadExpr(tokens);
+        {
+            // Host code may run, and the nodes it makes must not die with the tree.
+            TNodeArenaScope heap(nullptr);
+            expr->Eval(value);
+        }
         auto constant = std::make_unique<TConstant>(name, value);
         // The next compile replaces what this text declared, and nothing else.
         compiledConstants_.push_back(constant.get());
