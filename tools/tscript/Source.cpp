@@ -12,15 +12,27 @@
 
 namespace tscript {
 
-Source::Source(Source&& other) noexcept : name(std::move(other.name)), text(std::move(other.text)) {
-    memo.Lines() = std::move(other.memo.Lines());
+Source::Source(Source&& other) noexcept
+    : name(std::move(other.name)), text(std::move(other.text)), memoMade_(other.memoMade_) {
+    memo_.Lines() = std::move(other.memo_.Lines());
+    other.memoMade_ = false;
 }
 
 Source& Source::operator=(Source&& other) noexcept {
     name = std::move(other.name);
     text = std::move(other.text);
-    memo.Lines() = std::move(other.memo.Lines());
+    memo_.Lines() = std::move(other.memo_.Lines());
+    memoMade_ = other.memoMade_;
+    other.memoMade_ = false;
     return *this;
+}
+
+const fw::TMemo& Source::Memo() const {
+    if (!memoMade_) {
+        memo_.Lines().SetText(text);
+        memoMade_ = true;
+    }
+    return memo_;
 }
 
 void TCrLfWriter::Append(std::string_view piece) {
@@ -61,7 +73,6 @@ Source Source::FromText(std::string name, std::string_view content) {
     Source source;
     source.name = std::move(name);
     source.text = ToCrLf(content);
-    source.memo.Lines().SetText(source.text);
     return source;
 }
 
@@ -103,11 +114,11 @@ std::optional<Source> Source::Load(const std::string& path, size_t maxLength, st
     if (!useStdin) ::close(fd);
     writer.Finish();
     if (source.text.size() > maxLength) return fail(tooLarge);
-    source.memo.Lines().SetText(source.text);
     return source;
 }
 
 Location Source::Locate(int position) const {
+    const fw::TMemo& memo = Memo();
     const fw::TStrings& lines = memo.Lines();
     if (position < 1) return {};
     if (lines.Count() == 0) return {1, 1};
@@ -127,7 +138,7 @@ Location Source::Locate(int position) const {
     return {line + 1, column};
 }
 
-const std::string& Source::Line(int n) const { return memo.Lines()[n - 1]; }
+const std::string& Source::Line(int n) const { return Memo().Lines()[n - 1]; }
 
 std::string RenderTree(Script::TScript& script) {
     fw::TTreeView view;

@@ -20,7 +20,6 @@ struct Location {
 struct Source {
     std::string name;  // the file name, or a name like "<command line>"
     std::string text;  // the script text: the lines joined with CR LF
-    fw::TMemo memo;    // the lines, as a memo holding the file would
 
     Source() = default;
     Source(Source&& other) noexcept;
@@ -40,6 +39,13 @@ struct Source {
     Location Locate(int position) const;
     // Line n, counted from 1.
     const std::string& Line(int n) const;
+
+private:
+    // The lines, as a memo holding the file would; made when first needed,
+    // which only an error does, so a long text is not held twice over.
+    const fw::TMemo& Memo() const;
+    mutable fw::TMemo memo_;
+    mutable bool memoMade_ = false;
 };
 
 // Normalises line breaks to CR LF.

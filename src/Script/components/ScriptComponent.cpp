@@ -7,6 +7,7 @@
 #include "Script/framework/Application.h"
 #include "Script/framework/Properties.h"
 #include "Script/framework/SysUtils.h"
+#include "Script/parser/ParserSupport.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
@@ -155,6 +156,15 @@ size_t TScript::MaxTextLength() const noexcept {
     return static_cast<size_t>(memory - TokenBytes(0));
 }
 
+std::shared_ptr<TFunction> TScript::ReaderFunction(const char* name, int32_t pos) const {
+    if (!compiling_) return LookUpFunction(*this, name, pos);
+    for (const auto& [key, function] : readerFunctions_)
+        if (key == name) return function;
+    std::shared_ptr<TFunction> function = LookUpFunction(*this, name, pos);
+    readerFunctions_.emplace_back(name, function);
+    return function;
+}
+
 template <typename F>
 void TScript::UnderErrorPolicy(F&& body) {
     try {
@@ -172,7 +182,10 @@ void TScript::Compile() {
     arena_.Release();
     struct CompilingFlag {
         TScript& script;
-        ~CompilingFlag() { script.compiling_ = false; }
+        ~CompilingFlag() {
+            script.compiling_ = false;
+            script.readerFunctions_.clear();
+        }
     };
     // Nodes of a text that did not compile are gone by now; their room goes too.
     struct ReleaseUnlessCompiled {
@@ -197,6 +210,7 @@ void TScript::Compile() {
         tokens.Insert0(TToken(ttBEZ, "SCRIPT", -1));
         compiling_ = true;
         nesting_ = 0;
+        readerFunctions_.clear();
         CompilingFlag flag{*this};
         TNodeArenaScope arena(&arena_);
         tree_ = ReadScript(tokens);

@@ -153,6 +153,11 @@ private:
     friend class TNestingGuard;
 
     void ReadArguments(TTokenList& tokens, TFuncExpr& node);
+    // The library's function of a name the readers give as a literal; while
+    // compiling, each is looked up once (host code that runs in between,
+    // a CONST's, may change the library and empties the cache).
+    friend std::unique_ptr<TFuncExpr> NewCall(const TScript& script, const char* name, int32_t pos);
+    std::shared_ptr<TFunction> ReaderFunction(const char* name, int32_t pos) const;
     // Reads the variable named by the first token; item is what the name
     // was found as (null when unknown, so the variable is created).
     std::unique_ptr<TVarExpr> ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction);
@@ -171,6 +176,7 @@ private:
     std::unordered_map<std::string_view, TDataItem*> index_;
     // Constants that a compile's CONST section declared; the next compile drops them.
     std::vector<TDataItem*> compiledConstants_;
+    mutable std::vector<std::pair<const char*, std::shared_ptr<TFunction>>> readerFunctions_;
     TNodeArena arena_;  // where the tree's nodes live; declared first, so it goes last
     std::unique_ptr<TFuncExpr> tree_;
     bool compiled_ = false;

@@ -48,4 +48,10 @@ inline std::unique_ptr<TFuncExpr> NewCall(const TScript& script, std::string_vie
     return std::make_unique<TFuncExpr>(LookUpFunction(script, name, pos), pos);
 }
 
+// A call of one of the readers' own statements or operators, named by a
+// literal: a compile looks each up once.
+inline std::unique_ptr<TFuncExpr> NewCall(const TScript& script, const char* name, int32_t pos = LastPos) {
+    return std::make_unique<TFuncExpr>(script.ReaderFunction(name, pos), pos);
+}
+
 }  // namespace Script

@@ -30,6 +30,7 @@ void TScript::ReadConst(TTokenList& tokens) {
             TNodeArenaScope heap(nullptr);
             expr->Eval(value);
         }
+        readerFunctions_.clear();
         auto constant = std::make_unique<TConstant>(name, value);
         // The next compile replaces what this text declared, and nothing else.
         compiledConstants_.push_back(constant.get());
