@@ -194,10 +194,10 @@ TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }
 
 TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
     : TExpr(TExprKind::Func, function ? function->Name : kNoName, pos),
+      ResType(function ? function->ResType : atVoid),
       Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
-      ResType(Function->ResType),
       plan_(&eval::ChoosePlan) {
-    ChargeCompile(sizeof(TFuncExpr) + kNodeWord);
+    ChargeCompile(sizeof(TFuncExpr));
 }
 
 void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
@@ -205,7 +205,7 @@ void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
     height_ = std::max(height_, arg->Height() + 1);
     // A leaf takes at most an element node, and its slot in the list; a call
     // node was counted when it was made.
-    ChargeCompile(sizeof(TArrayExpr) + kNodeWord + sizeof(std::unique_ptr<TExpr>));
+    ChargeCompile(sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>));
     Args.PushBack(std::move(arg));
     plan_ = &eval::ChoosePlan;
 }

@@ -10,6 +10,10 @@
 
 namespace Script {
 
+// The arena aligns the readers' nodes to a pointer (core/NodeArena.cpp).
+static_assert(alignof(TConstExpr) <= alignof(void*) && alignof(TArrayExpr) <= alignof(void*) &&
+              alignof(TFuncExpr) <= alignof(void*));
+
 namespace {
 
 // The names of nodes of hosts' own classes, kept for as long as the process
@@ -39,28 +43,38 @@ TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
 }
 
 TArgNodes::~TArgNodes() {
-    if (data_ != inline_) delete[] data_;
+    if (capacity_ == kInline) {
+        for (auto& node : room_.inline_) node.~unique_ptr();
+    } else {
+        delete[] room_.heap_;
+    }
 }
 
 const std::unique_ptr<TExpr>& TArgNodes::at(size_t i) const {
     if (i >= size_) throw std::out_of_range("argument index out of range");
-    return data_[i];
+    return Data()[i];
 }
 
 void TArgNodes::PushBack(std::unique_ptr<TExpr> node) {
     if (size_ == capacity_) {
         auto grown = std::make_unique<std::unique_ptr<TExpr>[]>(size_t(capacity_) * 2);
-        for (uint32_t i = 0; i < size_; ++i) grown[i] = std::move(data_[i]);
-        if (data_ != inline_) delete[] data_;
-        data_ = grown.release();
+        std::unique_ptr<TExpr>* data = Data();
+        for (uint32_t i = 0; i < size_; ++i) grown[i] = std::move(data[i]);
+        if (capacity_ == kInline) {
+            for (auto& old : room_.inline_) old.~unique_ptr();
+        } else {
+            delete[] room_.heap_;
+        }
+        room_.heap_ = grown.release();
         capacity_ *= 2;
     }
-    data_[size_++] = std::move(node);
+    Data()[size_++] = std::move(node);
 }
 
 void TArgNodes::MoveTo(std::vector<std::unique_ptr<TExpr>>& list) {
     list.reserve(list.size() + size_);
-    for (uint32_t i = 0; i < size_; ++i) list.push_back(std::move(data_[i]));
+    std::unique_ptr<TExpr>* data = Data();
+    for (uint32_t i = 0; i < size_; ++i) list.push_back(std::move(data[i]));
     size_ = 0;
 }
 

@@ -174,13 +174,13 @@ public:
 
     size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
-    const std::unique_ptr<TExpr>& operator[](size_t i) const noexcept { return data_[i]; }
+    const std::unique_ptr<TExpr>& operator[](size_t i) const noexcept { return Data()[i]; }
     const std::unique_ptr<TExpr>& at(size_t i) const;
-    const_iterator begin() const noexcept { return data_; }
-    const_iterator end() const noexcept { return data_ + size_; }
+    const_iterator begin() const noexcept { return Data(); }
+    const_iterator end() const noexcept { return Data() + size_; }
     const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
-    operator std::span<const std::unique_ptr<TExpr>>() const noexcept { return {data_, size_}; }
+    operator std::span<const std::unique_ptr<TExpr>>() const noexcept { return {Data(), size_}; }
 
 private:
     friend class TFuncExpr;
@@ -190,10 +190,17 @@ private:
     // Moves every argument to the end of the list, leaving none.
     void MoveTo(std::vector<std::unique_ptr<TExpr>>& list);
 
-    std::unique_ptr<TExpr>* data_ = inline_;
+    std::unique_ptr<TExpr>* Data() const noexcept { return capacity_ == kInline ? room_.inline_ : room_.heap_; }
+
+    // The first arguments in place; more in an array of their own.
+    union TRoom {
+        TRoom() noexcept : inline_{} {}
+        ~TRoom() {}
+        mutable std::unique_ptr<TExpr> inline_[kInline];
+        std::unique_ptr<TExpr>* heap_;
+    } room_;
     uint32_t size_ = 0;
     uint32_t capacity_ = kInline;
-    std::unique_ptr<TExpr> inline_[kInline];
 };
 
 class TFuncExpr final : public TExpr {
@@ -214,9 +221,11 @@ public:
     // evaluator again on its next evaluation.
     void AddArg(std::unique_ptr<TExpr> arg);
 
+    // The kind the function declares, first so that it fills the room a
+    // node's common part leaves.
+    const TArgType ResType;
     TArgNodes Args;
     const std::shared_ptr<TFunction> Function;
-    const TArgType ResType;
 
 private:
     friend struct TPlanAccess;

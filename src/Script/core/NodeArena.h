@@ -3,10 +3,9 @@
 // its tree are cut, so that building a tree costs no heap call per node and
 // releasing it only runs the nodes' destructors before the arena goes whole.
 //
-// Every node has a word in front of it that tells an arena node from one on
-// the heap, so deleting a node (through its unique_ptr, as always) frees heap
-// nodes and leaves arena nodes to their arena. Nodes that hosts build, and
-// those the readers build outside a Compile, are on the heap.
+// Deleting a node (through its unique_ptr, as always) frees a heap node and
+// leaves an arena node to its arena, which the address tells. Nodes that
+// hosts build, and those the readers build outside a Compile, are on the heap.
 
 #include <cstddef>
 #include <memory>
@@ -14,16 +13,14 @@
 
 namespace Script {
 
-// What each node takes besides its own size.
-constexpr std::size_t kNodeWord = alignof(std::max_align_t) > 8 ? alignof(std::max_align_t) : 8;
-
 class TNodeArena {
 public:
     TNodeArena() = default;
+    ~TNodeArena();
     TNodeArena(const TNodeArena&) = delete;
     TNodeArena& operator=(const TNodeArena&) = delete;
 
-    // Room for a node of that size, its word in front set; never null.
+    // Room for a node of that size; never null.
     void* Allocate(std::size_t size);
     // Frees every node's room at once. The nodes must be destroyed already.
     void Release() noexcept;
@@ -31,7 +28,7 @@ public:
     std::size_t Reserved() const noexcept { return reserved_; }
 
 private:
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::vector<void*> chunks_;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     std::size_t reserved_ = 0;
