@@ -33,7 +33,7 @@ void BM_Compile1MiB(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto script = std::make_unique<Script::TScript>();
-        script->SetFuncs(&library);
+        script->SetFunctions(&library);
         script->SetText(text);
         state.ResumeTiming();
         script->Compile();
@@ -50,7 +50,7 @@ void BM_Recompile1MiB(benchmark::State& state) {
     const std::string text = GenerateScript(1 << 20);
     Script::TFuncs library;
     Script::TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     for (auto _ : state) {
         script.SetText(text);
         script.Compile();

@@ -18,7 +18,7 @@ std::unique_ptr<TFuncExpr> HandBuiltLoop(TScript& s) {
         return std::make_unique<TFuncExpr>(s.Functions()->GetFunctionShared(name), -1);
     };
     auto var = [&](const char* name) { return std::make_unique<TVarExpr>(s.GetVariable(name), -1); };
-    auto num = [](int v) { return std::make_unique<TConstExpr>(nullptr, fw::VarFromInt(v), -1); };
+    auto num = [](int v) { return std::make_unique<TConstExpr>(fw::VarFromInt(v), -1); };
     auto sum = call("+");
     sum->AddArg(var("S"));
     sum->AddArg(var("I"));
@@ -37,7 +37,7 @@ std::unique_ptr<TFuncExpr> HandBuiltLoop(TScript& s) {
 void BM_HandBuiltForLoop(benchmark::State& state) {
     TFuncs library;
     TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     auto loop = HandBuiltLoop(script);
     for (auto _ : state) {
         script.SetVar("S", fw::VarFromInt(0));
@@ -54,7 +54,7 @@ BENCHMARK(BM_HandBuiltForLoop)->Unit(benchmark::kMillisecond);
 void BM_CompiledForLoop(benchmark::State& state) {
     TFuncs library;
     TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     script.SetText("S := 0; FOR I := 1 TO 1000000 DO S := S + I");
     script.Compile();
     for (auto _ : state) script.Execute();

@@ -16,7 +16,7 @@ constexpr int kPasses = 100000;
 void BM_FormatCopyPosLength(benchmark::State& state) {
     Script::TFuncs lib;
     Script::TScript script;
-    script.SetFuncs(&lib);
+    script.SetFunctions(&lib);
     script.SetText(
         "N := 0;\r\n"
         "FOR I := 1 TO 100000 DO BEGIN\r\n"

@@ -43,14 +43,14 @@ void BM_Tokenize(benchmark::State& state) {
 }
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
 
-// What compiling does with the list: tokenize, then put the synthetic
-// SCRIPT token in front.
+// What compiling does with the list: the synthetic SCRIPT token, then the
+// text's tokens.
 void BM_TokenizeForCompile(benchmark::State& state) {
     const std::string script = MakeScript(1u << 20);
     for (auto _ : state) {
         Script::TTokenList list;
+        list.Add(Script::TToken(Script::ttBEZ, "SCRIPT", -1));
         Script::Tokenize(script, list);
-        list.Insert0(Script::TToken(Script::ttBEZ, "SCRIPT", -1));
         benchmark::DoNotOptimize(list);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(script.size()));

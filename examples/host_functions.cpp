@@ -53,7 +53,7 @@ int main() {
         scale->SetFuncs(library);
 
         auto* script = new Script::TScript(&form);
-        script->SetFuncs(library);
+        script->SetFunctions(library);
         script->SetText(
             "GREETED := Greeting(NAME);\r\n"
             "RESULT := Scale(20) + Scale(1)");

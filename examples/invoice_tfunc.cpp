@@ -41,7 +41,7 @@ int main() {
     label.SetFuncs(&library);
 
     Script::TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     script.SetText("ARRAY(NET, LENGTH(PRICES)); TOTAL := 0.0;\r\n"
                    "FOR I := 0 TO LENGTH(PRICES) - 1 DO BEGIN\r\n"
                    "  NET[I] := Discount(PRICES[I], RATE); TOTAL := TOTAL + NET[I] END;\r\n"

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::THostLibrary& library = fuzz::HostLibrary();
     Script::TScript script;
     library.SetScript(&script);
-    script.SetFuncs(&library.Funcs());
+    script.SetFunctions(&library.Funcs());
     script.SetText(text);
 
     int32_t errorPosition = -1;

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             r = ResultFor(resultFlags);
         });
         Script::TScript script;
-        script.SetFuncs(&library);
+        script.SetFunctions(&library);
         std::string text;
         for (int i = 0; i < 8; ++i) text += "V" + std::to_string(i) + " := " + std::to_string(i) + ";\r\n";
         text += "ARRAY(ARR, 2);\r\n" + CallOf(func);

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::THostLibrary& library = fuzz::HostLibrary();
     Script::TScript script;
     library.SetScript(&script);
-    script.SetFuncs(&library.Funcs());
+    script.SetFunctions(&library.Funcs());
     script.SetText(std::string(reinterpret_cast<const char*>(data), size));
     if (fuzz::Compile(script)) {
         // The second run starts from the variables the first one left.

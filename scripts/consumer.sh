@@ -41,6 +41,15 @@ c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror packaging/consumer/main.cpp -o "
   $(pkg-config --cflags --libs script) -Wl,-rpath,"$libdir"
 check "pkg-config" "$("$work/consumer-pc")"
 
+# 2b. The pkg-config commands of docs/embedding.md as written there, with
+# the consumer's program as host.cpp: the program they build must start.
+mkdir "$work/doc"
+cp packaging/consumer/main.cpp "$work/doc/host.cpp"
+commands="$(awk '/^## Building against the package/ { section = 1 } section && /^```sh$/ { block = 1; next }
+  block && /^```$/ { exit } block' docs/embedding.md)"
+[ -n "$commands" ] || { echo "docs/embedding.md: no pkg-config commands found" >&2; exit 1; }
+check "pkg-config as documented" "$(cd "$work/doc" && env -u PKG_CONFIG_PATH bash -euo pipefail -c "${commands//<prefix>/$prefix}")"
+
 # 3. The installed tscript finds its library.
 got="$("$prefix/bin/tscript" -e "RESULT := 'tscript ' + INTTOSTR(6 * 7)")"
 [ "$got" = "tscript 42" ] || { echo "installed tscript: got '$got'" >&2; exit 1; }

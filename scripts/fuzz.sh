@@ -77,7 +77,9 @@ report_failure() {
 }
 
 build_all() {
-  scripts/setup.sh libclang-rt-14-dev
+  # Clang's fuzzer and sanitizer runtimes; llvm-14 has the symbolizer that
+  # puts file names and lines into a finding's stack trace.
+  scripts/setup.sh libclang-rt-14-dev llvm-14
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz
 }

@@ -5,7 +5,7 @@
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in cmake ninja-build g++ clang pkg-config googletest libgtest-dev libbenchmark-dev "$@"; do
+for pkg in cmake ninja-build g++ clang pkg-config googletest libgtest-dev libbenchmark-dev libedit-dev "$@"; do
   have "$pkg" || need+=("$pkg")
 done
 if ((${#need[@]})); then

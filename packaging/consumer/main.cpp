@@ -15,7 +15,7 @@ int main() {
     twice.SetFuncs(&library);
 
     Script::TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     script.SetText("RESULT := FORMAT('%d and %s', Twice(N), COPY('consumer', 1, 3))");
     try {
         script.Compile();

@@ -16,7 +16,7 @@ namespace ScriptTest {
 
 class ScriptFixture : public ::testing::Test {
 protected:
-    ScriptFixture() { script.SetFuncs(&lib); }
+    ScriptFixture() { script.SetFunctions(&lib); }
 
     fw::Variant Run(const std::string& text) {
         script.SetText(text);

@@ -28,7 +28,7 @@ int FreeTwice(int x) { return 2 * x; }
 struct Host {
     TFuncs library;
     TScript script;
-    Host() { script.SetFuncs(&library); }
+    Host() { script.SetFunctions(&library); }
 
     fw::Variant Run(const std::string& text) {
         script.SetText(text);
@@ -307,7 +307,7 @@ TEST(Bind, TheLibraryMayGoFirst) {
     auto shared = std::make_shared<int>(7);
     TBinding value = Bind(*library, "Value", [shared] { return *shared; });
     TScript script;
-    script.SetFuncs(library.get());
+    script.SetFunctions(library.get());
     script.SetText("RESULT := Value");
     script.Compile();
 

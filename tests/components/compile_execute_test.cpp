@@ -4,6 +4,8 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Script/components/Func.h"
 #include "Script/errors/ScriptExceptions.h"
@@ -63,6 +65,27 @@ TEST(CompileExecute, ExecuteCompilesOnlyWhenNeeded) {
     EXPECT_TRUE(f.script.GetVar("Z").IsEmpty());
 }
 
+TEST(CompileExecute, ExecuteWithPresetsSetsThemAfterTheCompile) {
+    TFuncs library;
+    TScript script(library, "RESULT := FORMAT('%s %d', NAME, N + LENGTH(L))");
+    script.SetVar("N", 100);  // lost: the compile clears it
+    script.Execute({{"N", 1}, {"NAME", "x"}, {"L", std::vector<int>{7, 8}}});
+    EXPECT_EQ(script.GetVar<std::string>("RESULT"), "x 3");
+    // Compiled now: only the named variables change.
+    script.Execute({{"N", 5}});
+    EXPECT_EQ(script.GetVar<std::string>("RESULT"), "x 7");
+    EXPECT_EQ(PlainMessage([&] { script.Execute({{"TRUE", 1}}); }),
+              "Name TRUE belongs to a constant, not to a variable");
+
+    // A text that does not compile shows its error once and takes no preset.
+    MessageBox box;
+    script.SetExceptions(false);
+    script.SetText("RESULT := ");
+    EXPECT_EQ(PlainMessage([&] { script.Execute({{"N", 2}}); }), "Script isn't compiled!");
+    EXPECT_EQ(box.shown.size(), 1u);
+    EXPECT_TRUE(script.GetVar("N").IsEmpty());
+}
+
 TEST(CompileExecute, NoLibrary) {
     TScript s;
     s.SetExceptions(false);
@@ -72,7 +95,7 @@ TEST(CompileExecute, NoLibrary) {
     Fixture f;
     f.script.SetText("X := 1");
     f.script.Compile();
-    f.script.SetFuncs(nullptr);
+    f.script.SetFunctions(nullptr);
     EXPECT_EQ(PlainMessage([&] { f.script.Compile(); }), "Property \"Functions\" is not defined");
     ASSERT_NE(f.script.Tree(), nullptr);  // the earlier tree survives
     f.script.Execute();
@@ -128,7 +151,7 @@ TEST(CompileExecute, EmptyTextAndUnassignedResult) {
 TEST(CompileExecute, TreeOutlivesItsLibrary) {
     TScript s;
     auto* lib = new TFuncs;
-    s.SetFuncs(lib);
+    s.SetFunctions(lib);
     s.SetText("RESULT := 6 * 7");
     s.Compile();
     delete lib;

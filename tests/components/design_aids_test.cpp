@@ -70,7 +70,7 @@ TEST(LineColOfPos, AgreesWithErrorPositionsOfAMemoText) {
     memo.Lines().SetText("BEGIN\n  X := 1;\n  Y := (2\nEND\n");
     TFuncs funcs;
     TScript script;
-    script.SetFuncs(&funcs);
+    script.SetFunctions(&funcs);
     script.SetText(memo.Lines().Text());
     try {
         script.Compile();
@@ -84,7 +84,7 @@ TEST(LineColOfPos, AgreesWithErrorPositionsOfAMemoText) {
 
 class ShowTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override { script.SetFuncs(&funcs); }
+    void SetUp() override { script.SetFunctions(&funcs); }
 
     TFuncs funcs;
     TScript script;

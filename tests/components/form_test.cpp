@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Script/builtins/Builtins.h"
 #include "Script/components/Func.h"
 #include "Script/components/Funcs.h"
 #include "Script/components/ScriptComponent.h"
@@ -34,7 +35,7 @@ TEST(FormWriter, WritesEveryStoredPropertyInOrder) {
     auto* library = Make<TFuncs>(form, "Funcs1");
     auto* script = Make<TScript>(form, "Script1");
     script->SetText("RESULT := 'it''s'\r\n");
-    script->SetFuncs(library);
+    script->SetFunctions(library);
     EXPECT_EQ(fw::WriteComponent(*script),
               "object Script1: TScript\n"
               "  Exceptions = True\n"
@@ -43,7 +44,7 @@ TEST(FormWriter, WritesEveryStoredPropertyInOrder) {
               "end\n");
     // No default: False is written as well; no library is nil.
     script->SetExceptions(false);
-    script->SetFuncs(nullptr);
+    script->SetFunctions(nullptr);
     EXPECT_THAT(fw::WriteComponent(*script), HasSubstr("  Exceptions = False\n"));
     EXPECT_THAT(fw::WriteComponent(*script), HasSubstr("  Functions = nil\n"));
     EXPECT_EQ(fw::WriteComponent(*library), "object Funcs1: TFuncs\nend\n");
@@ -53,13 +54,13 @@ TEST(FormWriter, RefusesWhatItCouldNotReadBack) {
     fw::TComponent form(nullptr);
     TFuncs unnamed;
     auto* script = Make<TScript>(form, "Script1");
-    script->SetFuncs(&unnamed);
+    script->SetFunctions(&unnamed);
     EXPECT_THROW(fw::WriteComponent(*script), fw::Exception);
     auto* func = Make<TFunc>(form, "Func1");
     func->SetOnEvalName("not a name");
     EXPECT_THROW(fw::WriteComponent(*func), fw::Exception);
     script->SetName("has space");
-    script->SetFuncs(nullptr);
+    script->SetFunctions(nullptr);
     EXPECT_THROW(fw::WriteComponent(*script), fw::Exception);
 }
 
@@ -135,7 +136,7 @@ TEST(FormReader, RestoresAWorkingForm) {
     func->SetDeclaration("Twice(INTEGER): INTEGER");
     func->SetFuncs(library);
     func->SetOnEvalName("DoTwice");
-    script->SetFuncs(library);
+    script->SetFunctions(library);
     script->SetText("RESULT := Twice(20)\r\n  + 2");
     const std::string text = fw::WriteForm(designed);
     EXPECT_THAT(text, HasSubstr("object Twice1: TFunc\n"
@@ -214,7 +215,7 @@ TEST_P(MalformedFormTest, RaisesAndLeavesTheRootAsItWas) {
     }
     ASSERT_EQ(root.ComponentCount(), 1);
     EXPECT_EQ(root.Components(0), existing);
-    EXPECT_EQ(existing->Count(), 45);
+    EXPECT_EQ(existing->Count(), kBuiltinCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +268,7 @@ TEST(FormReader, MangledFormsNeverCrash) {
     func->SetFuncs(library);
     func->SetOnEvalName("H");
     auto* script = Make<TScript>(designed, "Script1");
-    script->SetFuncs(library);
+    script->SetFunctions(library);
     script->SetText("RESULT := 'a''b'\r\n");
     const std::string good = fw::WriteForm(designed);
 

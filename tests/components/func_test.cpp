@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/Messages.h"
+#include "Script/builtins/Builtins.h"
 #include "Script/components/Func.h"
 #include "Script/components/Funcs.h"
 #include "Script/components/ScriptComponent.h"
@@ -30,13 +31,13 @@ protected:
     // Declares func, gives it the handler when there is one, and attaches it.
     void AttachFunc(TFunc& func, const std::string& declaration, TOnEvalEvent handler = {}) {
         func.SetDeclaration(declaration);
-        if (handler) func.SetEvalEvent(std::move(handler));
+        if (handler) func.SetOnEval(std::move(handler));
         func.SetFuncs(&library);
     }
     // Compiles and runs text against the library; RESULT afterwards.
     fw::Variant Run(const std::string& text) {
         TScript script;
-        script.SetFuncs(&library);
+        script.SetFunctions(&library);
         script.SetText(text);
         script.Execute();
         return script.GetScriptResult();
@@ -165,12 +166,11 @@ TEST(Declaration, AssigningTwiceLeavesOneSetOfFlags) {
 }
 
 TEST(Declaration, ReadersConsumeFromTheFront) {
-    TFunc func;
     TTokenList tokens;
     Tokenize("var integer open , rest", tokens);
-    EXPECT_EQ(func.ReadParam(tokens), atVar | atInteger | atOpen);
+    EXPECT_EQ(ReadParam(tokens), atVar | atInteger | atOpen);
     ASSERT_TRUE(TestDelete(tokens, ttNone, ","));
-    EXPECT_EQ(func.ReadParamParam(tokens), 0);
+    EXPECT_EQ(ReadParamParam(tokens), 0);
     EXPECT_TRUE(Script::Test(tokens, ttBEZ, "REST"));
 }
 
@@ -225,13 +225,13 @@ TEST_F(Attach, HandlerAssignedAfterFuncsIsTheOneThatRuns) {
     TFunc func;
     AttachFunc(func, "F(): INTEGER", Returns(1));
     TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     script.SetText("RESULT := F()");
     script.Compile();
-    func.SetEvalEvent(Returns(2));
+    func.SetOnEval(Returns(2));
     script.Execute();  // compiled before the change, still sees it
     EXPECT_EQ(fw::VarToInt(script.GetScriptResult()), 2);
-    func.SetEvalEvent(nullptr);
+    func.SetOnEval(nullptr);
     EXPECT_THAT(MessageOf<ERuntimeError>([&] { script.Execute(); }),
                 HasSubstr("Can't evaluate function F. Event OnEval not definied!"));
 }
@@ -258,7 +258,7 @@ TEST_F(Attach, DesignModeRegistersNothing) {
     func->SetDeclaration("F()");
     func->SetFuncs(designed);
     EXPECT_EQ(func->Funcs(), designed);
-    EXPECT_EQ(designed->Count(), 45);
+    EXPECT_EQ(designed->Count(), kBuiltinCount);
     EXPECT_EQ(func->Registered(), nullptr);
     delete designed;  // the reference still goes with the library
     EXPECT_EQ(func->Funcs(), nullptr);
@@ -306,7 +306,7 @@ TEST_F(Attach, MovingBetweenLibrariesLeavesItOnlyInTheSecond) {
     func.SetOnEval(Doubler());
     func.SetFuncs(first.get());
     TScript compiledOnFirst;
-    compiledOnFirst.SetFuncs(first.get());
+    compiledOnFirst.SetFunctions(first.get());
     compiledOnFirst.SetText("RESULT := Twice(1)");
     compiledOnFirst.Compile();
 
@@ -336,7 +336,7 @@ TEST_F(Lifetime, DestroyedComponentLeavesTheLibrary) {
         EXPECT_NE(library.GetFunction("GONE"), nullptr);
     }
     EXPECT_EQ(library.GetFunction("GONE"), nullptr);
-    EXPECT_EQ(library.Count(), 45);
+    EXPECT_EQ(library.Count(), kBuiltinCount);
 }
 
 TEST_F(Lifetime, LibraryDestroyedFirstThenComponent) {
@@ -356,7 +356,7 @@ TEST_F(Lifetime, LibraryDestroyedFirstThenComponent) {
 
 TEST_F(Lifetime, ComponentDestroyedWhileACompiledScriptHoldsTheCall) {
     TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     auto func = std::make_unique<TFunc>();
     AttachFunc(*func, "Twice(INTEGER): INTEGER", Doubler());
     script.SetText("RESULT := 1; RESULT := Twice(5)");
@@ -380,7 +380,7 @@ TEST_F(Lifetime, DetachedFunctionFailsAtItsNextCall) {
     TFunc func;
     AttachFunc(func, "F(): INTEGER", Returns(3));
     TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     script.SetText("RESULT := F()");
     script.Compile();
     func.SetFuncs(nullptr);
@@ -459,7 +459,7 @@ TEST_F(Lifetime, HandlerMayReplaceItselfOrDetach) {
     TFunc func;
     int value = 0;
     AttachFunc(func, "F(): INTEGER", [&, big = std::string(100, 'x')](fw::TComponent*, TArgList&, fw::Variant& r) {
-        func.SetEvalEvent(Returns(2));
+        func.SetOnEval(Returns(2));
         func.SetFuncs(nullptr);
         r = fw::VarFromInt(static_cast<int32_t>(big.size()) + value);
     });
@@ -562,6 +562,31 @@ TEST_F(Properties, PublishedInOrderStoredWithoutDefault) {
     TScript notALibrary;
     EXPECT_THROW(props[1].SetComponent(&notALibrary), fw::Exception);
     EXPECT_EQ(func.Funcs(), &library);
+}
+
+// A host function's declaration written back reads to the same descriptor;
+// built-ins show the kinds their parameters take.
+TEST(DeclarationOf, WritesTheGrammarBack) {
+    TFuncs library;
+    for (const char* text : {"F(INTEGER, VAR STRING, FUNC BOOLEAN, MULT OPEN): ADD", "G()", "H(ARRAY): ALL",
+                             "K(VAR ALL)"}) {
+        SCOPED_TRACE(text);
+        TFunc func;
+        func.SetDeclaration(text);
+        func.SetFuncs(&library);
+        const std::string written = DeclarationOf(*func.Registered());
+        EXPECT_EQ(written, text);
+        TFunc again;
+        again.SetDeclaration(written);
+        EXPECT_EQ(again.ParamFlags(), func.ParamFlags());
+        EXPECT_EQ(again.ResultFlags(), func.ResultFlags());
+    }
+    auto builtin = [&](const char* name) { return DeclarationOf(*library.GetFunction(name)); };
+    EXPECT_EQ(builtin("COPY"), "COPY(STRING, INTEGER, INTEGER): STRING");
+    EXPECT_EQ(builtin("NOW"), "NOW(): FLOAT");
+    EXPECT_EQ(builtin("LENGTH"), "LENGTH(STRING/ARRAY): INTEGER");
+    EXPECT_EQ(builtin("ARRAY"), "ARRAY(VAR ARRAY/VOID, INTEGER)");
+    EXPECT_EQ(builtin("FORMAT"), "FORMAT(STRING, ADD OPEN): STRING");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 struct Values : ::testing::Test {
     TFuncs library;
     TScript script;
-    void SetUp() override { script.SetFuncs(&library); }
+    void SetUp() override { script.SetFunctions(&library); }
     // Compiles (which clears the variables), presets with `preset`, runs.
     template <typename F>
     void Run(const std::string& text, F&& preset) {
@@ -89,6 +89,10 @@ TEST_F(Values, OfAnotherKindAreErrorsNamingTheVariable) {
     EXPECT_EQ(MessageOf([&] { script.GetVar<std::vector<fw::Variant>>("L"); }), "<no exception>");
     EXPECT_EQ(MessageOf([&] { script.GetVar<std::vector<std::string>>("L"); }),
               "Variable L[0] holds a value of type INTEGER; STRING expected");
+    // A fallback stands in for no value only.
+    EXPECT_EQ(script.GetVar("NONE", 7), 7);
+    EXPECT_EQ(script.GetVar<std::string>("S", "none"), "abc");
+    EXPECT_EQ(MessageOf([&] { script.GetVar("S", 0); }), "Variable S holds a value of type STRING; INTEGER expected");
     // A constant is no variable, as with the Variant-based pair.
     EXPECT_EQ(MessageOf([&] { script.SetVar("TRUE", 1); }), "Name TRUE belongs to a constant, not to a variable");
     EXPECT_EQ(MessageOf([&] { script.GetVar<bool>("TRUE"); }), "Name TRUE belongs to a constant, not to a variable");

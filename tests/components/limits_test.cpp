@@ -337,3 +337,51 @@ TEST(Terminate, StopsAScriptRunFromTheStoppedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A type query turns a failing element index into VOID; a limit reached or
+// a stop asked for while the index evaluates still ends the run, with its
+// own message at the call where it happened.
+TEST(Limits, EndTheRunFromInsideATypeQuery) {
+    struct Case {
+        const char* limit;
+        std::function<void(Limited&)> arm;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"memory", [](Limited& l) {
+             l.script.SetMaxMemory(kMiB);
+             l.onCall = [] { fw::ReserveValueBytes(2 * kMiB); };
+         }, "Memory limit of 1048576 bytes exceeded"},
+        // ARRAY is the one call allowed, F the call beyond.
+        {"steps", [](Limited& l) { l.script.SetMaxSteps(1); }, "Step limit of 1 calls exceeded"},
+        {"time", [](Limited& l) {
+             l.script.SetTimeLimit(std::chrono::milliseconds(1));
+             l.onCall = [] {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                 fw::ReserveValueBytes(kMiB);  // a large value looks at the clock first
+             };
+         }, "Time limit of 1 ms exceeded"},
+        {"terminate", [](Limited& l) { l.onCall = [&l] { l.script.Terminate(); }; },
+         "Script terminated by the host"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        Limited l;
+        c.arm(l);
+        const std::string text = "ARRAY(A, 2); RESULT := TYPE(A[F()]); X := 1";
+        EXPECT_EQ(l.RunError(text), RuntimeMessage(c.message, PosOf(text, "F()")));
+        EXPECT_TRUE(l.script.GetVar("X").IsEmpty());
+        EXPECT_EQ(l.calls, 1);
+    }
+    // A script error in the index is the query's answer, not the run's end.
+    Limited l;
+    l.onCall = [] { throw ERTE("no index"); };
+    l.script.SetText("ARRAY(A, 2); RESULT := TYPE(A[F()]); X := 1");
+    l.script.Execute();
+    EXPECT_EQ(fw::VarToInt(l.script.GetScriptResult()), 0);
+    EXPECT_EQ(fw::VarToInt(l.script.GetVar("X")), 1);
+}
+
+}  // namespace

@@ -18,14 +18,15 @@ using namespace testing_support;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kStackSize = 8u << 20;  // instrumented frames are several times larger
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SCRIPT_TEST_INSTRUMENTED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr size_t kStackSize = 8u << 20;
-#else
-constexpr size_t kStackSize = 1u << 20;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SCRIPT_TEST_INSTRUMENTED 1
 #endif
+#endif
+#ifdef SCRIPT_TEST_INSTRUMENTED
+constexpr size_t kStackSize = 8u << 20;  // instrumented frames are several times larger
 #else
 constexpr size_t kStackSize = 1u << 20;
 #endif

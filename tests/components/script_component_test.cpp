@@ -64,7 +64,7 @@ TEST(ScriptComponent, HostValuesOfEveryTypeAreSafe) {
 TEST(ScriptComponent, DestroyingTheLibraryClearsTheReference) {
     TScript s;
     auto* lib = new TFuncs;
-    s.SetFuncs(lib);
+    s.SetFunctions(lib);
     EXPECT_EQ(s.Functions(), lib);
     delete lib;
     EXPECT_EQ(s.Functions(), nullptr);
@@ -74,20 +74,21 @@ TEST(ScriptComponent, OwnerDestroysWhatItOwns) {
     auto* owner = new fw::TComponent(nullptr);
     auto* lib = new TFuncs(owner);
     auto* script = new TScript(owner);
-    script->SetFuncs(lib);
+    script->SetFunctions(lib);
     EXPECT_EQ(owner->ComponentCount(), 2);
     delete owner;  // no leak, no dangling reference (checked under the sanitizers)
 }
 
 TEST(FunctionLibrary, HoldsTheBuiltinsInOrder) {
     TFuncs lib;
-    ASSERT_EQ(lib.Count(), 45);
+    ASSERT_EQ(lib.Count(), kBuiltinCount);
     const char* names[] = {"SCRIPT", "BEGIN", "SET", "ARRAY", "'ELEMENT", "TYPE", "IF", "ELSE", "WHILE",
                            "REPEAT", "FOR", ">", "<", "=", "<>", ">=", "<=", "NOT", "AND", "OR", "XOR",
                            "~", "+", "-", "*", "/", "DIV", "MOD", "INC", "DEC", "ROUND", "TRUNC", "INT",
                            "FRAC", "LENGTH", "INSERT", "DELETE", "COPY", "POS", "STRTOINT", "INTTOSTR",
                            "FORMAT", "NOW", "FORMATDATETIME", "COPYRIGHT"};
-    for (int i = 0; i < 45; ++i) EXPECT_EQ(lib.Functions(i)->Name, names[i]);
+    static_assert(sizeof names / sizeof names[0] == kBuiltinCount);
+    for (int i = 0; i < kBuiltinCount; ++i) EXPECT_EQ(lib.Functions(i)->Name, names[i]);
     EXPECT_EQ(lib.GetFunction("BEGIN"), lib.Functions(1));
     EXPECT_NE(lib.GetFunction("SCRIPT"), lib.GetFunction("BEGIN"));
     EXPECT_NE(dynamic_cast<TBeginFunc*>(lib.GetFunction("SCRIPT")), nullptr);
@@ -103,7 +104,7 @@ TEST(FunctionLibrary, AddAndDelete) {
     TFuncs lib;
     auto dup = std::make_shared<TCompFunction>("begin", atVoid, std::vector<TArgType>{atVoid});
     EXPECT_EQ(MessageOf([&] { lib.AddFunction(dup); }), "A function with this name (\"BEGIN\") is already existing");
-    EXPECT_EQ(lib.Count(), 45);
+    EXPECT_EQ(lib.Count(), kBuiltinCount);
 
     TFunction* builtin = lib.GetFunction("BEGIN");
     lib.DeleteFunction(builtin);
@@ -124,4 +125,19 @@ TEST(FunctionLibrary, CompiledCallsOutliveDeletedDescriptors) {
     fw::Variant v;
     tree->Eval(v);
     EXPECT_EQ(calls, 1);
+}
+
+TEST(ScriptComponent, VariablesListsTheVariablesInTheirOrder) {
+    TFuncs library;
+    TScript s;
+    s.SetFunctions(&library);
+    s.SetText("CONST K = 1; B := K; A := B + 1; C := A");
+    s.Compile();
+    s.SetVar("Preset", fw::VarFromInt(7));
+    std::vector<std::string> names;
+    for (TVariable* v : s.Variables()) names.push_back(v->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "A", "C", "PRESET"}));
+    EXPECT_TRUE(s.Variables()[0]->Value.IsEmpty());
+    s.Execute();
+    EXPECT_EQ(s.Variables()[2]->Value.IntValue(), 2);
 }

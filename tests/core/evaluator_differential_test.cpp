@@ -123,6 +123,26 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "S := ''; FOR I := 1 TO 20 DO BEGIN S := S + 'x'; WRITE(S) END; RESULT := S",
         "X := 1.5; X := X + 1; RESULT := X",
         "X := 1; X := X + 1.5",
+        // Elements at plain indexes: read and stored in place, or not.
+        "ARRAY(A, 3); A[1] := 2; B := A; A[1] := 5; RESULT := B[1] * 10 + A[1]",
+        "ARRAY(A, 3); A[0] := 1; A[0] := 'x'",
+        "ARRAY(A, 3); A[0] := 'x'; A[0] := A[0] + 'y'; RESULT := A[0]",
+        "ARRAY(A, 3); I := 3; A[I] := 1",
+        "ARRAY(A, 3); I := -1; RESULT := A[I]",
+        "ARRAY(A, 3); A[1.5] := 1; RESULT := A[2]",
+        "ARRAY(A, 3); A[0] := TRUE; RESULT := A[0] + 1",
+        "ARRAY(A, 3); A[0] := 1; RESULT := NOT A[0]",
+        "ARRAY(A, 2); ARRAY(B, 2); A[0] := B; B[0] := 1; RESULT := LENGTH(A[0])",
+        "X := 5; A := 1; A[0] := 1",
+        "ARRAY(A, 3); I := 0; A[I] := BUMP(I); RESULT := A[0] * 10 + I",
+        "ARRAY(A, 3); A[0] := 2; FOR I := 0 TO A[0] DO A[I] := I; RESULT := A[2]",
+        // FOR's limits: taken in order, converted once all are taken.
+        "FOR I := 'a' + 'b' TO BUMP(K) DO RESULT := I",
+        "K := 0; FOR I := 1 TO 3 DO K := K + I; RESULT := K * 100 + I",
+        "FOR I := 3 DOWNTO 1 DO I := I - 1; RESULT := I",
+        "I := 'x'; FOR I := 1 TO 2 DO RESULT := I",
+        "FOR I := 1 TO 3 DO I := 'a'",
+        "FOR I := 2147483646 TO 2147483647 DO K := I; RESULT := K",
     };
     for (const char* text : scripts) {
         TRunOptions options;
@@ -131,6 +151,29 @@ TEST(EvaluatorDifferential, TrickyCases) {
         options.pendingFlag = true;
         EXPECT_EQ(CompareBothWays(text, options), "") << text << " (pump on a pending flag)";
     }
+}
+
+// A step limit stops both ways at the same completed call, with the same
+// values left behind.
+TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
+    const char* const scripts[] = {
+        "S := ''; FOR I := 1 TO 50 DO S := S + 'x'; RESULT := S",
+        "S := 0; FOR I := 1 TO 50 DO S := S + I MOD 7; RESULT := S",
+        "ARRAY(A, 9); FOR I := 0 TO 8 DO A[I] := I * 2; K := 0; WHILE (K < 8) AND (A[K] < 20) DO K := K + 1",
+        "C := 0; FOR I := 1 TO 9 DO IF I < 5 THEN C := C + 1 ELSE IF I = 5 THEN C := C - 1 ELSE C := C + 2",
+    };
+    for (const char* text : scripts)
+        for (uint64_t steps = 1; steps <= 160; ++steps) {
+            TRunOptions options;
+            options.maxSteps = steps;
+            options.watchVariables = true;
+            options.pendingFlag = steps % 2 == 0;
+            const std::string difference = CompareBothWays(text, options);
+            if (!difference.empty()) {
+                ADD_FAILURE() << text << " with " << steps << " steps:\n" << difference;
+                break;
+            }
+        }
 }
 
 TEST(EvaluatorDifferential, GeneratedScripts) {
@@ -142,6 +185,8 @@ TEST(EvaluatorDifferential, GeneratedScripts) {
         // at an arbitrary call instead.
         options.pumpBudget = seed % 3 == 0 ? static_cast<long>(seed % 97) + 1 : 3'000;
         options.watchVariables = seed % 2 == 0;
+        // Now and then a step limit stops the script at a call instead.
+        if (seed % 5 == 1) options.maxSteps = seed % 211 + 1;
         std::string difference = CompareBothWays(text, options);
         // A pump that runs only on a pending flag cannot stop a loop, so
         // only scripts that end within the budget run that way too.

@@ -218,7 +218,7 @@ TEST(ElementNodeOnEmptyVariable, FailsOnReadAndWrite) {
 
 TEST(ConstNode, HoldsItsOwnCopy) {
     fw::Variant source = fw::VarFromLStr("abc");
-    TConstExpr c(nullptr, source, 5);
+    TConstExpr c(source, 5);
     source.MutableString() = "x";
     fw::Variant v;
     c.Eval(v);

@@ -2,7 +2,10 @@
 
 #include <set>
 
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Format.h"
 
 using namespace Script;
 
@@ -19,6 +22,15 @@ TEST(MessageTable, IdsAreSortedUniqueAndCoverTheLanguage) {
     EXPECT_TRUE(ids.count(65472));
     EXPECT_TRUE(ids.count(65473));
     EXPECT_EQ(LoadStr(static_cast<TMessageId>(1)), "");
+}
+
+TEST(MessageTable, EveryEntryIsFoundByItsIdAndItsIdentifier) {
+    for (const auto& entry : MessageTable()) {
+        EXPECT_EQ(FindMessage(entry.Id), &entry) << entry.Identifier;
+        EXPECT_EQ(FindMessage(entry.Identifier), &entry) << entry.Identifier;
+    }
+    EXPECT_EQ(FindMessage(65480), nullptr);
+    EXPECT_EQ(FindMessage("cpeNameexpected"), nullptr);
 }
 
 TEST(MessageTable, ErrorClassesFormatTheirMessages) {
@@ -41,4 +53,44 @@ TEST(MessageTable, HostsReplaceTexts) {
     EXPECT_EQ(ESyntaxError("m", 2).Message(), "Syntaxerror: m [Postition 2]");
     ResetMessageTexts();
     EXPECT_EQ(LoadStr(cpeNameExpected), "Name expected");
+}
+
+// Texts that used to be written where they are raised: a replacement in the
+// table reaches what the host sees.
+TEST(MessageTable, ReplacedTextsReachEveryKindOfError) {
+    struct Case {
+        TMessageId id;
+        const char* replacement;
+        const char* text;  // compiled and run
+    };
+    const Case cases[] = {
+        {cpeStateCharF, "Zeichen", "X := #65x"},
+        {rteInvalidArraySize, "Falsche Feldgroesse %d", "ARRAY(A, -1)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetMessageText(c.id, c.replacement));
+        TFuncs library;
+        TScript script;
+        script.SetFunctions(&library);
+        script.SetText(c.text);
+        std::string message;
+        try {
+            script.Execute();
+        } catch (const EScriptError& e) {
+            message = e.Message();
+        }
+        EXPECT_NE(message.find(fw::Format(c.replacement, {-1})), std::string::npos) << c.text << ": " << message;
+        ResetMessageTexts();
+    }
+    TScript script;
+    script.SetVar("S", std::string("text"));
+    ASSERT_TRUE(SetMessageText(msgVariablePlace, "Variable «%s»"));
+    ASSERT_TRUE(SetMessageText(msgHoldsWrongKind, "%s: %s statt %s"));
+    try {
+        script.GetVar<int>("S");
+        ADD_FAILURE() << "GetVar<int> of a String";
+    } catch (const fw::Exception& e) {
+        EXPECT_EQ(e.Message(), "Variable «S»: STRING statt INTEGER");
+    }
+    ResetMessageTexts();
 }

@@ -71,7 +71,7 @@ TEST(LocateInText, AgreesWithTheMemoAidsOnEveryCharacter) {
 TEST(LocateInText, PlacesScriptErrors) {
     TFuncs library;
     TScript script;
-    script.SetFuncs(&library);
+    script.SetFunctions(&library);
     script.SetText("X := 1;\r\nY := X +;");
     try {
         script.Compile();

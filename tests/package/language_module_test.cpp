@@ -68,6 +68,14 @@ TEST(LanguageModule, ParseTakesGoodLinesAndIgnoresMalformedOnes) {
         "65519=Funktion %d nicht gefunden\n"   // %d where the text has %s
         "65519=Funktion nicht gefunden\n"      // a placeholder lost
         "65531=Index %1:s %0:d\n"              // indexed directives
+        // Directives that Format refuses whatever the argument.
+        "65496=Konstante %--s\n"
+        "65496=Konstante %6-s\n"
+        "65496=Konstante %.6.s\n"
+        "65496=Konstante %1048577s\n"          // wider than Format allows
+        "65496=Konstante %.99999999999999999999s\n"
+        "65496=Konstante %s %\n"
+        "65496=Konstante %1048576s\n"          // as wide as it allows
         "65531=Index (%s[%5d]) = 100%%\n"
         "65533=DANN erwartet.";                // last line without a break
     TMessageFile file = ParseMessageFile(contents);
@@ -75,11 +83,12 @@ TEST(LanguageModule, ParseTakesGoodLinesAndIgnoresMalformedOnes) {
         {cpeNameExpected, "Name erwartet"},
         {cpeSemiExpected, "\";\" erwartet."},
         {msgSyntaxError, "Syntaxfehler: %s [Position %d]"},
+        {cpeInvalidHexConstant, "Konstante %1048576s"},
         {rteBadIndex, "Index (%s[%5d]) = 100%%"},
         {cpeThenExpected, "DANN erwartet."},
     };
     EXPECT_EQ(file.Texts, expected);
-    EXPECT_EQ(file.IgnoredLines, 7);
+    EXPECT_EQ(file.IgnoredLines, 13);
 
     // Binary junk never fails.
     std::string junk;

@@ -76,8 +76,10 @@ TEST_F(PackageTest, DlopenedRegisterFillsThePageAndUnloadTakesItAway) {
     const Script::TPackageInfoTable* units = table();
     ASSERT_EQ(units, Script::GetPackageInfoTable());
     ASSERT_EQ(units->UnitCount, 5);
-    EXPECT_STREQ(units->UnitInfo[0].Name, "SysInit");
-    EXPECT_STREQ(units->UnitInfo[4].Name, "ScriptTypes");
+    // Dependency order: the same units the package information lists, in another order.
+    const char* loadOrder[] = {"SysInit", "Script", "ScriptExceptions", "Tokenizer", "ScriptTypes"};
+    for (int i = 0; i < 5; ++i) EXPECT_STREQ(units->UnitInfo[i].Name, loadOrder[i]);
+    EXPECT_NE(units->UnitInfo[0].Init, nullptr);
 
     fini();
     EXPECT_FALSE(Script::Initialized());

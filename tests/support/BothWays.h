@@ -35,6 +35,9 @@ struct TRunOptions {
     // The pump runs only while a pending flag is set, as for a host that
     // announces its work; WRITE, WRITELN and BUMP set it, the pump clears it.
     bool pendingFlag = false;
+    // The run's step limit (completed calls); 0: none. Both ways must stop
+    // at the same call.
+    uint64_t maxSteps = 0;
 };
 
 struct TRunOutcome {
@@ -45,12 +48,14 @@ struct TRunOutcome {
     int32_t position = 0;
     long pumps = 0;
     uint64_t watched = 0;  // a hash of what the pump saw
+    std::string variables;  // every variable's value after the run
 
     bool operator==(const TRunOutcome&) const = default;
     std::string Describe() const {
         std::ostringstream out;
         out << "output: [" << output << "]\nresult: " << result << "\nerror: " << errorClass << " [" << message
-            << "] at " << position << "\npumps: " << pumps << ", watched " << watched;
+            << "] at " << position << "\npumps: " << pumps << ", watched " << watched
+            << "\nvariables: " << variables;
         return out.str();
     }
 };
@@ -151,7 +156,8 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
         });
         twice.SetFuncs(&library);
 
-        script.SetFuncs(&library);
+        script.SetFunctions(&library);
+        script.SetMaxSteps(options.maxSteps);
         script.SetText(text);
         fw::Application().SetProcessMessagesHook(&detail::Pump, &pump, options.pendingFlag ? &pump.pending : nullptr);
         try {
@@ -182,6 +188,10 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
             outcome.result = detail::ValueText(script.GetScriptResult());
         } catch (const fw::Exception& e) {
             outcome.result = "<" + e.Message() + ">";
+        }
+        for (int i = 0; i < script.DataItemCount(); ++i) {
+            Script::TDataItem* item = script.DataItems(i);
+            if (item->AsVariable()) outcome.variables += item->Name + "=" + detail::ValueText(item->Value) + " ";
         }
         outcome.pumps = pump.pumps;
         outcome.watched = pump.watched;

@@ -16,7 +16,7 @@ namespace testing_support {
 using namespace Script;
 
 inline std::unique_ptr<TExpr> Const(const fw::Variant& v, int32_t pos = -1) {
-    return std::make_unique<TConstExpr>(nullptr, v, pos);
+    return std::make_unique<TConstExpr>(v, pos);
 }
 inline std::unique_ptr<TExpr> Int(int32_t v, int32_t pos = -1) { return Const(fw::VarFromInt(v), pos); }
 inline std::unique_ptr<TExpr> Str(const char* v, int32_t pos = -1) { return Const(fw::VarFromLStr(v), pos); }
@@ -74,7 +74,7 @@ inline std::shared_ptr<TLambdaFunction> AddLambda(TFuncs& library, const std::st
 struct Fixture {
     TFuncs library;
     TScript script;
-    Fixture() { script.SetFuncs(&library); }
+    Fixture() { script.SetFunctions(&library); }
 
     template <typename Node>
     fw::Variant Run(const std::unique_ptr<Node>& tree) {

@@ -48,7 +48,6 @@ TEST(TokenListTest, Insert0PutsTokenInFrontAlsoAfterConsuming) {
 }
 
 TEST(TokenListTest, Insert0AfterTokenize) {
-    // The compile path: tokens of the text, then the synthetic first token.
     TTokenList list;
     Tokenize("a b", list);
     list.Insert0(TToken(ttBEZ, "SCRIPT", -1));

@@ -291,13 +291,136 @@ TEST(Tscript, ReplKeepsVariablesBetweenEntries) {
                           "X := START + 5\n"
                           "RESULT := X * 2\n"
                           "WRITE('no break')\n"
-                          "Y := X +\n"          // an error: X survives it
+                          "Y := X DIV 0\n"      // an error: X survives it
                           "INC(X); RESULT := X\n"
                           "CONST X = 1; RESULT := X\n"  // a constant hides X for one entry
                           "RESULT := X\n");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "30\nno break\n16\n1\n16\n");
-    EXPECT_EQ(r.err, "<input 4>:1:8: Syntaxerror: Expression expected. [Postition 8]\nY := X +\n       ^\n");
+    EXPECT_EQ(r.err, "<input 4>:1:8: Runtimeerror: Division by zero [Position 8]\nY := X DIV 0\n       ^\n");
+}
+
+// An entry goes on while it is unfinished; its lines count from its first.
+TEST(Tscript, ReplEntriesContinueWhileUnfinished) {
+    RunResult r = Tscript({"repl"},
+                          "FOR I := 1 TO 3 DO\n"
+                          "  WRITE(I)\n"
+                          "BEGIN\n"
+                          "  X := (1 +\n"
+                          "    2);\n"
+                          "  RESULT := X * 2\n"
+                          "END\n"
+                          "S := 'a' { a comment\n"
+                          "  over two lines }\n"
+                          "IF X > 1 THEN\n"
+                          "  Y := X DIV 0\n"
+                          "BEGIN\n");  // unfinished at the end: compiled as it is
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "123\n6\n");
+    EXPECT_EQ(r.err,
+              "<input 4>:2:10: Runtimeerror: Division by zero [Position 25]\n  Y := X DIV 0\n         ^\n"
+              "<input 5>:1:1: Syntaxerror: \";\" expected. [Postition 1]\nBEGIN\n^\n");
+}
+
+TEST(Tscript, ReplEchoesExpressions) {
+    RunResult r = Tscript({"repl"},
+                          "1 + 2\n"
+                          "X := 6\n"
+                          "X * 7 // a comment\n"
+                          "'a' + 'b'\n"
+                          "LENGTH('abc')\n"  // a call with a value shows it too
+                          "WRITELN('no value')\n"
+                          "ARRAY(A, 2); A[0] := 'x'\n"
+                          "A\n"
+                          "X DIV 0\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "3\n42\nab\n3\nno value\n['x', (no value)]\n");
+    // An expression's error lies where the entry has it.
+    EXPECT_EQ(r.err, "<input 9>:1:3: Runtimeerror: Division by zero [Position 3]\nX DIV 0\n  ^\n");
+}
+
+TEST(Tscript, ReplCommands) {
+    RunResult r = Tscript({"repl", "--set", "N=3"},
+                          ":vars\n"
+                          "S := 'it''s'#10; F := 2.5; B := TRUE; ARRAY(A, 2); A[1] := A\n"
+                          ":vars\n"
+                          "RESULT := N + 1\n"
+                          ":tree\n"
+                          "X := )\n"
+                          ":tree\n"
+                          ":frobnicate\n"
+                          ":help\n");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string vars = "N : integer = 3\n"
+                             "S : string = 'it''s'#10\n"
+                             "F : float = 2.5\n"
+                             "B : boolean = True\n"
+                             "A : array = [(no value), [(no value), (no value)]]\n";
+    const std::string tree = "func SCRIPT :  void\n"
+                             "  func SET :  void\n"
+                             "    var RESULT :  var integer\n"
+                             "    func + :  integer/float/string\n"
+                             "      var N :  var integer\n"
+                             "      const 1 :  integer\n";
+    EXPECT_EQ(r.out.substr(0, r.out.find("Type a statement")),
+              "N : integer = 3\n" + vars + "4\n" + tree + "The last entry did not compile.\n");
+    EXPECT_NE(r.err.find("unknown command :frobnicate; :help lists the commands"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(":vars   list the variables"), std::string::npos) << r.out;
+}
+
+// Hints go below the report; the message stays as the library gives it.
+TEST(Tscript, HintsBelowTheMessage) {
+    struct Case {
+        std::string text;
+        std::string hint;  // empty: none
+    };
+    const Case cases[] = {
+        {"X := LENGHT('abc')", "hint: did you mean LENGTH?\n"},
+        {"WRITELNN('a')", "hint: did you mean WRITELN?\n"},
+        {"X := COPYY('abc', 1, 1)", "hint: did you mean COPY?\n"},
+        {"X := COPYY", ""},  // a variable, not a call
+        {"X := FROBNICATE(1)", ""},
+        {"X := COPY('abc')", "hint: declared as COPY(STRING, INTEGER, INTEGER): STRING\n"},
+        {"INC()", "hint: declared as INC(VAR MULT, MULT)\n"},
+        {"X := 1 DIV 0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RunResult r = Tscript({"-e", c.text});
+        EXPECT_EQ(r.exitCode, 1);
+        // The report's three lines, then the hint.
+        size_t third = r.err.find('\n', r.err.find('\n', r.err.find('\n') + 1) + 1);
+        ASSERT_NE(third, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(third + 1), c.hint) << r.err;
+    }
+}
+
+TEST(Tscript, CheckWarnsOfVariablesReadButNeverAssigned) {
+    RunResult r = Tscript({"check", "--set", "LIMIT=3", "-e",
+                           "X := Y + 1;\n"
+                           "INC(Count); ARRAY(A, 2); T := TYPE(Q);\n"  // VAR parameters assign
+                           "B[0] := A[1];\n"                          // an element needs its array
+                           "FOR I := 1 TO LIMIT DO WRITELN(I, Y, RESULT)"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "<command line>:1:6: warning: variable Y is read but never assigned\nX := Y + 1;\n     ^\n"
+              "<command line>:3:1: warning: variable B is read but never assigned\nB[0] := A[1];\n^\n"
+              "<command line>:4:38: warning: variable RESULT is read but never assigned\n"
+              "FOR I := 1 TO LIMIT DO WRITELN(I, Y, RESULT)\n                                     ^\n");
+    // run does not warn
+    EXPECT_EQ(Tscript({"-e", "WRITELN(TYPE(Y))"}).err, "");
+}
+
+TEST(Tscript, ListFunctionsGivesEveryNamedFunctionWithItsDeclaration) {
+    RunResult r = Tscript({"--list-functions"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* line : {"COPY(STRING, INTEGER, INTEGER): STRING\n", "LENGTH(STRING/ARRAY): INTEGER\n",
+                             "NOW(): FLOAT\n", "WRITELN(ALL OPEN)\n", "READLN(): STRING\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    // Operators and statements have no name a script calls them by.
+    EXPECT_EQ(r.out.find("+("), std::string::npos);
+    EXPECT_EQ(r.out.find("IF("), std::string::npos);
 }
 
 TEST(Tscript, CopyrightBannerGoesToStandardError) {

@@ -12,29 +12,6 @@
 
 namespace tscript {
 
-Source::Source(Source&& other) noexcept
-    : name(std::move(other.name)), text(std::move(other.text)), memoMade_(other.memoMade_) {
-    memo_.Lines() = std::move(other.memo_.Lines());
-    other.memoMade_ = false;
-}
-
-Source& Source::operator=(Source&& other) noexcept {
-    name = std::move(other.name);
-    text = std::move(other.text);
-    memo_.Lines() = std::move(other.memo_.Lines());
-    memoMade_ = other.memoMade_;
-    other.memoMade_ = false;
-    return *this;
-}
-
-const fw::TMemo& Source::Memo() const {
-    if (!memoMade_) {
-        memo_.Lines().SetText(text);
-        memoMade_ = true;
-    }
-    return memo_;
-}
-
 void TCrLfWriter::Append(std::string_view piece) {
     size_t i = 0;
     while (i < piece.size()) {
@@ -116,29 +93,6 @@ std::optional<Source> Source::Load(const std::string& path, size_t maxLength, st
     if (source.text.size() > maxLength) return fail(tooLarge);
     return source;
 }
-
-Location Source::Locate(int position) const {
-    const fw::TMemo& memo = Memo();
-    const fw::TStrings& lines = memo.Lines();
-    if (position < 1) return {};
-    if (lines.Count() == 0) return {1, 1};
-    int line = Script::TScript::LineOfPos(memo, position);
-    int column = Script::TScript::ColOfPos(memo, position);
-    if (line < 0) {
-        // past the last line: the end of the text
-        line = lines.Count() - 1;
-        column = static_cast<int>(lines[line].size()) + 1;
-    } else if (column < 1 && line > 0) {
-        // on the CR LF that ends the line before
-        --line;
-        column = static_cast<int>(lines[line].size()) + 1;
-    } else if (column < 1) {
-        column = 1;
-    }
-    return {line + 1, column};
-}
-
-const std::string& Source::Line(int n) const { return Memo().Lines()[n - 1]; }
 
 std::string RenderTree(Script::TScript& script) {
     fw::TTreeView view;

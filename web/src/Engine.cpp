@@ -145,7 +145,7 @@ Engine::Engine(Sinks sinks) : sinks_(std::move(sinks)) {
         result = fw::VarFromLStr(nextInput_ < input_.Count() ? input_[nextInput_++] : std::string());
     });
     readln_.SetFuncs(&funcs_);
-    script_.SetFuncs(&funcs_);
+    script_.SetFunctions(&funcs_);
     fw::Application().SetProcessMessagesHook(&Engine::Pump, this);
     fw::Application().SetShowMessageHook(
         [](void* context, const std::string& text) {

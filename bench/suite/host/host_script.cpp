@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         mix.SetFuncs(&library);
 
         Script::TScript script;
-        script.SetFuncs(&library);
+        script.SetFunctions(&library);
         script.SetText(ReadScript(argv[1]));
         script.Compile();
         script.Execute();

@@ -17,11 +17,14 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins() {
     constexpr TArgType funcOpenAll = atFunc | atOpen | atAll;
     constexpr TArgType varAll = atVar | atAll;
     std::vector<std::shared_ptr<TFunction>> list;
-    list.reserve(45);
+    // Coupled with kBuiltinCount (Builtins.h): one Add for each.
+    list.reserve(kBuiltinCount);
     Add<TBeginFunc>(list, "Script", {funcOpenAll}, atVoid);
     Add<TBeginFunc>(list, "Begin", {funcOpenAll}, atVoid);
     Add<TSetFunc>(list, "Set", {varAll, atAll}, atVoid);
     Add<TArrayFunc>(list, "Array", {atVar | atArray | atVoid, atInteger}, atVoid);
+    // The quote is no typo: no identifier can start with one, so no script
+    // can call this function; it only holds its place in the order.
     Add<TElementFunc>(list, "'Element", {varAll, atAll}, atAll);
     Add<TTypeFunc>(list, "Type", {varAll}, atInteger);
     Add<TIfFunc>(list, "If", {atBoolean, funcAll}, atVoid);

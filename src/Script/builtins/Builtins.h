@@ -8,7 +8,11 @@
 
 namespace Script {
 
-// The 45 built-in descriptors in registration order.
+// How many built-ins a new library holds: the one home of that number.
+// Coupled with the list in CreateBuiltins (builtins/BuiltinTable.cpp).
+constexpr int kBuiltinCount = 45;
+
+// The kBuiltinCount built-in descriptors in registration order.
 std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
 
 // Every built-in is a TFunction that overrides Evaluate, its body, and Plan,

@@ -2,6 +2,7 @@
 // type inquiry, IF, WHILE, REPEAT and FOR.
 
 #include "Script/builtins/Builtins.h"
+#include "Script/builtins/ForLoop.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/VariantOps.h"
 
@@ -39,7 +40,7 @@ void TSetFunc::Evaluate(const TArgs& args, fw::Variant&) {
 
 void TArrayFunc::Evaluate(const TArgs& args, fw::Variant&) {
     const int32_t n = fw::VarToInt(args.Value(1));
-    if (n < 0) throw ERTE(fw::Format("Invalid array size %d", {n}));
+    if (n < 0) throw ERTE(FmtLoadStr(rteInvalidArraySize, {n}));
     TVarExpr& target = VarArg(args, 0);
     if (target.GetResType() == (atVar | atVoid)) {
         target.SetValue(fw::VarArrayCreate(0, n - 1, fw::varVariant));
@@ -51,7 +52,10 @@ void TArrayFunc::Evaluate(const TArgs& args, fw::Variant&) {
 void TElementFunc::Evaluate(const TArgs&, fw::Variant&) {}
 
 // The type the protocol found: an element's query has just cached its
-// index, and asking again evaluates nothing.
+// index, and asking again evaluates nothing. The mask keeps the four kind
+// bits of a scalar (Boolean 1, Integer 2, Float 4, String 8) and drops VAR,
+// which every variable node reports, and ARRAY and VOID, so an array or a
+// variable without value gives 0 rather than a flag word.
 void TTypeFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     result.SetInt(args[0]->GetResType() & 0x0F);
 }
@@ -85,42 +89,7 @@ void TForFunc::Evaluate(const TArgs& args, fw::Variant&) {
     const int32_t s = fw::VarToInt(args.Value(1));
     const int32_t e = fw::VarToInt(args.Value(2));
     const int32_t d = fw::VarToInt(args.Value(3));
-    TVarExpr& control = VarArg(args, 0);
-    const fw::Variant start = fw::VarFromInt(s);
-    const fw::Variant end = fw::VarFromInt(e);
-    const fw::Variant step = fw::VarFromInt(d);
-    control.SetValue(start);
-    fw::Variant scratch;
-    // The value is read back at every test, so the body may move it; the
-    // loop ends once it leaves the closed range between start and end.
-    const fw::TVarCompare beforeStart = d > 0 ? fw::TVarCompare::Less : fw::TVarCompare::Greater;
-    const fw::TVarCompare pastEnd = d > 0 ? fw::TVarCompare::Greater : fw::TVarCompare::Less;
-    // A plain variable is read once for both tests and without virtual
-    // calls; an element is read afresh for every test, as its index may
-    // have effects.
-    const bool plainVariable = control.Kind() == TExprKind::Var;
-    for (;;) {
-        const fw::Variant& value = plainVariable ? control.TVarExpr::Read(scratch) : control.Read(scratch);
-        if (plainVariable && value.Type() == fw::varInteger) {
-            // The common case without the general value operations; the
-            // step add wraps as theirs does.
-            const int32_t i = value.IntValue();
-            if (d > 0 ? (i < s || i > e) : (i > s || i < e)) break;
-            EvalStatements(args, 4);
-            const fw::Variant& now = control.TVarExpr::Read(scratch);
-            if (now.Type() == fw::varInteger)
-                // An Integer stored over an Integer: what SetValue does, in place.
-                control.Variable->Value.SetInt(
-                    static_cast<int32_t>(static_cast<uint32_t>(now.IntValue()) + static_cast<uint32_t>(d)));
-            else
-                control.TVarExpr::SetValue(fw::VarAdd(now, step));
-            continue;
-        }
-        if (fw::VarCmp(value, start) == beforeStart) break;
-        if (fw::VarCmp(control.Read(scratch), end) == pastEnd) break;
-        EvalStatements(args, 4);
-        control.SetValue(fw::VarAdd(control.Read(scratch), step));
-    }
+    RunForLoop(VarArg(args, 0), s, e, d, [&] { EvalStatements(args, 4); });
 }
 
 }  // namespace Script

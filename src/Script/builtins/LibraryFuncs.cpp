@@ -61,8 +61,7 @@ fw::FormatArg FormatArgOf(const fw::Variant& v, std::string& scratch) {
             scratch = fw::VarToLStr(v);
             return fw::FormatArg(std::string_view(scratch).substr(0, kMaxFormatText));
         default:
-            throw fw::EConvertError("Could not convert variant of type (%s) into type (%s)",
-                                    {fw::VarTypeName(v.Type()), "Integer, Double or String"});
+            fw::VarCastError(v.Type(), "Integer, Double or String");
     }
 }
 

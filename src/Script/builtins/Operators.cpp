@@ -4,6 +4,7 @@
 
 #include "Script/builtins/Builtins.h"
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/IntWrap.h"
 #include "Script/framework/VariantOps.h"
 
 namespace Script {
@@ -27,8 +28,17 @@ inline bool BothIntegers(const fw::Variant& a, const fw::Variant& b) noexcept {
     return a.Type() == fw::varInteger && b.Type() == fw::varInteger;
 }
 
-inline int32_t Wrap(uint32_t bits) noexcept { return static_cast<int32_t>(bits); }
-inline uint32_t Bits(int32_t v) noexcept { return static_cast<uint32_t>(v); }
+// "+", "-" and "*": two plain Integers wrap in 32 bits without the general
+// value operation, which gives the same result.
+template <typename IntOp, typename ValueOp>
+inline void Arithmetic(const TArgs& args, fw::Variant& result, IntOp intOp, ValueOp valueOp) {
+    const fw::Variant& left = args.Value(0);
+    const fw::Variant& right = args.Value(1);
+    if (BothIntegers(left, right))
+        result.SetInt(intOp(left.IntValue(), right.IntValue()));
+    else
+        result = valueOp(left, right);
+}
 
 // INC and DEC: the amount is 1 when the call gives only the variable.
 template <typename Op>
@@ -74,32 +84,9 @@ void TXorFunc::Evaluate(const TArgs& args, fw::Variant& result) {
 
 void TNegFunc::Evaluate(const TArgs& args, fw::Variant& result) { result = fw::VarNeg(args.Value(0)); }
 
-void TAddFunc::Evaluate(const TArgs& args, fw::Variant& result) {
-    const fw::Variant& left = args.Value(0);
-    const fw::Variant& right = args.Value(1);
-    if (BothIntegers(left, right))
-        result.SetInt(Wrap(Bits(left.IntValue()) + Bits(right.IntValue())));
-    else
-        result = fw::VarAdd(left, right);
-}
-
-void TSubFunc::Evaluate(const TArgs& args, fw::Variant& result) {
-    const fw::Variant& left = args.Value(0);
-    const fw::Variant& right = args.Value(1);
-    if (BothIntegers(left, right))
-        result.SetInt(Wrap(Bits(left.IntValue()) - Bits(right.IntValue())));
-    else
-        result = fw::VarSub(left, right);
-}
-
-void TMulFunc::Evaluate(const TArgs& args, fw::Variant& result) {
-    const fw::Variant& left = args.Value(0);
-    const fw::Variant& right = args.Value(1);
-    if (BothIntegers(left, right))
-        result.SetInt(Wrap(Bits(left.IntValue()) * Bits(right.IntValue())));
-    else
-        result = fw::VarMul(left, right);
-}
+void TAddFunc::Evaluate(const TArgs& args, fw::Variant& result) { Arithmetic(args, result, fw::WrapAdd, fw::VarAdd); }
+void TSubFunc::Evaluate(const TArgs& args, fw::Variant& result) { Arithmetic(args, result, fw::WrapSub, fw::VarSub); }
+void TMulFunc::Evaluate(const TArgs& args, fw::Variant& result) { Arithmetic(args, result, fw::WrapMul, fw::VarMul); }
 
 void TDivideFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     result = fw::VarRDiv(args.Value(0), args.Value(1));

@@ -8,7 +8,9 @@
 #include <limits>
 
 #include "Script/builtins/Builtins.h"
+#include "Script/builtins/ForLoop.h"
 #include "Script/core/Evaluator.h"
+#include "Script/framework/IntWrap.h"
 #include "Script/framework/VariantOps.h"
 
 namespace Script {
@@ -49,8 +51,6 @@ inline bool PlainNumber(const Variant& v) noexcept {
 inline double AsDouble(const Variant& v) noexcept {
     return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
 }
-inline int32_t Wrap(uint32_t bits) noexcept { return static_cast<int32_t>(bits); }
-inline uint32_t Bits(int32_t v) noexcept { return static_cast<uint32_t>(v); }
 
 inline bool SetFinite(double d, Variant& result) noexcept {
     if (!std::isfinite(d)) return false;
@@ -67,7 +67,7 @@ struct TOpFlags {
 struct TAddOp : TOpFlags<atAdd, atAdd> {
     [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (BothInt(a, b)) {
-            r.SetInt(Wrap(Bits(a.IntValue()) + Bits(b.IntValue())));
+            r.SetInt(fw::WrapAdd(a.IntValue(), b.IntValue()));
             return true;
         }
         return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) + AsDouble(b), r);
@@ -76,7 +76,7 @@ struct TAddOp : TOpFlags<atAdd, atAdd> {
 struct TSubOp : TOpFlags<atMult, atMult> {
     [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (BothInt(a, b)) {
-            r.SetInt(Wrap(Bits(a.IntValue()) - Bits(b.IntValue())));
+            r.SetInt(fw::WrapSub(a.IntValue(), b.IntValue()));
             return true;
         }
         return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) - AsDouble(b), r);
@@ -85,7 +85,7 @@ struct TSubOp : TOpFlags<atMult, atMult> {
 struct TMulOp : TOpFlags<atMult, atMult> {
     [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
         if (BothInt(a, b)) {
-            r.SetInt(Wrap(Bits(a.IntValue()) * Bits(b.IntValue())));
+            r.SetInt(fw::WrapMul(a.IntValue(), b.IntValue()));
             return true;
         }
         return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) * AsDouble(b), r);
@@ -188,7 +188,7 @@ struct TNotOp : TOpFlags<atBoolean, atBoolean> {
 struct TNegOp : TOpFlags<atMult, atMult> {
     [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
         if (a.Type() == fw::varInteger) {
-            r.SetInt(Wrap(0u - Bits(a.IntValue())));
+            r.SetInt(fw::WrapNeg(a.IntValue()));
             return true;
         }
         if (a.Type() != fw::varDouble) return false;
@@ -212,7 +212,7 @@ struct TPosOp : TOpFlags<atString, atInteger> {
 // Operator calls: one evaluator per pair of operand shapes.
 
 template <class Op, TShape A, TShape B>
-void BinaryPlan(TFuncExpr& node, Variant& result) {
+[[gnu::always_inline]] inline void Binary(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TFunction& function = *node.Function;
         // A variable's value may change while the right operand is taken.
@@ -231,6 +231,82 @@ void BinaryPlan(TFuncExpr& node, Variant& result) {
     });
 }
 
+// The operators' shapes, as the operator's own node chooses them.
+template <class Op, template <class, TShape, TShape> class Plan, TShape A>
+TPlan ForRight(TShape b) noexcept {
+    switch (b) {
+        case TShape::Const: return &Plan<Op, A, TShape::Const>::Run;
+        case TShape::Var: return &Plan<Op, A, TShape::Var>::Run;
+        case TShape::Call: return &Plan<Op, A, TShape::Call>::Run;
+        default: return &Plan<Op, A, TShape::Other>::Run;
+    }
+}
+
+// The Plan instance for the operator call node's operand shapes, or null
+// where the node keeps the protocol.
+template <class Op, template <class, TShape, TShape> class Plan>
+TPlan ForOperands(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, Op::kResult, {Op::kParam, Op::kParam}) || node.Args.size() != 2 ||
+        !SettledChecksPass(node, 0, Op::kParam) || !SettledChecksPass(node, 1, Op::kParam))
+        return nullptr;
+    const TShape b = OperandShape(node.Args[1].get());
+    switch (OperandShape(node.Args[0].get())) {
+        case TShape::Const: return ForRight<Op, Plan, TShape::Const>(b);
+        case TShape::Var: return ForRight<Op, Plan, TShape::Var>(b);
+        case TShape::Call: return ForRight<Op, Plan, TShape::Call>(b);
+        default: return ForRight<Op, Plan, TShape::Other>(b);
+    }
+}
+
+template <class Op, TShape A, TShape B>
+struct TBinaryPlan {
+    [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) { Binary<Op, A, B>(node, result); }
+};
+
+// An operator call evaluated within the evaluator of the call that takes its
+// value, as its own evaluator would: while the operator's node has chosen
+// that evaluator, which it does at its first evaluation and again after an
+// AddArg.
+template <class Op, TShape A, TShape B>
+[[gnu::always_inline]] inline void Fused(TFuncExpr& node, Variant& result) {
+    if (TPlanAccess::Get(node) == &TBinaryPlan<Op, A, B>::Run) [[likely]]
+        Binary<Op, A, B>(node, result);
+    else
+        EvalCall(node, result);
+}
+
+// The evaluator Plan<Op, A, B> for a call node of one of the operators, as
+// Fused runs them within another evaluator; null for other nodes.
+template <template <class, TShape, TShape> class Plan>
+TPlan ForArithmetic(const TExpr* value) noexcept {
+    if (value->Kind() != TExprKind::Func) return nullptr;
+    const auto& node = static_cast<const TFuncExpr&>(*value);
+    const TFunction* f = node.Function.get();
+    if (dynamic_cast<const TAddFunc*>(f)) return ForOperands<TAddOp, Plan>(node);
+    if (dynamic_cast<const TSubFunc*>(f)) return ForOperands<TSubOp, Plan>(node);
+    if (dynamic_cast<const TMulFunc*>(f)) return ForOperands<TMulOp, Plan>(node);
+    if (dynamic_cast<const TDivideFunc*>(f)) return ForOperands<TDivideOp, Plan>(node);
+    if (dynamic_cast<const TDivFunc*>(f)) return ForOperands<TDivOp, Plan>(node);
+    if (dynamic_cast<const TModFunc*>(f)) return ForOperands<TModOp, Plan>(node);
+    return nullptr;
+}
+
+template <template <class, TShape, TShape> class Plan>
+TPlan ForCondition(const TExpr* value) noexcept {
+    if (value->Kind() != TExprKind::Func) return nullptr;
+    const auto& node = static_cast<const TFuncExpr&>(*value);
+    const TFunction* f = node.Function.get();
+    if (dynamic_cast<const TLessFunc*>(f)) return ForOperands<TCompareOp<TLess>, Plan>(node);
+    if (dynamic_cast<const TLessEqualFunc*>(f)) return ForOperands<TCompareOp<TLessEqual>, Plan>(node);
+    if (dynamic_cast<const TGreaterFunc*>(f)) return ForOperands<TCompareOp<TGreater>, Plan>(node);
+    if (dynamic_cast<const TGreaterEqualFunc*>(f)) return ForOperands<TCompareOp<TGreaterEqual>, Plan>(node);
+    if (dynamic_cast<const TEqualFunc*>(f)) return ForOperands<TCompareOp<TEqual>, Plan>(node);
+    if (dynamic_cast<const TUnEqualFunc*>(f)) return ForOperands<TCompareOp<TUnEqual>, Plan>(node);
+    if (dynamic_cast<const TAndFunc*>(f)) return ForOperands<TAndOp, Plan>(node);
+    if (dynamic_cast<const TOrFunc*>(f)) return ForOperands<TOrOp, Plan>(node);
+    return nullptr;
+}
+
 template <class Op, TShape A>
 void UnaryPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
@@ -243,28 +319,9 @@ void UnaryPlan(TFuncExpr& node, Variant& result) {
     });
 }
 
-template <class Op, TShape A>
-TPlan BinaryFor(TShape b) noexcept {
-    switch (b) {
-        case TShape::Const: return &BinaryPlan<Op, A, TShape::Const>;
-        case TShape::Var: return &BinaryPlan<Op, A, TShape::Var>;
-        case TShape::Call: return &BinaryPlan<Op, A, TShape::Call>;
-        default: return &BinaryPlan<Op, A, TShape::Other>;
-    }
-}
-
 template <class Op>
 TPlan SelectBinary(const TFuncExpr& node) noexcept {
-    if (!HasSignature(*node.Function, Op::kResult, {Op::kParam, Op::kParam}) || node.Args.size() != 2 ||
-        !SettledChecksPass(node, 0, Op::kParam) || !SettledChecksPass(node, 1, Op::kParam))
-        return nullptr;
-    const TShape b = OperandShape(node.Args[1].get());
-    switch (OperandShape(node.Args[0].get())) {
-        case TShape::Const: return BinaryFor<Op, TShape::Const>(b);
-        case TShape::Var: return BinaryFor<Op, TShape::Var>(b);
-        case TShape::Call: return BinaryFor<Op, TShape::Call>(b);
-        default: return BinaryFor<Op, TShape::Other>(b);
-    }
+    return ForOperands<Op, TBinaryPlan>(node);
 }
 
 template <class Op>
@@ -311,30 +368,71 @@ TPlan SelectBegin(const TFuncExpr& node) noexcept {
     return &BeginPlan;
 }
 
-// SET(target, value): the target's type query always passes VAR + ALL, and
-// so does every value's kind; an element's query evaluates its index.
-template <TShape Target, TShape V>
-void SetPlan(TFuncExpr& node, Variant& result) {
+// SET(element, value): the index is taken, and cached, before the value, as
+// the type query takes it; an inline value over an inline element of its
+// kind (or an empty one) of an array no other value shares is stored in
+// place, anything else by the element's store.
+template <TShape V>
+void SetElementPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
-        TFunction& function = *node.Function;
-        TExpr* target = Arg(node, 0);
-        if constexpr (Target == TShape::Elem) static_cast<TArrayExpr*>(target)->EvalIndexAndType();
-        constexpr bool kCopy = Target == TShape::Elem && V == TShape::Var;
-        TSlot<kCopy || RunsCode(V)> slot;
-        const Variant* value = &Operand<V, atAll>(Arg(node, 1), function, 2, slot);
-        // An element whose index did not evaluate is evaluated again by the store.
-        if constexpr (kCopy) {
-            slot = *value;
-            value = &slot;
-        }
-        result.Clear();
-        if constexpr (Target == TShape::Var)
-            static_cast<TVarExpr*>(target)->TVarExpr::SetValue(*value);
+        auto& element = *static_cast<TArrayExpr*>(Arg(node, 0));
+        if (const Variant* index = PlainIndex(element))
+            element.CachedIndex = index->IntValue();
         else
-            static_cast<TArrayExpr*>(target)->TArrayExpr::SetValue(*value);
+            element.EvalIndexAndType();
+        // An index that did not evaluate is evaluated again by the store,
+        // which may change a variable whose value is to be stored.
+        constexpr bool kCopy = V == TShape::Var;
+        TSlot<kCopy || RunsCode(V)> slot;
+        const Variant* value = &Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
+        const int32_t index = element.CachedIndex;
+        if constexpr (kCopy)
+            if (index == -1) {
+                slot = *value;
+                value = &slot;
+            }
+        result.Clear();
+        Variant& array = element.Variable->Value;
+        if (index != -1 && array.IsArray() && value->IsInline() && array.UnsharedArray()) [[likely]] {
+            Variant* item = ElementPlace(array, index);
+            if (item && item->IsInline() && (item->Type() == value->Type() || item->IsEmpty())) [[likely]] {
+                *item = *value;
+                element.CachedIndex = -1;
+                AfterCall();
+                return;
+            }
+        }
+        element.TArrayExpr::SetValue(*value);
         AfterCall();
     });
 }
+
+// SET(target, value): the target's type query always passes VAR + ALL, and
+// so does every value's kind; an element's query evaluates its index.
+template <TShape V>
+void SetVarPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        TSlot<RunsCode(V)> slot;
+        const Variant& value = Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
+        result.Clear();
+        static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
+        AfterCall();
+    });
+}
+
+// SET(variable, operator call): the operator evaluated within SET's evaluator.
+template <class Op, TShape A, TShape B>
+struct TSetOperatorPlan {
+    [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
+        GuardedAt(node.Position, [&] {
+            Variant value;
+            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 1)), value);
+            result.Clear();
+            static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
+            AfterCall();
+        });
+    }
+};
 
 // S := S + X, with X a constant or a variable: when S's text is a String no
 // other value shares and the host has no work pending at the sum's pump, X is
@@ -343,8 +441,9 @@ void SetPlan(TFuncExpr& node, Variant& result) {
 // another value or the host could still see S's old text, takes SET's
 // evaluator, which builds the sum as a new text.
 template <TShape X>
-void AppendPlan(TFuncExpr& node, Variant& result) {
+[[gnu::flatten]] void AppendPlan(TFuncExpr& node, Variant& result) {
     auto* target = static_cast<TVarExpr*>(Arg(node, 0));
+    if (target->Variable->Value.Type() != fw::varString) return TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
     auto& sum = *static_cast<TFuncExpr*>(Arg(node, 1));
     auto* left = static_cast<TVarExpr*>(Arg(sum, 0));
     TExpr* right = Arg(sum, 1);
@@ -353,14 +452,25 @@ void AppendPlan(TFuncExpr& node, Variant& result) {
                                              : static_cast<TVarExpr*>(right)->Variable->Value;
     if (left->Variable == target->Variable && text.IsUnsharedString() && tail.Type() == fw::varString &&
         !fw::Application().MessagesPending()) {
-        GuardedAt(sum.Position, [&] { text.AppendString(tail.StringValue()); });
+        GuardedAt(sum.Position, [&] {
+            const size_t before = text.StringValue().size();
+            text.AppendString(tail.StringValue());
+            // The sum's call completes here; where its step ends the run,
+            // the text is left as the sum had not been stored.
+            try {
+                CountStep();
+            } catch (...) {
+                text.MutableString().resize(before);
+                throw;
+            }
+        });
         GuardedAt(node.Position, [&] {
             result.Clear();
             AfterCall();
         });
         return;
     }
-    SetPlan<TShape::Var, TShape::Call>(node, result);
+    TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
 }
 
 // Whether value is the sum of target's variable and a constant or variable.
@@ -377,15 +487,23 @@ bool IsAppend(const TExpr* target, const TExpr* value) noexcept {
            (right == TExprKind::Const || right == TExprKind::Var);
 }
 
-template <TShape Target>
+template <template <TShape> class Plan>
 TPlan SetFor(TShape value) noexcept {
     switch (value) {
-        case TShape::Const: return &SetPlan<Target, TShape::Const>;
-        case TShape::Var: return &SetPlan<Target, TShape::Var>;
-        case TShape::Call: return &SetPlan<Target, TShape::Call>;
-        default: return &SetPlan<Target, TShape::Other>;
+        case TShape::Const: return &Plan<TShape::Const>::Run;
+        case TShape::Var: return &Plan<TShape::Var>::Run;
+        case TShape::Call: return &Plan<TShape::Call>::Run;
+        default: return &Plan<TShape::Other>::Run;
     }
 }
+template <TShape V>
+struct TSetVarPlan {
+    static void Run(TFuncExpr& node, Variant& result) { SetVarPlan<V>(node, result); }
+};
+template <TShape V>
+struct TSetElementPlan {
+    static void Run(TFuncExpr& node, Variant& result) { SetElementPlan<V>(node, result); }
+};
 
 TPlan SelectSet(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, atVoid, {atVar | atAll, atAll}) || node.Args.size() != 2 ||
@@ -395,10 +513,12 @@ TPlan SelectSet(const TFuncExpr& node) noexcept {
         return static_cast<const TFuncExpr&>(*node.Args[1]).Args[1]->Kind() == TExprKind::Const
                    ? &AppendPlan<TShape::Const>
                    : &AppendPlan<TShape::Var>;
+    if (ShapeOf(node.Args[0].get()) == TShape::Var)
+        if (TPlan plan = ForArithmetic<TSetOperatorPlan>(node.Args[1].get())) return plan;
     const TShape value = OperandShape(node.Args[1].get());
     switch (ShapeOf(node.Args[0].get())) {
-        case TShape::Var: return SetFor<TShape::Var>(value);
-        case TShape::Elem: return SetFor<TShape::Elem>(value);
+        case TShape::Var: return SetFor<TSetVarPlan>(value);
+        case TShape::Elem: return SetFor<TSetElementPlan>(value);
         default: return nullptr;
     }
 }
@@ -421,12 +541,35 @@ void IfPlan(TFuncExpr& node, Variant& result) {
 }
 
 template <bool HasElse>
+struct TIfOn {
+    // IF on an operator call: the condition evaluated within IF's evaluator.
+    template <class Op, TShape A, TShape B>
+    struct Plan {
+        [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
+            GuardedAt(node.Position, [&] {
+                Variant slot;
+                Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), slot);
+                const bool yes = Truth(slot);
+                result.Clear();
+                slot.Clear();
+                if (yes)
+                    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), slot);
+                else if constexpr (HasElse)
+                    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), slot);
+                AfterCall();
+            });
+        }
+    };
+};
+
+template <bool HasElse>
 TPlan SelectIf(const TFuncExpr& node) noexcept {
     const bool signature = HasElse ? HasSignature(*node.Function, atVoid, {atBoolean, kBranch, kBranch})
                                    : HasSignature(*node.Function, atVoid, {atBoolean, kBranch});
     if (!signature || node.Args.size() != (HasElse ? 3u : 2u) || !SettledChecksPass(node, 0, atBoolean) ||
         !AllStatements(node, 1, kBranch))
         return nullptr;
+    if (TPlan plan = ForCondition<TIfOn<HasElse>::template Plan>(node.Args[0].get())) return plan;
     switch (OperandShape(node.Args[0].get())) {
         case TShape::Const: return &IfPlan<TShape::Const, HasElse>;
         case TShape::Var: return &IfPlan<TShape::Var, HasElse>;
@@ -442,9 +585,9 @@ inline bool Condition(TFuncExpr& node, Variant& scratch) {
     return Truth(scratch);
 }
 
-inline void Statements(TFuncExpr& node, Variant& scratch) {
+inline void Statements(TFuncExpr& node, Variant& scratch, size_t first = 1) {
     const size_t count = node.Args.size();
-    for (size_t i = 1; i < count; ++i) {
+    for (size_t i = first; i < count; ++i) {
         scratch.Clear();
         EvalCall(*static_cast<TFuncExpr*>(Arg(node, i)), scratch);
     }
@@ -466,11 +609,88 @@ void LoopPlan(TFuncExpr& node, Variant& result) {
 }
 
 template <bool Repeat>
+struct TLoopOn {
+    // WHILE or REPEAT on an operator call: the condition evaluated within
+    // the loop's evaluator.
+    template <class Op, TShape A, TShape B>
+    struct Plan {
+        static bool Condition(TFuncExpr& node, Variant& scratch) {
+            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), scratch);
+            return Truth(scratch);
+        }
+        [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
+            GuardedAt(node.Position, [&] {
+                result.Clear();
+                Variant scratch;
+                if constexpr (Repeat) {
+                    do Statements(node, scratch);
+                    while (!Condition(node, scratch));
+                } else {
+                    while (Condition(node, scratch)) Statements(node, scratch);
+                }
+                AfterCall();
+            });
+        }
+    };
+};
+
+template <bool Repeat>
 TPlan SelectLoop(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, atVoid, {kCondition, kStatements}) || node.Args.empty() ||
         !SettledChecksPass(node, 0, kCondition) || !AllStatements(node, 1, kStatements))
         return nullptr;
+    if (TPlan plan = ForCondition<TLoopOn<Repeat>::template Plan>(node.Args[0].get())) return plan;
     return &LoopPlan<Repeat>;
+}
+
+// FOR(control, start, end, step, statements...) over a variable: the limits
+// and the step are taken once, in the protocol's order, each copied before
+// a later one's code could change it, and converted as the body converts
+// them (a call's value need not be an Integer).
+void TakeLimit(TFuncExpr& node, size_t i, Variant& slot) {
+    TExpr* arg = Arg(node, i);
+    const TFunction& function = *node.Function;
+    const int argument = static_cast<int>(i) + 1;
+    switch (ShapeOf(arg)) {
+        case TShape::Const: slot = Fetch<TShape::Const, atInteger>(arg, function, argument, slot); break;
+        case TShape::Var: slot = Fetch<TShape::Var, atInteger>(arg, function, argument, slot); break;
+        case TShape::Call: Fetch<TShape::Call, atInteger>(arg, function, argument, slot); break;
+        case TShape::Elem: Fetch<TShape::Elem, atInteger>(arg, function, argument, slot); break;
+        default: Fetch<TShape::Other, atInteger>(arg, function, argument, slot); break;
+    }
+}
+
+inline int32_t ToInt(const Variant& v) { return v.Type() == fw::varInteger ? v.IntValue() : fw::VarToInt(v); }
+
+[[gnu::flatten]] void ForPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        Variant limits[3];
+        for (size_t i = 0; i < 3; ++i) TakeLimit(node, i + 1, limits[i]);
+        const int32_t s = ToInt(limits[0]), e = ToInt(limits[1]), d = ToInt(limits[2]);
+        result.Clear();
+        auto& control = *static_cast<TVarExpr*>(Arg(node, 0));
+        Variant scratch;
+        if (node.Args.size() == 5) {
+            auto& statement = *static_cast<TFuncExpr*>(Arg(node, 4));
+            RunForLoop(control, s, e, d, [&] {
+                scratch.Clear();
+                EvalCall(statement, scratch);
+            });
+        } else {
+            RunForLoop(control, s, e, d, [&] { Statements(node, scratch, 4); });
+        }
+        AfterCall();
+    });
+}
+
+TPlan SelectFor(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, atVoid, {atVar | atVoid, atInteger, atInteger, atInteger, kStatements}) ||
+        node.Args.size() < 4 || ShapeOf(node.Args[0].get()) != TShape::Var)
+        return nullptr;
+    for (size_t i = 1; i < 4; ++i)
+        if (!SettledChecksPass(node, i, atInteger)) return nullptr;
+    if (!AllStatements(node, 4, kStatements)) return nullptr;
+    return &ForPlan;
 }
 
 }  // namespace
@@ -484,8 +704,7 @@ TPlan TIfFunc::Plan(const TFuncExpr& node) const { return SelectIf<false>(node);
 TPlan TIfElseFunc::Plan(const TFuncExpr& node) const { return SelectIf<true>(node); }
 TPlan TWhileFunc::Plan(const TFuncExpr& node) const { return SelectLoop<false>(node); }
 TPlan TRepeatFunc::Plan(const TFuncExpr& node) const { return SelectLoop<true>(node); }
-// Its limits and step are taken once per loop; the passes run in its body.
-TPlan TForFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TForFunc::Plan(const TFuncExpr& node) const { return SelectFor(node); }
 
 TPlan TGreaterFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TGreater>>(node); }
 TPlan TLessFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TLess>>(node); }

@@ -31,10 +31,10 @@ namespace detail {
 TBinding MakeBinding(TFuncs& library, std::string_view name, const std::string& declaration,
                      TOnEvalEvent handler) {
     if (!IsFunctionName(name))
-        throw fw::Exception(fw::Format("Bind: \"%s\" is not a name a script can call", {name}));
+        throw fw::Exception(FmtLoadStr(msgBindNotCallable, {name}));
     auto func = std::make_unique<TFunc>();
     func->SetDeclaration(declaration);
-    func->SetEvalEvent(std::move(handler));
+    func->SetOnEval(std::move(handler));
     func->SetFuncs(&library);
     return TBinding(std::move(func));
 }

@@ -172,7 +172,7 @@ public:
 
 private:
     using Held = typename THeld<T>::Type;
-    static TPlace Place(int index) noexcept { return TPlace{"Argument", nullptr, index + 1}; }
+    static TPlace Place(int index) noexcept { return TPlace{{}, nullptr, index + 1}; }
 
     Held held_{};
 };
@@ -268,7 +268,7 @@ TBinding Bind(TFuncs& library, std::string_view name, F&& callable) {
 template <typename C, typename M>
     requires std::is_member_function_pointer_v<M>
 TBinding Bind(TFuncs& library, std::string_view name, C* object, M method) {
-    if (!object || !method) throw fw::Exception(fw::Format("Bind: no object or method for %s", {name}));
+    if (!object || !method) throw fw::Exception(FmtLoadStr(msgBindNoMethod, {name}));
     using Sig = typename detail::TSignatureOf<M>::Type;
     return Bind(library, name, detail::TMethodOn<C, M, Sig>{object, method});
 }

@@ -1,13 +1,11 @@
-// The design aids of TScript: the compiled tree in a tree view, and script
-// positions as memo lines and columns.
+#include "Script/components/DesignAids.h"
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "Script/components/ScriptComponent.h"
-#include "Script/errors/ScriptExceptions.h"
+#include "Script/core/Expr.h"
 #include "Script/framework/Exception.h"
 #include "Script/framework/Memo.h"
 #include "Script/framework/SysUtils.h"
@@ -57,8 +55,8 @@ std::string NodeText(TExpr& expr) {
     return std::string();
 }
 
-// Where the walk over the memo's lines stops: the line and the position
-// left over, or -1 for both when it passes the last line.
+}  // namespace
+
 std::pair<int, int> LocatePos(const fw::TMemo& memo, int pos) {
     const fw::TStrings& lines = memo.Lines();
     int64_t remaining = pos;
@@ -71,17 +69,12 @@ std::pair<int, int> LocatePos(const fw::TMemo& memo, int pos) {
     return {-1, -1};
 }
 
-}  // namespace
-
-void TScript::ShowTree(fw::TTreeView& treeView) {
-    TFuncExpr* root = Tree();
-    if (!root) throw fw::Exception(LoadStr(msgScriptNotCompiled));
-
+void FillTree(TFuncExpr& root, fw::TTreeView& treeView) {
     fw::TTreeNodes& items = treeView.Items();
     items.Clear();
     // Depth first with an explicit stack; arguments are pushed in reverse so
     // that each one is added after its elder siblings.
-    std::vector<std::pair<TExpr*, fw::TTreeNode*>> pending{{root, nullptr}};
+    std::vector<std::pair<TExpr*, fw::TTreeNode*>> pending{{&root, nullptr}};
     while (!pending.empty()) {
         auto [expr, parent] = pending.back();
         pending.pop_back();
@@ -93,9 +86,5 @@ void TScript::ShowTree(fw::TTreeView& treeView) {
     }
     treeView.FullExpand();
 }
-
-int TScript::LineOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).first; }
-
-int TScript::ColOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).second; }
 
 }  // namespace Script

@@ -4,23 +4,12 @@
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/FormStream.h"
 #include "Script/framework/Properties.h"
+#include "Script/parser/ParserSupport.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
 
 namespace {
-
-struct TTypeWord {
-    const char* Word;
-    TArgType Flags;
-};
-
-// Tested in this order; the first that matches is taken.
-constexpr TTypeWord kTypeWords[] = {
-    {"INTEGER", atInteger}, {"FLOAT", atFloat}, {"STRING", atString},
-    {"BOOLEAN", atBoolean}, {"ARRAY", atArray}, {"MULT", atMult},
-    {"ADD", atAdd},         {"ALL", atAll},     {"VOID", atVoid},
-};
 
 // The descriptor gets its own shared copy of the handler and calls through
 // a local reference to it: a handler may detach or destroy its TFunc (which
@@ -36,12 +25,6 @@ TOnEvalEvent Trampoline(const TOnEvalEvent& handler) {
 }
 
 }  // namespace
-
-std::string_view TypeWordOf(TArgType kinds) noexcept {
-    for (const TTypeWord& t : kTypeWords)
-        if (t.Flags == kinds) return t.Word;
-    return {};
-}
 
 TFunc::TFunc(fw::TComponent* owner) : fw::TComponent(owner) {}
 
@@ -71,7 +54,7 @@ std::vector<fw::TPropInfo> TFunc::PublishedProperties() {
     funcs.SetComponent = [this](fw::TComponent* c) {
         auto* library = dynamic_cast<TFuncs*>(c);
         if (c && !library)
-            throw fw::Exception(fw::Format("Funcs: %s is not a TFuncs", {std::string(c->ClassName())}));
+            throw fw::Exception(FmtLoadStr(msgNotAFuncs, {std::string(c->ClassName())}));
         SetFuncs(library);
     };
     props.push_back(std::move(funcs));
@@ -79,9 +62,9 @@ std::vector<fw::TPropInfo> TFunc::PublishedProperties() {
     onEval.Get = [this] { return onEvalName_; };
     onEval.Set = [this](const std::string& name) {
         if (name.empty()) {
-            SetEvalEvent(nullptr);
+            SetOnEval(nullptr);
         } else {
-            SetEvalEvent(fw::BindHandler<TOnEvalEvent>(name));
+            SetOnEval(fw::BindHandler<TOnEvalEvent>(name));
         }
         onEvalName_ = name;
     };
@@ -91,57 +74,16 @@ std::vector<fw::TPropInfo> TFunc::PublishedProperties() {
 
 void TFunc::ClearDeclaration() noexcept {
     declaration_.clear();
-    name_.clear();
-    params_.clear();
-    result_ = atVoid;
+    parsed_ = TDeclaration();
 }
 
 void TFunc::SetDeclaration(const std::string& value) {
     if (value.empty()) throw fw::Exception(FmtLoadStr(msgInvalidDeclaration, {value}));
     declaration_ = value;
-    params_.clear();
+    parsed_.Params.clear();
     TTokenList tokens;
     Tokenize(declaration_, tokens);
-    ReadProcedure(tokens);
-}
-
-TArgType TFunc::ReadParamParam(TTokenList& tokens) {
-    if (TestDelete(tokens, ttBEZ, "VAR")) return atVar;
-    if (TestDelete(tokens, ttBEZ, "FUNC")) return atFunc;
-    return 0;
-}
-
-TArgType TFunc::ReadParam(TTokenList& tokens) {
-    TArgType flags = ReadParamParam(tokens);
-    bool typed = false;
-    for (const TTypeWord& t : kTypeWords) {
-        if (TestDelete(tokens, ttBEZ, t.Word)) {
-            flags |= t.Flags;
-            typed = true;
-            break;
-        }
-    }
-    if (!typed) ScanError(LoadStr(cpeTypeExpected));
-    if (TestDelete(tokens, ttBEZ, "OPEN")) flags |= atOpen;
-    return flags;
-}
-
-void TFunc::ReadProcedure(TTokenList& tokens) {
-    if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeNameExpected));
-    name_ = tokens.First().Text;
-    tokens.Delete0();
-    if (!TestDelete(tokens, ttNone, "(")) ScanError(LoadStr(cpeBrackLeftExpected));
-    if (TestDelete(tokens, ttNone, ")")) {
-        params_.push_back(atVoid);
-    } else {
-        params_.push_back(ReadParam(tokens));
-        while (TestDelete(tokens, ttNone, ",")) params_.push_back(ReadParam(tokens));
-        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
-    }
-    if (TestDelete(tokens, ttNone, ":"))
-        result_ = ReadParam(tokens);
-    else
-        result_ = atVoid;
+    ReadProcedure(tokens, parsed_);
 }
 
 void TFunc::SetFuncs(TFuncs* value) {
@@ -152,7 +94,8 @@ void TFunc::SetFuncs(TFuncs* value) {
     if (value && (value->ComponentState() & fw::csDestroying)) value = nullptr;
     if (value) {
         if (!IsDesigning()) {
-            auto function = std::make_shared<TCompFunction>(name_, result_, std::vector<TArgType>(params_));
+            auto function = std::make_shared<TCompFunction>(parsed_.Name, parsed_.Result,
+                                                           std::vector<TArgType>(parsed_.Params));
             function->Func = this;
             function->OnEval = Trampoline(onEval_);
             value->AddFunction(function);
@@ -176,7 +119,7 @@ void TFunc::Detach() {
     function->Func = nullptr;
 }
 
-void TFunc::SetEvalEvent(TOnEvalEvent value) {
+void TFunc::AssignOnEval(TOnEvalEvent value) {
     if (registered_) registered_->OnEval = Trampoline(value);
     onEval_ = std::move(value);
 }

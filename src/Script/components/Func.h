@@ -9,10 +9,9 @@
 //   });
 //   twice.SetFuncs(&library);
 //
-// declaration = name "(" ( ")" | param { "," param } ")" ) [ ":" param ]
-// param       = [ "VAR" | "FUNC" ] type [ "OPEN" ]
-// type        = INTEGER | FLOAT | STRING | BOOLEAN | ARRAY | MULT | ADD | ALL | VOID
+// The declaration's grammar: parser/DeclarationParser.h.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +20,7 @@
 
 #include "Script/core/Function.h"
 #include "Script/framework/Component.h"
-#include "Script/tokenizer/Token.h"
+#include "Script/parser/DeclarationParser.h"
 
 namespace Script {
 
@@ -41,20 +40,23 @@ public:
     TFuncs* Funcs() const noexcept { return funcs_; }
     void SetFuncs(TFuncs* value);
     const TOnEvalEvent& OnEval() const noexcept { return onEval_; }
-    void SetEvalEvent(TOnEvalEvent value);
-    // Any callable with the handler's signature, or without the sender
-    // (args, result), or without the result too (args) for a function that
-    // returns nothing.
+    // Sets the handler, or none with nullptr. Takes a TOnEvalEvent or any
+    // callable with the handler's signature, or without the sender (args,
+    // result), or without the result too (args) for a function that returns
+    // nothing. A registered function calls the new handler from its next
+    // call on, also in trees compiled earlier.
     template <typename F>
     void SetOnEval(F&& handler) {
         using H = std::decay_t<F>;
-        if constexpr (std::is_invocable_v<H&, fw::TComponent*, TArgList&, fw::Variant&>) {
-            SetEvalEvent(TOnEvalEvent(std::forward<F>(handler)));
+        if constexpr (std::is_same_v<H, std::nullptr_t>) {
+            AssignOnEval(nullptr);
+        } else if constexpr (std::is_invocable_v<H&, fw::TComponent*, TArgList&, fw::Variant&>) {
+            AssignOnEval(TOnEvalEvent(std::forward<F>(handler)));
         } else if constexpr (std::is_invocable_v<H&, TArgList&, fw::Variant&>) {
-            SetEvalEvent([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args,
+            AssignOnEval([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args,
                                                            fw::Variant& result) mutable { h(args, result); });
         } else if constexpr (std::is_invocable_v<H&, TArgList&>) {
-            SetEvalEvent([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args, fw::Variant&) mutable {
+            AssignOnEval([h = H(std::forward<F>(handler))](fw::TComponent*, TArgList& args, fw::Variant&) mutable {
                 h(args);
             });
         } else {
@@ -65,34 +67,28 @@ public:
     // The name under which the form writer stores the handler. While a form
     // is read, OnEval = <name> binds the handler of that name from the
     // form's handler table (fw::THandlerTable) and sets this name too;
-    // SetEvalEvent alone leaves the name as it is.
+    // SetOnEval alone leaves the name as it is.
     const std::string& OnEvalName() const noexcept { return onEvalName_; }
     void SetOnEvalName(std::string name) { onEvalName_ = std::move(name); }
 
     // What the declaration parsed to.
-    const std::string& FunctionName() const noexcept { return name_; }
-    const std::vector<TArgType>& ParamFlags() const noexcept { return params_; }
-    TArgType ResultFlags() const noexcept { return result_; }
+    const std::string& FunctionName() const noexcept { return parsed_.Name; }
+    const std::vector<TArgType>& ParamFlags() const noexcept { return parsed_.Params; }
+    TArgType ResultFlags() const noexcept { return parsed_.Result; }
     // The descriptor registered in the library, or null.
     const std::shared_ptr<TCompFunction>& Registered() const noexcept { return registered_; }
-
-    // The declaration grammar; each reads from the front of the list.
-    void ReadProcedure(TTokenList& tokens);
-    TArgType ReadParam(TTokenList& tokens);
-    TArgType ReadParamParam(TTokenList& tokens);
 
 protected:
     void Notification(fw::TComponent* component, fw::TOperation operation) override;
 
 private:
+    void AssignOnEval(TOnEvalEvent value);
     void Detach();
     // Back to the state of a new component: no declaration, nothing parsed.
     void ClearDeclaration() noexcept;
 
     std::string declaration_;
-    std::string name_;
-    std::vector<TArgType> params_;
-    TArgType result_ = atVoid;
+    TDeclaration parsed_;
     TFuncs* funcs_ = nullptr;
     TOnEvalEvent onEval_;
     std::string onEvalName_;
@@ -107,9 +103,5 @@ TOnEvalEvent MemberHandler(C* object, void (C::*method)(fw::TComponent*, TArgLis
         (object->*method)(sender, args, result);
     };
 }
-
-// The declaration grammar's type word for exactly these kind flags
-// ("INTEGER", "MULT", "ALL", ...), or the empty text when no word has them.
-std::string_view TypeWordOf(TArgType kinds) noexcept;
 
 }  // namespace Script

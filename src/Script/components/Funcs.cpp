@@ -3,9 +3,48 @@
 #include <algorithm>
 
 #include "Script/builtins/Builtins.h"
+#include "Script/components/Func.h"
 #include "Script/errors/ScriptExceptions.h"
 
 namespace Script {
+
+namespace {
+
+// The kinds of one parameter or result: its word, or the words of its kinds.
+std::string KindsText(TArgType kinds) {
+    const std::string_view word = TypeWordOf(kinds);
+    if (!word.empty()) return std::string(word);
+    std::string text;
+    for (TArgType kind : {atBoolean, atInteger, atFloat, atString, atArray, atVoid}) {
+        if (!(kinds & kind)) continue;
+        if (!text.empty()) text += '/';
+        text += TypeWordOf(kind);
+    }
+    return text;
+}
+
+std::string ParamText(TArgType flags) {
+    std::string text = flags & atVar ? "VAR " : flags & atFunc ? "FUNC " : "";
+    text += KindsText(flags & atAll);
+    if (flags & atOpen) text += " OPEN";
+    return text;
+}
+
+}  // namespace
+
+std::string DeclarationOf(const TFunction& function) {
+    std::string text = function.Name + "(";
+    // One VOID parameter is how a list without parameters is held.
+    if (!(function.Params.size() == 1 && function.Params[0] == atVoid)) {
+        for (size_t i = 0; i < function.Params.size(); ++i) {
+            if (i) text += ", ";
+            text += ParamText(function.Params[i]);
+        }
+    }
+    text += ')';
+    if (function.ResType != atVoid) text += ": " + ParamText(function.ResType);
+    return text;
+}
 
 TFuncs::TFuncs(fw::TComponent* owner) : fw::TComponent(owner) {
     // The built-ins are distinct by construction and skip the duplicate check.

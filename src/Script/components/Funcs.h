@@ -1,6 +1,6 @@
 #pragma once
 // TFuncs: the library of functions a script may call. A new library holds
-// the 45 built-ins; hosts add their own with TFunc components or directly.
+// the built-ins; hosts add their own with TFunc components or directly.
 // Descriptors are shared with the TFunc that registered one and with every
 // compiled call node, and live while any of them refers to them.
 
@@ -43,5 +43,12 @@ private:
     // while compiling don't scan the list.
     std::unordered_map<std::string_view, size_t> index_;
 };
+
+// A descriptor's signature in the declaration grammar of TFunc, as a person
+// reads it: "COPY(STRING, INTEGER, INTEGER): STRING", "NOW(): FLOAT". A host
+// function's reads back to the same descriptor; a built-in parameter that
+// takes kinds no single word names shows their words joined by "/"
+// ("LENGTH(STRING/ARRAY): INTEGER"), which the grammar does not read.
+std::string DeclarationOf(const TFunction& function);
 
 }  // namespace Script

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "Script/components/DesignAids.h"
 #include "Script/components/Funcs.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
+#include "Script/framework/CharCase.h"
 #include "Script/framework/Properties.h"
 #include "Script/framework/SysUtils.h"
-#include "Script/parser/ParserSupport.h"
+#include "Script/parser/Parser.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
@@ -19,6 +21,11 @@ TScript::TScript(fw::TComponent* owner) : fw::TComponent(owner) {
     AddDataItem(std::make_unique<TConstant>("INTEGER", fw::VarFromInt(atInteger)));
     AddDataItem(std::make_unique<TConstant>("FLOAT", fw::VarFromInt(atFloat)));
     AddDataItem(std::make_unique<TConstant>("BOOLEAN", fw::VarFromInt(atBoolean)));
+}
+
+TScript::TScript(TFuncs& functions, std::string text, fw::TComponent* owner) : TScript(owner) {
+    SetFunctions(&functions);
+    SetText(std::move(text));
 }
 
 TScript::~TScript() {
@@ -43,7 +50,7 @@ std::vector<fw::TPropInfo> TScript::PublishedProperties() {
     props.push_back(std::move(text));
     fw::TPropInfo functions{"Functions", fw::TPropType::Component};
     functions.GetComponent = [this]() -> fw::TComponent* { return functions_; };
-    functions.SetComponent = [this](fw::TComponent* c) { SetFuncs(dynamic_cast<TFuncs*>(c)); };
+    functions.SetComponent = [this](fw::TComponent* c) { SetFunctions(dynamic_cast<TFuncs*>(c)); };
     props.push_back(std::move(functions));
     return props;
 }
@@ -53,7 +60,7 @@ void TScript::SetText(std::string value) {
     compiled_ = false;
 }
 
-void TScript::SetFuncs(TFuncs* value) {
+void TScript::SetFunctions(TFuncs* value) {
     functions_ = value;
     if (value) value->FreeNotification(this);
 }
@@ -66,8 +73,8 @@ void TScript::Notification(fw::TComponent* component, fw::TOperation operation) 
 namespace {
 // Names from the parser arrive folded already; only others need a copy.
 bool NeedsFolding(std::string_view name) noexcept {
-    for (unsigned char c : name)
-        if ((c >= 'a' && c <= 'z') || c >= 0xE0) return true;
+    for (char c : name)
+        if (fw::AnsiUpper(c) != c) return true;
     return false;
 }
 }  // namespace
@@ -103,6 +110,26 @@ void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
     index_.try_emplace(raw->Name, raw);
 }
 
+class TScript::TCompileScope final : public TNameScope {
+public:
+    explicit TCompileScope(TScript& script) noexcept : script_(script) {}
+
+    std::shared_ptr<TFunction> FindFunction(std::string_view name) const override {
+        return script_.functions_ ? script_.functions_->GetFunctionShared(name) : nullptr;
+    }
+    TDataItem* FindDataItem(std::string_view name) const override { return script_.FindDataItem(name); }
+    TVariable* GetVariable(std::string_view name) override { return script_.GetVariable(name); }
+    void AddConstant(std::unique_ptr<TConstant> constant) override {
+        // The next compile replaces what this text declared, and nothing else.
+        TConstant* added = constant.get();
+        script_.AddDataItem(std::move(constant));
+        script_.compiledConstants_.push_back(added);
+    }
+
+private:
+    TScript& script_;
+};
+
 void TScript::Reindex() {
     index_.clear();
     for (auto& item : items_) index_.try_emplace(item->Name, item.get());
@@ -126,6 +153,13 @@ fw::Variant TScript::GetVar(const std::string& name) {
 }
 
 fw::Variant TScript::GetScriptResult() { return GetVar("RESULT"); }
+
+std::vector<TVariable*> TScript::Variables() const {
+    std::vector<TVariable*> variables;
+    for (const auto& item : items_)
+        if (TVariable* variable = item->AsVariable()) variables.push_back(variable);
+    return variables;
+}
 
 void TScript::RefuseWhileRunning(const char* what) const {
     if (running_ > 0 || compiling_) throw fw::Exception(FmtLoadStr(msgScriptRunning, {what}));
@@ -156,15 +190,6 @@ size_t TScript::MaxTextLength() const noexcept {
     return static_cast<size_t>(memory - TokenBytes(0));
 }
 
-std::shared_ptr<TFunction> TScript::ReaderFunction(const char* name, int32_t pos) const {
-    if (!compiling_) return LookUpFunction(*this, name, pos);
-    for (const auto& [key, function] : readerFunctions_)
-        if (key == name) return function;
-    std::shared_ptr<TFunction> function = LookUpFunction(*this, name, pos);
-    readerFunctions_.emplace_back(name, function);
-    return function;
-}
-
 template <typename F>
 void TScript::UnderErrorPolicy(F&& body) {
     try {
@@ -182,10 +207,7 @@ void TScript::Compile() {
     arena_.Release();
     struct CompilingFlag {
         TScript& script;
-        ~CompilingFlag() {
-            script.compiling_ = false;
-            script.readerFunctions_.clear();
-        }
+        ~CompilingFlag() { script.compiling_ = false; }
     };
     // Nodes of a text that did not compile are gone by now; their room goes too.
     struct ReleaseUnlessCompiled {
@@ -206,24 +228,28 @@ void TScript::Compile() {
         run_.UnchargeCompile(text_.size());
         TTokenizer tokenizer(text_);
         TTokenList tokens;
+        // The statement reader starts at a synthetic SCRIPT token, which the
+        // text's tokens then follow.
+        tokens.Add(TToken(ttBEZ, "SCRIPT", -1));
         tokens.SetSource(&tokenizer);
-        tokens.Insert0(TToken(ttBEZ, "SCRIPT", -1));
         compiling_ = true;
-        nesting_ = 0;
-        readerFunctions_.clear();
         CompilingFlag flag{*this};
+        TCompileScope names(*this);
         TNodeArenaScope arena(&arena_);
-        tree_ = ReadScript(tokens);
+        tree_ = TParser(names).ReadScript(tokens);
         compiled_ = true;
     });
 }
 
-void TScript::Execute() {
+void TScript::Execute() { Execute({}); }
+
+void TScript::Execute(std::initializer_list<TNamedValue> presets) {
     RefuseWhileRunning("Execute");
     // One run for the compile that Execute may start and the execution.
     TRunScope scope(run_, TRunScope::TPhase::Execute);
     if (!compiled_) Compile();
     if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));
+    for (const TNamedValue& preset : presets) SetVar(preset.Name, preset.Value);
     struct RunningFlag {
         int& running;
         explicit RunningFlag(int& r) : running(r) { ++running; }
@@ -234,5 +260,14 @@ void TScript::Execute() {
         tree_->Eval(scratch);
     });
 }
+
+void TScript::ShowTree(fw::TTreeView& treeView) {
+    if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));
+    FillTree(*tree_, treeView);
+}
+
+int TScript::LineOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).first; }
+
+int TScript::ColOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).second; }
 
 }  // namespace Script

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,7 +26,6 @@
 #include "Script/core/Limits.h"
 #include "Script/framework/Component.h"
 #include "Script/framework/Variant.h"
-#include "Script/tokenizer/Token.h"
 
 namespace fw {
 class TTreeView;
@@ -36,14 +36,11 @@ namespace Script {
 
 class TFuncs;
 
-// How deep the parsers nest and how deep a compiled tree may be. Chosen so
-// that evaluating, parsing and releasing a tree at the limit fit a thread
-// with a 1 MiB stack.
-constexpr int kMaxNesting = 1000;
-
 class TScript : public fw::TComponent {
 public:
     explicit TScript(fw::TComponent* owner = nullptr);
+    // A script on a library, with its text: Functions and Text set at once.
+    TScript(TFuncs& functions, std::string text, fw::TComponent* owner = nullptr);
     ~TScript() override;
 
     const char* ClassName() const override { return "TScript"; }
@@ -55,7 +52,8 @@ public:
     const std::string& Text() const noexcept { return text_; }
     void SetText(std::string value);
     TFuncs* Functions() const noexcept { return functions_; }
-    void SetFuncs(TFuncs* value);
+    void SetFunctions(TFuncs* value);
+    // The earlier name of SetFunctions; goes once no host here uses it.
 
     // Constants and variables. Compile removes every variable, so a host
     // presets variables after it (and after each Compile).
@@ -63,6 +61,9 @@ public:
     void SetVar(const std::string& name, const fw::Variant& value);
     fw::Variant GetVar(const std::string& name);
     fw::Variant GetScriptResult();
+    // The variables, in the order they came to be (presets, then as the
+    // script named them); one that nothing assigned holds an empty value.
+    std::vector<TVariable*> Variables() const;
     // The same with plain C++ values (core/HostValues.h): SetVar("N", 5),
     // SetVar("NAMES", std::vector<std::string>{...}), GetVar<int>("RESULT").
     // GetVar<T> raises fw::Exception naming the variable when it holds no
@@ -76,12 +77,23 @@ public:
     T GetVar(const std::string& name) {
         return FromVariant<T>(GetVar(name), detail::VariablePlace(name));
     }
+    // The same, or `fallback` while the variable holds no value; a value of
+    // another kind still raises.
+    template <typename T>
+    T GetVar(const std::string& name, T fallback) {
+        const fw::Variant value = GetVar(name);
+        return value.IsEmpty() ? fallback : FromVariant<T>(value, detail::VariablePlace(name));
+    }
 
     void Compile();
     void Execute();
+    // Compiles when the text is not compiled (which clears the variables),
+    // then presets the variables with the values, then runs:
+    // Execute({{"RATE", 0.1}, {"PRICES", std::vector<double>{40, 25.5}}}).
+    void Execute(std::initializer_list<TNamedValue> presets);
     bool Compiled() const noexcept { return compiled_; }
 
-    // Limits on each Compile and Execute; exceeding one raises ERuntimeError
+    // Limits on each Compile and Execute; exceeding one raises ERuntimeAbort
     // at the call (while compiling: the token) where it happened. A new
     // limit applies from the next Compile or Execute.
     // Bytes of string and array values a run may hold besides what its
@@ -113,33 +125,16 @@ public:
     // The compiled tree, or null.
     TFuncExpr* Tree() const noexcept { return tree_.get(); }
 
-    // Lookups used by the parser and the nodes.
+    // The data items: the constants and variables in the order they were
+    // made. Looking a name up folds it to upper case; the first item of
+    // that name wins. GetVariable creates the variable on first use (null
+    // when the name belongs to a constant): a host that builds a tree
+    // itself binds its variable nodes through it.
     TDataItem* FindDataItem(std::string_view name) const;
     TVariable* GetVariable(std::string_view name);
     TConstant* GetConstant(std::string_view name) const;
-    void AddDataItem(std::unique_ptr<TDataItem> item);
     int DataItemCount() const noexcept { return static_cast<int>(items_.size()); }
     TDataItem* DataItems(int index) const { return items_.at(static_cast<size_t>(index)).get(); }
-
-    // The statement parser.
-    std::unique_ptr<TFuncExpr> ReadScript(TTokenList& tokens);
-    void ReadConst(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadBlock(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadInstr(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadIf(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadWhile(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadRepeat(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadFor(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadAssign(TTokenList& tokens);
-    // The expression parser.
-    std::unique_ptr<TExpr> ReadExpr(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadExprAdd(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadExprMult(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadTerm(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadConstValue(TTokenList& tokens);
-    std::unique_ptr<TExpr> ReadValue(TTokenList& tokens);
-    std::unique_ptr<TVarExpr> ReadVar(TTokenList& tokens);
-    std::unique_ptr<TFuncExpr> ReadFunc(TTokenList& tokens);
 
     // Design aids.
     void ShowTree(fw::TTreeView& treeView);
@@ -150,18 +145,10 @@ protected:
     void Notification(fw::TComponent* component, fw::TOperation operation) override;
 
 private:
-    friend class TNestingGuard;
+    // What the parser binds names against while this script compiles.
+    class TCompileScope;
 
-    void ReadArguments(TTokenList& tokens, TFuncExpr& node);
-    // The library's function of a name the readers give as a literal; while
-    // compiling, each is looked up once (host code that runs in between,
-    // a CONST's, may change the library and empties the cache).
-    friend std::unique_ptr<TFuncExpr> NewCall(const TScript& script, const char* name, int32_t pos);
-    std::shared_ptr<TFunction> ReaderFunction(const char* name, int32_t pos) const;
-    // Reads the variable named by the first token; item is what the name
-    // was found as (null when unknown, so the variable is created).
-    std::unique_ptr<TVarExpr> ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction);
-
+    void AddDataItem(std::unique_ptr<TDataItem> item);
     void RefuseWhileRunning(const char* what) const;
     void RemoveCompiledItems();
     void Reindex();
@@ -176,12 +163,10 @@ private:
     std::unordered_map<std::string_view, TDataItem*> index_;
     // Constants that a compile's CONST section declared; the next compile drops them.
     std::vector<TDataItem*> compiledConstants_;
-    mutable std::vector<std::pair<const char*, std::shared_ptr<TFunction>>> readerFunctions_;
     TNodeArena arena_;  // where the tree's nodes live; declared first, so it goes last
     std::unique_ptr<TFuncExpr> tree_;
     bool compiled_ = false;
     int running_ = 0;
-    int nesting_ = 0;  // parser recursion depth while compiling
     bool compiling_ = false;
     TRun run_;  // limits, and the state of the Compile or Execute in progress
 };

@@ -166,6 +166,12 @@ void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
         }
         if (!(t & atOpen)) t = atVoid;
     }
+    // Weaker than it looks, on purpose: every argument for a parameter that
+    // is not OPEN has turned t into VOID, so this fires only for a call
+    // without arguments whose first parameter is neither OPEN nor VOID. A
+    // call with fewer arguments than parameters reaches the body, which is
+    // how INC and DEC take their optional amount; a body that reads a
+    // missing argument fails there instead (TArgs::Missing).
     if (count < static_cast<size_t>(ParamCount) && !(t & atOpen) && t != atVoid)
         throw ERTE(FmtLoadStr(rteTooLessArguments, {Name}));
 
@@ -188,26 +194,6 @@ void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
     else
         CallWithNodes(args, result);
     eval::AfterCall();
-}
-
-TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }
-
-TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
-    : TExpr(TExprKind::Func, function ? function->Name : kNoName, pos),
-      ResType(function ? function->ResType : atVoid),
-      Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
-      plan_(&eval::ChoosePlan) {
-    ChargeCompile(sizeof(TFuncExpr));
-}
-
-void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
-    if (!arg) return;
-    height_ = std::max(height_, arg->Height() + 1);
-    // A leaf takes at most an element node, and its slot in the list; a call
-    // node was counted when it was made.
-    ChargeCompile(sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>));
-    Args.PushBack(std::move(arg));
-    plan_ = &eval::ChoosePlan;
 }
 
 }  // namespace Script

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "Script/core/Expr.h"
 #include "Script/core/Function.h"
@@ -76,6 +77,33 @@ inline void AfterCall() {
 
 inline void EvalCall(TFuncExpr& node, fw::Variant& result) { node.Eval(result); }
 
+// The Integer an element's index holds where taking it runs no code: a
+// constant's or a variable's; null where the index must be evaluated.
+inline const fw::Variant* PlainIndex(const TArrayExpr& element) noexcept {
+    const TExpr* index = element.Index.get();
+    const fw::Variant* value;
+    if (index->Kind() == TExprKind::Var)
+        value = &static_cast<const TVarExpr*>(index)->Variable->Value;
+    else if (index->Kind() == TExprKind::Const)
+        value = &static_cast<const TConstExpr*>(index)->Value;
+    else
+        return nullptr;
+    return value->Type() == fw::varInteger ? value : nullptr;
+}
+
+// The place of the element at index in an array value, or null where the
+// value is no array or the index lies outside it.
+template <typename Value>
+inline auto* ElementPlace(Value& array, int32_t index) noexcept {
+    using TItem = std::conditional_t<std::is_const_v<Value>, const fw::Variant, fw::Variant>;
+    TItem* none = nullptr;
+    if (!array.IsArray()) return none;
+    auto& buffer = array.ArrayValue();
+    const int64_t offset = int64_t(index) - buffer.lowBound;
+    if (offset < 0 || offset >= static_cast<int64_t>(buffer.elements.size())) return none;
+    return const_cast<TItem*>(&buffer.elements[static_cast<size_t>(offset)]);
+}
+
 // Whether a value of that type code passes parameter flags T: VT2AT's table
 // folded into one constant word per T.
 template <TArgType T>
@@ -88,6 +116,8 @@ constexpr uint32_t kAcceptedSmallCodes = [] {
 
 template <TArgType T>
 inline bool Accepts(fw::TVarType type) noexcept {
+    // Every type code folds to one of the kinds or VOID.
+    if constexpr ((T & atAll) == atAll) return true;
     if constexpr ((T & atInteger) != 0)
         if (type == fw::varInteger) return true;
     if (type < 32) [[likely]]
@@ -127,9 +157,33 @@ inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argu
             EvalCall(*static_cast<TFuncExpr*>(node), slot);
         } else if constexpr (S == TShape::Elem) {
             auto* element = static_cast<TArrayExpr*>(node);
+            // An element at a plain index that can be read is read once; the
+            // index stays cached where the type check fails, as the query
+            // leaves it.
+            if (const fw::Variant* index = PlainIndex(*element)) {
+                const fw::Variant* item = ElementPlace(std::as_const(element->Variable->Value), index->IntValue());
+                if (item && !item->IsEmpty()) [[likely]] {
+                    if (!Accepts<T>(item->Type())) [[unlikely]] {
+                        element->CachedIndex = index->IntValue();
+                        WrongType(function, argument, T, VT2AT(item->Type()) | atVar);
+                    }
+                    element->CachedIndex = -1;
+                    slot = *item;
+                    return slot;
+                }
+            }
             const TArgType actual = element->EvalIndexAndType();
             if ((actual & T) == 0) [[unlikely]]
                 WrongType(function, argument, T, actual);
+            // The query cached the index: the element is read at it once more.
+            if (element->CachedIndex != -1) {
+                const fw::Variant* item = ElementPlace(std::as_const(element->Variable->Value), element->CachedIndex);
+                if (item && !item->IsEmpty()) [[likely]] {
+                    element->CachedIndex = -1;
+                    slot = *item;
+                    return slot;
+                }
+            }
             element->TArrayExpr::Eval(slot);
         } else {
             const TArgType actual = node->GetResType();

@@ -1,10 +1,14 @@
 #include "Script/core/Expr.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_set>
 
+#include "Script/core/Evaluator.h"
+#include "Script/core/Function.h"
 #include "Script/core/Guard.h"
+#include "Script/core/Limits.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/SysUtils.h"
 
@@ -27,10 +31,9 @@ const std::string& KeptName(std::string name) {
 
 }  // namespace
 
-TExpr::TExpr(TScript*, const std::string& name, int32_t pos)
-    : Name(KeptName(fw::AnsiUpperCase(name))), Position(pos) {}
+TExpr::TExpr(const std::string& name, int32_t pos) : Name(KeptName(fw::AnsiUpperCase(name))), Position(pos) {}
 
-TConstExpr::TConstExpr(TScript*, const fw::Variant& value, int32_t pos)
+TConstExpr::TConstExpr(const fw::Variant& value, int32_t pos)
     : TExpr(TExprKind::Const, pos) {
     Value = value;
 }
@@ -39,7 +42,7 @@ TVarExpr::TVarExpr(TVariable* variable, int32_t pos) : TVarExpr(TExprKind::Var, 
 
 TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
     : TExpr(kind, variable ? variable->Name : kNoName, pos), Variable(variable) {
-    if (!Variable) throw fw::Exception("A variable node needs a variable");
+    if (!Variable) throw fw::Exception(LoadStr(msgNodeNeedsVariable));
 }
 
 TArgNodes::~TArgNodes() {
@@ -143,7 +146,7 @@ void TVarExpr::Redim(int32_t highBound) { fw::VarArrayRedim(Variable->Value, hig
 
 TArrayExpr::TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos)
     : TVarExpr(TExprKind::Array, variable, pos), Index(std::move(index)) {
-    if (!Index) throw fw::Exception("An array element node needs an index expression");
+    if (!Index) throw fw::Exception(LoadStr(msgNodeNeedsIndex));
     height_ = Index->Height() + 1;
 }
 
@@ -279,6 +282,24 @@ void TArrayExpr::SetValue(const fw::Variant& value) {
                                   {Name, AT2STR(VT2AT(element.Type())), AT2STR(VT2AT(value.Type()))}));
         fw::VarArrayPut(Variable->Value, value, i);
     });
+}
+
+TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
+    : TExpr(TExprKind::Func, function ? function->Name : kNoName, pos),
+      ResType(function ? function->ResType : atVoid),
+      Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
+      plan_(&eval::ChoosePlan) {
+    ChargeCompile(sizeof(TFuncExpr));
+}
+
+void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
+    if (!arg) return;
+    height_ = std::max(height_, arg->Height() + 1);
+    // A leaf takes at most an element node, and its slot in the list; a call
+    // node was counted when it was made.
+    ChargeCompile(sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>));
+    Args.PushBack(std::move(arg));
+    plan_ = &eval::ChoosePlan;
 }
 
 }  // namespace Script

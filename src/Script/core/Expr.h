@@ -17,7 +17,6 @@
 
 namespace Script {
 
-class TScript;
 class TFunction;
 
 // Which concrete node a TExpr is; the call protocol tests it instead of
@@ -26,7 +25,8 @@ enum class TExprKind : uint8_t { Other, Const, Var, Array, Func };
 
 class TExpr {
 public:
-    TExpr(TScript* script, const std::string& name, int32_t pos);
+    // A node of a kind of its own (TExprKind::Other); the name is folded.
+    TExpr(const std::string& name, int32_t pos);
     TExpr(const TExpr&) = delete;
     TExpr& operator=(const TExpr&) = delete;
     virtual ~TExpr() = default;
@@ -77,8 +77,7 @@ private:
 
 class TConstExpr final : public TExpr {
 public:
-    // The script is not used and may be null.
-    TConstExpr(TScript* script, const fw::Variant& value, int32_t pos);
+    TConstExpr(const fw::Variant& value, int32_t pos);
     // An empty constant without position, as the call protocol makes them.
     TConstExpr() noexcept : TExpr(TExprKind::Const, -1) {}
 

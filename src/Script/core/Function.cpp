@@ -27,8 +27,7 @@ std::vector<TArgType> NonEmpty(std::vector<TArgType>&& params) {
 }
 
 [[noreturn]] void ArgumentKind(int index, TArgType expected, const fw::Variant& value) {
-    throw ERTE(fw::Format("Argument %d expects type %s instead of type %s",
-                          {index + 1, AT2STR(expected), AT2STR(VT2AT(value.Type()))}));
+    throw ERTE(FmtLoadStr(rteArgumentKind, {index + 1, AT2STR(expected), AT2STR(VT2AT(value.Type()))}));
 }
 
 }  // namespace
@@ -45,7 +44,7 @@ TFunction::TFunction(const std::string& name, TArgType resType, std::span<const 
 void TArgs::Missing(int index) { throw ERTE(FmtLoadStr(rteArgumentMissing, {index + 1})); }
 
 void TArgs::NotAValue(int index) {
-    throw ERTE(fw::Format("Argument %d is passed as a node, not as a value", {index + 1}));
+    throw ERTE(FmtLoadStr(rteArgumentNotAValue, {index + 1}));
 }
 
 void TCompFunction::Evaluate(const TArgs& args, fw::Variant& result) {
@@ -87,9 +86,11 @@ bool TArgList::Bool(int index) const {
 
 void TArgList::SetVar(int index, const fw::Variant& value) const {
     TExpr* node = args_[index];
-    if (!node->IsVarNode()) throw ERTE(fw::Format("Argument %d is not a variable", {index + 1}));
+    if (!node->IsVarNode()) throw ERTE(FmtLoadStr(rteArgumentNotAVariable, {index + 1}));
     static_cast<TVarExpr*>(node)->SetValue(value);
 }
+
+TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }
 
 }  // namespace Script
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Script/core/ScriptTypes.h"
@@ -125,11 +126,22 @@ fw::Variant ToVariant(const T& value) {
     }
 }
 
+// A variable's name and the value to preset it with, made from any host
+// value: TScript::Execute({{"N", 5}, {"NAMES", std::vector<std::string>{"Ann"}}}).
+struct TNamedValue {
+    template <typename T>
+        requires THostValue<T>
+    TNamedValue(std::string name, const T& value) : Name(std::move(name)), Value(ToVariant(value)) {}
+
+    std::string Name;
+    fw::Variant Value;
+};
+
 namespace detail {
 
 // Where a value being read sits, rendered only for a message. At the top a
-// name ("Variable LIST"), or a name and a number ("Argument" 2); below it
-// an element of the array above, Index its index.
+// name ("Variable LIST"), or no name and an argument's number (rendered
+// "Argument 2"); below it an element of the array above, Index its index.
 struct TPlace {
     std::string_view Name;
     const TPlace* Parent = nullptr;

@@ -49,9 +49,11 @@ void TRun::Fail(TMessageId id, const std::string& limit) {
     fw::TValueBudgetPause pause;  // the error must not be refused itself
     const std::string message = limit.empty() ? LoadStr(id) : FmtLoadStr(id, {limit});
     // While compiling, the error belongs to the token being read; in a call,
-    // the call node that catches it gives it its position.
-    if (compiling_) throw ERuntimeError(message, LastPos);
-    throw ERTE(message);
+    // the call node that catches it gives it its position. Either way it ends
+    // the run: a type query that turns a failing index into VOID must not
+    // let a run go on past its limit.
+    if (compiling_) throw ERuntimeAbort(message, LastPos);
+    throw ERTEAbort(message);
 }
 
 void TRun::Exceeded(fw::TValueLimit limit) {

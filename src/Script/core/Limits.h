@@ -24,6 +24,12 @@ namespace Script {
 // what takes a machine down.
 constexpr uint64_t kDefaultMaxMemory = uint64_t(1) << 30;
 
+// How deeply a text may nest: at any point of reading, the reader levels
+// open there plus the tree levels built below it (the parser's CheckLimit).
+// Chosen so that evaluating, parsing and releasing a tree at the limit fit
+// a thread with a 1 MiB stack.
+constexpr int kMaxNesting = 1000;
+
 struct TLimits {
     uint64_t MaxMemory = kDefaultMaxMemory;  // bytes of string and array values; 0: none
     uint64_t MaxSteps = 0;                    // completed calls; 0: none

@@ -11,11 +11,30 @@ namespace Script {
 namespace {
 
 constexpr TMessageEntry kTable[] = {
+    {cpeStateComment, "cpeStateComment", "Comment"},
+    {cpeStateSlashComment, "cpeStateSlashComment", "SlashComment"},
+    {cpeStateCharF, "cpeStateCharF", "CharF"},
+    {cpeStateFinal, "cpeStateFinal", "Final"},
+    {rteArgumentKind, "rteArgumentKind", "Argument %d expects type %s instead of type %s"},
+    {rteArgumentNotAValue, "rteArgumentNotAValue", "Argument %d is passed as a node, not as a value"},
+    {msgNodeNeedsVariable, "msgNodeNeedsVariable", "A variable node needs a variable"},
+    {msgNodeNeedsIndex, "msgNodeNeedsIndex", "An array element node needs an index expression"},
+    {msgNotAFuncs, "msgNotAFuncs", "Funcs: %s is not a TFuncs"},
+    {msgBindNotCallable, "msgBindNotCallable", "Bind: \"%s\" is not a name a script can call"},
+    {msgBindNoMethod, "msgBindNoMethod", "Bind: no object or method for %s"},
+    {msgHoldsNoValue, "msgHoldsNoValue", "%s holds no value; %s expected"},
+    {msgHoldsWrongKind, "msgHoldsWrongKind", "%s holds a value of type %s; %s expected"},
+    {msgListTooLong, "msgListTooLong", "A list of %d values is too long for an array"},
+    {msgVariablePlace, "msgVariablePlace", "Variable %s"},
+    {msgArgumentPlace, "msgArgumentPlace", "Argument %d"},
     {msgDatatypeMissing, "msgDatatypeMissing", "Invalid type: %s!"},
     {msgInvalidDeclaration, "msgInvalidDeclaration", "Invlaid expression for Declaration \"%s\""},
     {cpeNestingTooDeep, "cpeNestingTooDeep", "Nesting too deep (more than %d levels of brackets, blocks, calls and unary operators)"},
     {msgScriptRunning, "msgScriptRunning", "Script is running: %s is not allowed now"},
     {msgNotAVariable, "msgNotAVariable", "Name %s belongs to a constant, not to a variable"},
+    {cpeTextTooLong, "cpeTextTooLong", "Text too long to tokenize (more than %d characters)"},
+    {rteInvalidArraySize, "rteInvalidArraySize", "Invalid array size %d"},
+    {rteArgumentNotAVariable, "rteArgumentNotAVariable", "Argument %d is not a variable"},
     {rteStringTooLong, "rteStringTooLong", "String too long (more than %s characters)"},
     {rteTerminated, "rteTerminated", "Script terminated by the host"},
     {rteTimeLimit, "rteTimeLimit", "Time limit of %s ms exceeded"},
@@ -80,18 +99,24 @@ std::unordered_map<int32_t, std::string>& Overrides() {
     return overrides;
 }
 
-const TMessageEntry* FindEntry(TMessageId id) {
-    auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
-                               [](const TMessageEntry& e, TMessageId key) { return e.Id < key; });
-    return it != std::end(kTable) && it->Id == id ? &*it : nullptr;
-}
-
 }  // namespace
 
 std::span<const TMessageEntry> MessageTable() { return kTable; }
 
+const TMessageEntry* FindMessage(int32_t id) {
+    auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
+                               [](const TMessageEntry& e, int32_t key) { return e.Id < key; });
+    return it != std::end(kTable) && it->Id == id ? &*it : nullptr;
+}
+
+const TMessageEntry* FindMessage(std::string_view identifier) {
+    for (const auto& e : kTable)
+        if (identifier == e.Identifier) return &e;
+    return nullptr;
+}
+
 std::string LoadStr(TMessageId id) {
-    const TMessageEntry* entry = FindEntry(id);
+    const TMessageEntry* entry = FindMessage(id);
     if (!entry) return std::string();
     std::lock_guard<std::mutex> lock(gOverridesMutex);
     auto it = Overrides().find(id);
@@ -99,7 +124,7 @@ std::string LoadStr(TMessageId id) {
 }
 
 bool SetMessageText(TMessageId id, std::string text) {
-    if (!FindEntry(id)) return false;
+    if (!FindMessage(id)) return false;
     std::lock_guard<std::mutex> lock(gOverridesMutex);
     Overrides()[id] = std::move(text);
     return true;
@@ -119,7 +144,7 @@ std::string FmtLoadStr(TMessageId id, std::initializer_list<fw::FormatArg> args)
     } catch (const fw::EConvertError&) {
         // A replaced text that does not suit the arguments falls back to the
         // built-in one, so an error report never fails itself.
-        const TMessageEntry* entry = FindEntry(id);
+        const TMessageEntry* entry = FindMessage(id);
         return entry ? fw::Format(entry->Text, args) : std::string();
     }
 }

@@ -7,14 +7,16 @@
 //   ERTE           raised inside a function call, before a position is known;
 //                  the enclosing call node turns it into an ERuntimeError
 //   ERuntimeAbort  an ERuntimeError that ends the whole run (a stop from the
-//                  host's message processing, exhausted memory): nothing in
-//                  the engine turns it into a value or a type
+//                  host's message processing, a limit of the run reached,
+//                  Terminate, exhausted memory): nothing in the engine turns
+//                  it into a value or a type
 //   ERTEAbort      the same raised inside a call; the call node turns it
 //                  into an ERuntimeAbort
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <span>
 
 #include "Script/errors/TextLocation.h"
@@ -24,12 +26,36 @@ namespace Script {
 
 // Message identifiers with their fixed string-table ids.
 enum TMessageId : int32_t {
+    // Ids added by this implementation, in the unused ranges 65456..65471
+    // and 65474..65487, so that every text the package shows can be
+    // replaced. The tokenizer's state texts:
+    cpeStateComment = 65456,
+    cpeStateSlashComment = 65457,
+    cpeStateCharF = 65458,
+    cpeStateFinal = 65459,
+    // A host function's reads of its arguments (TArgList, TArgs).
+    rteArgumentKind = 65460,
+    rteArgumentNotAValue = 65461,
+    // Host errors: nodes built without their parts, component links, Bind,
+    // and the reading of script values into C++ values.
+    msgNodeNeedsVariable = 65462,
+    msgNodeNeedsIndex = 65463,
+    msgNotAFuncs = 65464,
+    msgBindNotCallable = 65465,
+    msgBindNoMethod = 65466,
+    msgHoldsNoValue = 65467,
+    msgHoldsWrongKind = 65468,
+    msgListTooLong = 65469,
+    msgVariablePlace = 65470,
+    msgArgumentPlace = 65471,
     msgDatatypeMissing = 65472,
     msgInvalidDeclaration = 65473,
-    // Ids added by this implementation, in the unused range 65474..65487.
     cpeNestingTooDeep = 65474,
     msgScriptRunning = 65475,
     msgNotAVariable = 65476,
+    cpeTextTooLong = 65477,
+    rteInvalidArraySize = 65478,
+    rteArgumentNotAVariable = 65479,
     // The limits a host sets on a run.
     rteStringTooLong = 65481,
     rteTerminated = 65482,
@@ -97,6 +123,10 @@ struct TMessageEntry {
 // The built-in table in id order: the 50 messages of the language and the
 // ones this implementation adds. Constant data, usable during start-up.
 std::span<const TMessageEntry> MessageTable();
+// The table's entry of an id, or of an identifier ("cpeNameExpected");
+// null when there is none. Every lookup in the table goes through these.
+const TMessageEntry* FindMessage(int32_t id);
+const TMessageEntry* FindMessage(std::string_view identifier);
 
 // The text in force for an id (the built-in text unless a host replaced it);
 // the empty text for an unknown id.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "Script/framework/CharCase.h"
 #include "Script/framework/Exception.h"
 #include "Script/framework/SysUtils.h"
 
@@ -63,12 +64,10 @@ Parts Decode(TDateTime dt) {
     return p;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool StartsWithNoCase(std::string_view s, size_t at, std::string_view what) {
     if (s.size() - at < what.size()) return false;
     for (size_t k = 0; k < what.size(); ++k)
-        if (Upper(s[at + k]) != what[k]) return false;
+        if (AsciiUpper(s[at + k]) != what[k]) return false;
     return true;
 }
 
@@ -81,7 +80,7 @@ bool UsesTwelveHours(std::string_view f) {
             const size_t close = f.find(c, i + 1);
             if (close == std::string_view::npos) return false;
             i = close;
-        } else if (Upper(c) == 'A' &&
+        } else if (AsciiUpper(c) == 'A' &&
                    (StartsWithNoCase(f, i, "AM/PM") || StartsWithNoCase(f, i, "A/P") || StartsWithNoCase(f, i, "AMPM"))) {
             return true;
         }
@@ -118,10 +117,10 @@ private:
         const size_t n = f.size();
         while (i < n) {
             const char c = f[i];
-            const char u = Upper(c);
+            const char u = AsciiUpper(c);
             if (u >= 'A' && u <= 'Z') {
                 size_t count = 1;
-                while (i + count < n && Upper(f[i + count]) == u) ++count;
+                while (i + count < n && AsciiUpper(f[i + count]) == u) ++count;
                 const bool wasHour = afterHour;
                 afterHour = false;
                 switch (u) {

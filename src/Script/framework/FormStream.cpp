@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "Script/framework/CharCase.h"
 #include "Script/framework/Properties.h"
 
 namespace fw {
@@ -33,8 +34,6 @@ bool IsIdentStart(char c) noexcept {
 }
 bool IsIdentChar(char c) noexcept { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-char AsciiUpper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 bool SameText(std::string_view a, std::string_view b) noexcept {
     return a.size() == b.size() &&

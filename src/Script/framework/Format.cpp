@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Script/framework/CharCase.h"
 #include "Script/framework/Exception.h"
 #include "Script/framework/FormatSettings.h"
 #include "Script/framework/SysUtils.h"
@@ -30,18 +31,12 @@ namespace fw {
 
 namespace {
 
-// A width or precision beyond this is refused rather than allocated: a script
-// could otherwise ask for gigabytes with one directive.
-constexpr int64_t kMaxWidth = 1 << 20;
-
 [[noreturn]] void FormatError(std::string_view format) {
     std::string message;
     message.reserve(format.size() + 50);
     message.append("Format '").append(format).append("' invalid or incompatible with argument");
     throw EConvertError(std::move(message));
 }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool IsIntegerKind(const FormatArg& a) {
     return a.GetKind() == FormatArg::Kind::Integer || a.GetKind() == FormatArg::Kind::Int64;
@@ -101,13 +96,13 @@ private:
             const FormatArg& a = NextArg();
             if (!IsIntegerKind(a)) Fail();
             num.value = a.AsInt();
-            if (num.value > kMaxWidth || num.value < -kMaxWidth) Fail();
+            if (num.value > kMaxFormatWidth || num.value < -kMaxFormatWidth) Fail();
             num.present = true;
             return num;
         }
         while (i < n && format_[i] >= '0' && format_[i] <= '9') {
             num.value = num.value * 10 + (format_[i] - '0');
-            if (num.value > kMaxWidth) Fail();
+            if (num.value > kMaxFormatWidth) Fail();
             num.present = true;
             ++i;
         }
@@ -145,7 +140,7 @@ private:
             precision = !p.present ? 0 : (p.value < 0 ? -1 : p.value);
         }
         if (i >= n) Fail();
-        const char type = Upper(format_[i++]);
+        const char type = AsciiUpper(format_[i++]);
         const size_t start = out_.size();
         switch (type) {
             case '%': out_ += '%'; break;
@@ -185,7 +180,7 @@ private:
             out_.append(static_cast<size_t>(precision - len), '0');
         }
         if (base == 16) {
-            for (char* p = buf; p < res.ptr; ++p) *p = Upper(*p);
+            for (char* p = buf; p < res.ptr; ++p) *p = AsciiUpper(*p);
         }
         out_.append(buf, res.ptr);
     }

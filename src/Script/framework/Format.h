@@ -47,6 +47,11 @@ private:
     std::string_view str_;
 };
 
+// The largest width or precision a directive may ask for; a larger one is
+// refused rather than allocated: one directive could otherwise ask for
+// gigabytes.
+constexpr int64_t kMaxFormatWidth = 1 << 20;
+
 // Raises EConvertError "Format '%s' invalid or incompatible with argument"
 // for a directive that does not suit its argument or lacks one.
 std::string Format(std::string_view format, std::span<const FormatArg> args);

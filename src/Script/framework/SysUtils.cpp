@@ -8,29 +8,19 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Script/framework/CharCase.h"
 #include "Script/framework/Exception.h"
+#include "Script/framework/IntWrap.h"
 #include "Script/framework/ValueBudget.h"
 
 namespace fw {
 
 namespace {
 
-unsigned char AnsiUpper(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-    return c;
-}
-
-unsigned char AnsiLower(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    return c;
-}
-
 template <typename F>
 std::string MapChars(std::string_view s, F f) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(f(static_cast<unsigned char>(c)));
+    for (char& c : out) c = f(c);
     return out;
 }
 
@@ -118,13 +108,8 @@ char* WriteFixed(char* first, char* last, double magnitude, int decimals) {
 
 }  // namespace
 
-std::string UpperCase(std::string_view s) {
-    return MapChars(s, [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; });
-}
-
-std::string LowerCase(std::string_view s) {
-    return MapChars(s, [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; });
-}
+std::string UpperCase(std::string_view s) { return MapChars(s, AsciiUpper); }
+std::string LowerCase(std::string_view s) { return MapChars(s, AsciiLower); }
 
 std::string AnsiUpperCase(std::string_view s) { return MapChars(s, AnsiUpper); }
 std::string AnsiLowerCase(std::string_view s) { return MapChars(s, AnsiLower); }
@@ -169,14 +154,13 @@ bool TryStrToInt(std::string_view s, int32_t& value) noexcept {
     if (base != 10) {
         // A prefixed text is a 32-bit pattern: $FFFFFFFF is -1.
         if (magnitude > 0xFFFFFFFFull) return false;
-        uint32_t bits = static_cast<uint32_t>(magnitude);
-        if (negative) bits = 0u - bits;
-        value = static_cast<int32_t>(bits);
+        const auto bits = static_cast<int32_t>(static_cast<uint32_t>(magnitude));
+        value = negative ? WrapNeg(bits) : bits;
         return true;
     }
     if (negative) {
         if (magnitude > 2147483648ull) return false;
-        value = static_cast<int32_t>(0u - static_cast<uint32_t>(magnitude));
+        value = WrapNeg(static_cast<int32_t>(static_cast<uint32_t>(magnitude)));
     } else {
         if (magnitude > 2147483647ull) return false;
         value = static_cast<int32_t>(magnitude);

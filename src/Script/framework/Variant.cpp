@@ -13,10 +13,7 @@ namespace fw {
 
 namespace {
 
-[[noreturn]] void CastError(TVarType from, TVarType to) {
-    throw EConvertError("Could not convert variant of type (%s) into type (%s)",
-                        {VarTypeName(from), VarTypeName(to)});
-}
+[[noreturn]] void CastError(TVarType from, TVarType to) { VarCastError(from, VarTypeName(to)); }
 
 [[noreturn]] void NotAnArray() { throw EInvalidOperation("Variant is not an array"); }
 
@@ -243,6 +240,10 @@ bool VarIsNumeric(const Variant& v) noexcept {
         default:
             return false;
     }
+}
+
+[[noreturn]] void VarCastError(TVarType from, std::string_view to) {
+    throw EConvertError("Could not convert variant of type (%s) into type (%s)", {VarTypeName(from), to});
 }
 
 std::string VarTypeName(TVarType type) {

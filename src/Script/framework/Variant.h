@@ -142,6 +142,15 @@ public:
         return type_ == varString && payload_.str->refs.load(std::memory_order_acquire) == 1;
     }
 
+    // Whether the value sits wholly inline: a copy of it is a copy of its
+    // 16 bytes, and overwriting it releases nothing.
+    bool IsInline() const noexcept { return !IsShared(); }
+    // An array's buffer for writing in place where no other value shares
+    // it, else null; call only on an array.
+    detail::ArrayBuffer* UnsharedArray() noexcept {
+        return payload_.array->refs.load(std::memory_order_acquire) == 1 ? payload_.array : nullptr;
+    }
+
     // Writable access; unshares the buffer first, so the write is seen by this
     // value only. O(1) when nobody else shares it. Call only on a value of the
     // matching type. Storing the array itself into one of the returned
@@ -234,6 +243,9 @@ std::string VarToLStr(const Variant& v);
 std::string VarToStr(const Variant& v);
 // The framework's name of a type code, as conversion messages show it.
 std::string VarTypeName(TVarType type);
+// Raises the conversion error above for a value of type `from` that cannot
+// become `to` (a type name, or a list of them).
+[[noreturn]] void VarCastError(TVarType from, std::string_view to);
 
 // One-dimensional arrays. Element access outside the bounds raises
 // ERangeError "Variant array index out of bounds"; use on a value that is not

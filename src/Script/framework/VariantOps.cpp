@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Script/framework/Exception.h"
+#include "Script/framework/IntWrap.h"
 #include "Script/framework/SysUtils.h"
 #include "Script/framework/ValueBudget.h"
 
@@ -81,8 +82,7 @@ Number StringToNumber(const Variant& v) {
         n.isFloat = true;
         return n;
     }
-    throw EConvertError("Could not convert variant of type (%s) into type (%s)",
-                        {VarTypeName(v.Type()), VarTypeName(varDouble)});
+    VarCastError(v.Type(), VarTypeName(varDouble));
 }
 
 Number ToNumber(const Variant& v, Kind k) {
@@ -100,17 +100,6 @@ Variant FloatResult(double d) {
     if (std::isfinite(d)) return Variant::FromDouble(d);
     if (std::isnan(d)) throw EInvalidOp("Invalid floating point operation");
     throw EInvalidOp("Floating point overflow");
-}
-
-// Two's-complement wrapping without signed overflow.
-int32_t WrapAdd(int32_t a, int32_t b) noexcept {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t WrapSub(int32_t a, int32_t b) noexcept {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t WrapMul(int32_t a, int32_t b) noexcept {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 enum class Arith { Add, Sub, Mul };
@@ -252,7 +241,7 @@ Variant VarNeg(const Variant& v) {
     const Kind k = KindOf(v);
     if (!IsNumberLike(k)) InvalidOperation();
     const Number n = ToNumber(v, k);
-    if (!n.isFloat) return Variant::FromInt(WrapSub(0, n.i));
+    if (!n.isFloat) return Variant::FromInt(WrapNeg(n.i));
     return Variant::FromDouble(-n.d);
 }
 

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Script/framework/CharCase.h"
+#include "Script/framework/Format.h"
+
 namespace Script {
 namespace {
 
@@ -27,34 +30,47 @@ TLoaded& Loaded() {
     return loaded;
 }
 
-const TMessageEntry* FindMessage(std::string_view key) {
+// A line's key: a message's numeric id or its identifier.
+const TMessageEntry* MessageOfKey(std::string_view key) {
     int32_t id = 0;
     bool numeric = !key.empty();
     for (char c : key)
         if (c < '0' || c > '9') numeric = false;
-    if (numeric && key.size() <= 6) {
-        for (char c : key) id = id * 10 + (c - '0');
-        for (const auto& e : MessageTable())
-            if (e.Id == id) return &e;
-        return nullptr;
-    }
-    for (const auto& e : MessageTable())
-        if (key == e.Identifier) return &e;
-    return nullptr;
+    if (!numeric) return FindMessage(key);
+    if (key.size() > 6) return nullptr;
+    for (char c : key) id = id * 10 + (c - '0');
+    return FindMessage(id);
 }
 
-// The conversion letters of a text's format directives, in order; false for
-// a directive with an index or a '*', whose arguments cannot be matched up.
+// A width or precision as Format reads it, from i on: none, or digits up
+// to its bound.
+bool ReadWidth(std::string_view text, size_t& i) {
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > fw::kMaxFormatWidth) return false;
+    }
+    return true;
+}
+
+// The conversion letters of a text's format directives, in order, read as
+// Format reads them; false for a text that Format refuses whatever its
+// arguments (an unknown type, a width beyond the bound, a '%' at the end),
+// and for a directive with an index or a '*', whose arguments cannot be
+// matched up.
 bool Placeholders(std::string_view text, std::string& letters) {
     letters.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
         if (text[i] != '%') continue;
-        ++i;
-        if (i < text.size() && text[i] == '%') continue;
-        while (i < text.size() && (text[i] == '-' || text[i] == '.' || (text[i] >= '0' && text[i] <= '9'))) ++i;
-        if (i >= text.size() || text[i] == ':' || text[i] == '*') return false;
-        char c = text[i];
-        letters += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (++i < n && text[i] == '-') ++i;
+        if (!ReadWidth(text, i)) return false;
+        if (i < n && text[i] == '.' && !ReadWidth(text, ++i)) return false;
+        if (i >= n) return false;
+        const char c = fw::AsciiLower(text[i]);
+        if (c == '%') continue;  // a percent sign, whatever its width
+        if (std::string_view("duxefgnmsp").find(c) == std::string_view::npos) return false;
+        letters += c;
     }
     return true;
 }
@@ -88,8 +104,7 @@ bool ReadFile(const std::string& path, std::string& contents) {
 void ReleaseLocked(TLoaded& loaded) {
     for (const auto& [id, text] : loaded.texts) {
         if (LoadStr(id) != text) continue;  // replaced by the host since
-        for (const auto& e : MessageTable())
-            if (e.Id == id) SetMessageText(id, e.Text);
+        if (const TMessageEntry* e = FindMessage(id)) SetMessageText(id, e->Text);
     }
     loaded.texts.clear();
     loaded.file.clear();
@@ -109,7 +124,7 @@ TMessageFile ParseMessageFile(std::string_view contents) {
         std::string_view trimmed = Trim(line);
         if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == ';') continue;
         size_t eq = line.find('=');
-        const TMessageEntry* entry = eq == std::string_view::npos ? nullptr : FindMessage(Trim(line.substr(0, eq)));
+        const TMessageEntry* entry = eq == std::string_view::npos ? nullptr : MessageOfKey(Trim(line.substr(0, eq)));
         std::string_view text = eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
         if (!entry || !Placeholders(entry->Text, expected) || !Placeholders(text, found) || found != expected) {
             ++result.IgnoredLines;

@@ -8,6 +8,7 @@
 #include "Script/components/ScriptComponent.h"
 #include "Script/package/LanguageModule.h"
 #include "Script/package/Resources.h"
+#include "Script/package/Units.h"
 
 namespace Script {
 namespace {
@@ -46,16 +47,17 @@ void SysInitFInit() {
     fw::UnregisterModule(&kModule);
 }
 
-// In dependency order, each unit after the ones it uses. Only SysInit has
-// work to do; the package's own units build nothing at load time.
-constexpr TUnitInfo kUnits[] = {
-    {"SysInit", &SysInitInit, &SysInitFInit},
-    {"Script", nullptr, nullptr},
-    {"ScriptExceptions", nullptr, nullptr},
-    {"Tokenizer", nullptr, nullptr},
-    {"ScriptTypes", nullptr, nullptr},
-};
-constexpr TPackageInfoTable kPackageInfoTable{static_cast<int>(std::size(kUnits)), kUnits};
+// In dependency order. Only SysInit has work to do; the package's own
+// units build nothing at load time.
+constexpr auto kUnits = [] {
+    std::array<TUnitInfo, kUnitList.size()> table{};
+    for (const auto& unit : kUnitList) {
+        const bool sysInit = unit.Name == "SysInit";
+        table[unit.LoadOrder] = {unit.Name.data(), sysInit ? &SysInitInit : nullptr, sysInit ? &SysInitFInit : nullptr};
+    }
+    return table;
+}();
+constexpr TPackageInfoTable kPackageInfoTable{static_cast<int>(kUnits.size()), kUnits.data()};
 
 std::mutex gStateMutex;
 bool gInitialized = false;

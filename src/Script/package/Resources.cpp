@@ -5,6 +5,7 @@
 
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/SysUtils.h"
+#include "Script/package/Units.h"
 
 namespace Script {
 namespace {
@@ -237,17 +238,6 @@ private:
     size_t size_ = 0;
 };
 
-struct TUnitEntry {
-    std::string_view Name;
-    uint8_t Flags;
-};
-constexpr std::array<TUnitEntry, 5> kContains = {{
-    {"Script", ufMainUnit},
-    {"Tokenizer", 0},
-    {"ScriptExceptions", 0},
-    {"SysInit", 0},
-    {"ScriptTypes", 0},
-}};
 // The framework's run-time package.
 constexpr std::string_view kRequires = "vcl40";
 
@@ -257,8 +247,8 @@ constexpr size_t WritePackageInfo(uint8_t* out) {
     w.U32(1);
     w.U8(0);
     w.Text(kRequires);
-    w.U32(kContains.size());
-    for (const auto& unit : kContains) {
+    w.U32(kUnitList.size());
+    for (const auto& unit : kUnitList) {
         w.U8(unit.Flags);
         w.U8(0);
         w.Text(unit.Name);
@@ -332,9 +322,8 @@ TStringBlocks BuildStringBlocks() {
         int32_t first = (std::stoi(result.names[b]) - 1) * 16;
         std::vector<uint8_t>& block = result.blocks[b];
         for (int32_t id = first; id < first + 16; ++id) {
-            std::string text;
-            for (const auto& entry : MessageTable())
-                if (entry.Id == id) text = entry.Text;
+            const TMessageEntry* entry = FindMessage(id);
+            const std::string_view text = entry ? entry->Text : "";
             block.push_back(static_cast<uint8_t>(text.size()));
             block.push_back(static_cast<uint8_t>(text.size() >> 8));
             // The texts are ISO 8859-1, whose code points are the first 256

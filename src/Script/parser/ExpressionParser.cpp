@@ -1,11 +1,10 @@
-// The expression readers of TScript: a precedence ladder where every
+// The expression readers: a precedence ladder where every
 // operator becomes a call node named after it, left-associative at each
 // binary level.
 
 #include <initializer_list>
 #include <string_view>
 
-#include "Script/components/Funcs.h"
 #include "Script/framework/SysUtils.h"
 #include "Script/parser/ParserSupport.h"
 
@@ -35,8 +34,7 @@ constexpr TOperator kMultiplications[] = {
 // would: skip blanks, note the position, compare.
 template <size_t N>
 const TOperator* TakeOperator(TTokenList& tokens, const TOperator (&ops)[N]) {
-    Test(tokens, ttNone);
-    if (tokens.Empty()) return nullptr;
+    if (AtEnd(tokens)) return nullptr;
     const TToken& first = tokens.First();
     for (const TOperator& op : ops) {
         if (first.TokenType == op.type && (op.text.empty() || first.Text == op.text)) {
@@ -48,10 +46,10 @@ const TOperator* TakeOperator(TTokenList& tokens, const TOperator (&ops)[N]) {
 }
 
 template <size_t N, typename Next>
-std::unique_ptr<TExpr> ReadBinary(TScript* script, TTokenList& tokens, const TOperator (&ops)[N], Next next) {
+std::unique_ptr<TExpr> ReadBinary(TParser* parser, TTokenList& tokens, const TOperator (&ops)[N], Next next) {
     std::unique_ptr<TExpr> left = next();
     while (const TOperator* op = TakeOperator(tokens, ops)) {
-        auto node = NewCall(*script, op->node);
+        auto node = NewCall(*parser, op->node);
         node->AddArg(std::move(left));
         node->AddArg(next());
         left = std::move(node);
@@ -61,20 +59,24 @@ std::unique_ptr<TExpr> ReadBinary(TScript* script, TTokenList& tokens, const TOp
 
 }  // namespace
 
-std::unique_ptr<TExpr> TScript::ReadExpr(TTokenList& tokens) {
+// ReadExpr: add { ( "=" | "<" | ">" | "<=" | ">=" | "<>" ) add }
+std::unique_ptr<TExpr> TParser::ReadExpr(TTokenList& tokens) {
     TNestingGuard guard(*this);
     return ReadBinary(this, tokens, kComparisons, [&] { return ReadExprAdd(tokens); });
 }
 
-std::unique_ptr<TExpr> TScript::ReadExprAdd(TTokenList& tokens) {
+// ReadExprAdd: mult { ( "+" | "-" | OR | XOR ) mult }
+std::unique_ptr<TExpr> TParser::ReadExprAdd(TTokenList& tokens) {
     return ReadBinary(this, tokens, kAdditions, [&] { return ReadExprMult(tokens); });
 }
 
-std::unique_ptr<TExpr> TScript::ReadExprMult(TTokenList& tokens) {
+// ReadExprMult: term { ( "*" | "/" | MOD | DIV | AND ) term }
+std::unique_ptr<TExpr> TParser::ReadExprMult(TTokenList& tokens) {
     return ReadBinary(this, tokens, kMultiplications, [&] { return ReadTerm(tokens); });
 }
 
-std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
+// ReadTerm: "-" term | NOT term | "(" expr ")" | name arguments | constant | var | literal
+std::unique_ptr<TExpr> TParser::ReadTerm(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttNone, "-")) {
         auto node = NewCall(*this, "~");
@@ -88,22 +90,22 @@ std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
     }
     if (TestDelete(tokens, ttNone, "(")) {
         auto inner = ReadExpr(tokens);
-        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
+        Expect(tokens, ")", cpeBrackRightExpected);
         return inner;
     }
     if (Test(tokens, ttBEZ)) {
         // One lookup per name: a function, else a constant, else a variable.
         const std::string& name = tokens.First().Text;
-        if (auto function = functions_ ? functions_->GetFunctionShared(name) : nullptr) {
+        if (auto function = names_.FindFunction(name)) {
             auto node = std::make_unique<TFuncExpr>(std::move(function), tokens.First().Position);
             tokens.Delete0();
             ReadArguments(tokens, *node);
             return node;
         }
         if (NextTest(tokens, ttNone, "(")) ScanError(FmtLoadStr(cpeFunctionNotFound, {name}));
-        TDataItem* item = FindDataItem(name);
+        TDataItem* item = names_.FindDataItem(name);
         if (TConstant* constant = item ? item->AsConstant() : nullptr) {
-            auto node = std::make_unique<TConstExpr>(this, constant->Value, LastPos);
+            auto node = std::make_unique<TConstExpr>(constant->Value, LastPos);
             tokens.Delete0();
             return node;
         }
@@ -114,7 +116,8 @@ std::unique_ptr<TExpr> TScript::ReadTerm(TTokenList& tokens) {
     return literal;
 }
 
-std::unique_ptr<TFuncExpr> TScript::ReadFunc(TTokenList& tokens) {
+// ReadFunc: name arguments
+std::unique_ptr<TFuncExpr> TParser::ReadFunc(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeNameExpected));
     auto node = NewCall(*this, tokens.First().Text, tokens.First().Position);
     tokens.Delete0();
@@ -122,49 +125,57 @@ std::unique_ptr<TFuncExpr> TScript::ReadFunc(TTokenList& tokens) {
     return node;
 }
 
-void TScript::ReadArguments(TTokenList& tokens, TFuncExpr& node) {
+std::shared_ptr<TFunction> TParser::LookUpFunction(std::string_view name, int32_t pos) const {
+    const std::string folded = fw::AnsiUpperCase(name);
+    std::shared_ptr<TFunction> function = names_.FindFunction(folded);
+    if (!function) throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {folded}), pos);
+    return function;
+}
+
+std::shared_ptr<TFunction> TParser::ReaderFunction(const char* name, int32_t pos) const {
+    for (const auto& [key, function] : readerFunctions_)
+        if (key == name) return function;
+    std::shared_ptr<TFunction> function = LookUpFunction(name, pos);
+    readerFunctions_.emplace_back(name, function);
+    return function;
+}
+
+// ReadArguments: [ "(" [ expr { "," expr } ] ")" ]
+void TParser::ReadArguments(TTokenList& tokens, TFuncExpr& node) {
     if (TestDelete(tokens, ttNone, "(") && !TestDelete(tokens, ttNone, ")")) {
         do {
             node.AddArg(ReadExpr(tokens));
         } while (TestDelete(tokens, ttNone, ","));
-        if (!TestDelete(tokens, ttNone, ")")) ScanError(LoadStr(cpeBrackRightExpected));
+        Expect(tokens, ")", cpeBrackRightExpected);
     }
 }
 
-std::unique_ptr<TExpr> TScript::ReadValue(TTokenList& tokens) {
-    if (Test(tokens, ttBEZ)) {
-        if (TConstant* constant = GetConstant(tokens.First().Text)) {
-            // The tree holds a copy: later changes of the constant don't reach it.
-            auto node = std::make_unique<TConstExpr>(this, constant->Value, LastPos);
-            tokens.Delete0();
-            return node;
-        }
-    }
-    return ReadVar(tokens);
-}
-
-std::unique_ptr<TVarExpr> TScript::ReadVar(TTokenList& tokens) {
+// ReadVar: name [ "[" expr "]" ]
+std::unique_ptr<TVarExpr> TParser::ReadVar(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
-    return ReadVarItem(tokens, FindDataItem(tokens.First().Text), true);
+    return ReadVarItem(tokens, names_.FindDataItem(tokens.First().Text), true);
 }
 
-std::unique_ptr<TVarExpr> TScript::ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction) {
+// ReadVarItem: name [ "[" expr "]" ]           (the name looked up already)
+std::unique_ptr<TVarExpr> TParser::ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction) {
     const int32_t position = tokens.First().Position;
-    TVariable* variable = item ? item->AsVariable() : GetVariable(tokens.First().Text);
+    TVariable* variable = item ? item->AsVariable() : names_.GetVariable(tokens.First().Text);
     tokens.Delete0();
     if (!variable) ScanError(LoadStr(cpeAssignmentToConstant));
     // A name read as a value was looked up among the functions already.
-    if (checkFunction && functions_ && functions_->GetFunction(variable->Name))
+    if (checkFunction && names_.FindFunction(variable->Name))
         ScanError(FmtLoadStr(cpeNameAlreadyExists, {variable->Name}));
     if (TestDelete(tokens, ttNone, "[")) {
         auto index = ReadExpr(tokens);
-        if (!TestDelete(tokens, ttNone, "]")) ScanError(LoadStr(cpeArrayBracketExpected));
-        return std::make_unique<TArrayExpr>(variable, std::move(index), position);
+        Expect(tokens, "]", cpeArrayBracketExpected);
+        auto node = std::make_unique<TArrayExpr>(variable, std::move(index), position);
+        return node;
     }
     return std::make_unique<TVarExpr>(variable, position);
 }
 
-std::unique_ptr<TExpr> TScript::ReadConstValue(TTokenList& tokens) {
+// ReadConstValue: integer | float | string { string }
+std::unique_ptr<TExpr> TParser::ReadConstValue(TTokenList& tokens) {
     fw::Variant value;
     if (Test(tokens, ttInteger)) {
         value = fw::VarFromInt(fw::StrToInt(tokens.First().Text));
@@ -188,7 +199,7 @@ std::unique_ptr<TExpr> TScript::ReadConstValue(TTokenList& tokens) {
     } else {
         return nullptr;
     }
-    return std::make_unique<TConstExpr>(this, value, LastPos);
+    return std::make_unique<TConstExpr>(value, LastPos);
 }
 
 }  // namespace Script

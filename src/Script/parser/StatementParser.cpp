@@ -1,4 +1,4 @@
-// The statement readers of TScript: every statement becomes a call node
+// The statement readers: every statement becomes a call node
 // whose arguments are the statement's parts in a fixed order.
 
 #include "Script/framework/Variant.h"
@@ -6,22 +6,24 @@
 
 namespace Script {
 
-std::unique_ptr<TFuncExpr> TScript::ReadScript(TTokenList& tokens) {
+// ReadScript: SCRIPT { CONST const } { block ( ";" | end of text ) }
+std::unique_ptr<TFuncExpr> TParser::ReadScript(TTokenList& tokens) {
     if (!TestDelete(tokens, ttBEZ, "SCRIPT")) return nullptr;
     auto root = NewCall(*this, "SCRIPT", -1);
     while (TestDelete(tokens, ttCONST)) ReadConst(tokens);
     while (!tokens.Empty()) {
         root->AddArg(ReadBlock(tokens));
-        if (!TestDelete(tokens, ttNone, ";") && !tokens.Empty()) ScanError(LoadStr(cpeSemiExpected));
+        if (!AtEnd(tokens)) Expect(tokens, ";", cpeSemiExpected);
     }
     return root;
 }
 
-void TScript::ReadConst(TTokenList& tokens) {
+// ReadConst: [ name "=" expr ] ";"             (after CONST)
+void TParser::ReadConst(TTokenList& tokens) {
     if (Test(tokens, ttBEZ)) {
         std::string name = tokens.First().Text;
         tokens.Delete0();
-        if (!TestDelete(tokens, ttNone, "=")) ScanError(LoadStr(cpeEqualityExpected));
+        Expect(tokens, "=", cpeEqualityExpected);
         if (tokens.Empty()) ScanError(LoadStr(cpeNameExpected));
         fw::Variant value;
         auto expr = ReadExpr(tokens);
@@ -30,22 +32,21 @@ void TScript::ReadConst(TTokenList& tokens) {
             TNodeArenaScope heap(nullptr);
             expr->Eval(value);
         }
+        // That code may have changed the library, too.
         readerFunctions_.clear();
-        auto constant = std::make_unique<TConstant>(name, value);
-        // The next compile replaces what this text declared, and nothing else.
-        compiledConstants_.push_back(constant.get());
-        AddDataItem(std::move(constant));
+        names_.AddConstant(std::make_unique<TConstant>(name, value));
     }
-    if (!TestDelete(tokens, ttNone, ";")) ScanError(LoadStr(cpeSemiExpected));
+    Expect(tokens, ";", cpeSemiExpected);
 }
 
-std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
+// ReadBlock: BEGIN { block ( ";" | before END ) } END | ";" | instr
+std::unique_ptr<TExpr> TParser::ReadBlock(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttBEGIN)) {
         auto block = NewCall(*this, "BEGIN");
         while (!TestDelete(tokens, ttEND)) {
             block->AddArg(ReadBlock(tokens));
-            if (!TestDelete(tokens, ttNone, ";") && !Test(tokens, ttEND)) ScanError(LoadStr(cpeSemiExpected));
+            if (!Test(tokens, ttEND)) Expect(tokens, ";", cpeSemiExpected);
         }
         return block;
     }
@@ -54,7 +55,8 @@ std::unique_ptr<TExpr> TScript::ReadBlock(TTokenList& tokens) {
     return ReadInstr(tokens);
 }
 
-std::unique_ptr<TExpr> TScript::ReadInstr(TTokenList& tokens) {
+// ReadInstr: IF if | WHILE while | REPEAT repeat | FOR for | assign | call | nothing
+std::unique_ptr<TExpr> TParser::ReadInstr(TTokenList& tokens) {
     if (TestDelete(tokens, ttIF)) return ReadIf(tokens);
     if (TestDelete(tokens, ttWHILE)) return ReadWhile(tokens);
     if (TestDelete(tokens, ttREPEAT)) return ReadRepeat(tokens);
@@ -64,9 +66,10 @@ std::unique_ptr<TExpr> TScript::ReadInstr(TTokenList& tokens) {
     return NewCall(*this, "BEGIN");
 }
 
-std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
+// ReadIf: IF expr THEN block [ELSE block]
+std::unique_ptr<TExpr> TParser::ReadIf(TTokenList& tokens) {
     auto condition = ReadExpr(tokens);
-    if (!TestDelete(tokens, ttTHEN)) ScanError(LoadStr(cpeThenExpected));
+    Expect(tokens, ttTHEN, cpeThenExpected);
     auto thenPart = ReadBlock(tokens);
     std::unique_ptr<TFuncExpr> node;
     if (TestDelete(tokens, ttELSE)) {
@@ -82,20 +85,22 @@ std::unique_ptr<TExpr> TScript::ReadIf(TTokenList& tokens) {
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadWhile(TTokenList& tokens) {
+// ReadWhile: WHILE expr DO block
+std::unique_ptr<TExpr> TParser::ReadWhile(TTokenList& tokens) {
     auto node = NewCall(*this, "WHILE");
     node->AddArg(ReadExpr(tokens));
-    if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
+    Expect(tokens, ttDO, cpeDoExpected);
     node->AddArg(ReadBlock(tokens));
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
+// ReadRepeat: REPEAT { block ( ";" | before UNTIL ) } UNTIL expr
+std::unique_ptr<TExpr> TParser::ReadRepeat(TTokenList& tokens) {
     auto node = NewCall(*this, "REPEAT");
     std::vector<std::unique_ptr<TExpr>> body;
     while (!TestDelete(tokens, ttUNTIL)) {
         body.push_back(ReadBlock(tokens));
-        if (!TestDelete(tokens, ttNone, ";") && !Test(tokens, ttUNTIL)) ScanError(LoadStr(cpeSemiExpected));
+        if (!Test(tokens, ttUNTIL)) Expect(tokens, ";", cpeSemiExpected);
     }
     // The condition comes first, the statements follow in source order.
     node->AddArg(ReadExpr(tokens));
@@ -103,7 +108,8 @@ std::unique_ptr<TExpr> TScript::ReadRepeat(TTokenList& tokens) {
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
+// ReadFor: FOR var [ ":=" expr ( TO | DOWNTO ) expr DO block ]
+std::unique_ptr<TExpr> TParser::ReadFor(TTokenList& tokens) {
     auto node = NewCall(*this, "FOR");
     node->AddArg(ReadVar(tokens));
     if (!TestDelete(tokens, ttNone, ":=")) return node;
@@ -116,17 +122,18 @@ std::unique_ptr<TExpr> TScript::ReadFor(TTokenList& tokens) {
     else
         ScanError(LoadStr(cpeToExpected));
     node->AddArg(ReadExpr(tokens));
-    node->AddArg(std::make_unique<TConstExpr>(this, fw::VarFromInt(step), -1));
-    if (!TestDelete(tokens, ttDO)) ScanError(LoadStr(cpeDoExpected));
+    node->AddArg(std::make_unique<TConstExpr>(fw::VarFromInt(step), -1));
+    Expect(tokens, ttDO, cpeDoExpected);
     node->AddArg(ReadBlock(tokens));
     return node;
 }
 
-std::unique_ptr<TExpr> TScript::ReadAssign(TTokenList& tokens) {
+// ReadAssign: var ":=" expr
+std::unique_ptr<TExpr> TParser::ReadAssign(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
     auto node = NewCall(*this, "SET", tokens.First().Position);
     node->AddArg(ReadVar(tokens));
-    if (!TestDelete(tokens, ttNone, ":=")) ScanError(LoadStr(cpeAssignementExpected));
+    Expect(tokens, ":=", cpeAssignementExpected);
     node->AddArg(ReadExpr(tokens));
     return node;
 }

@@ -1,24 +1,15 @@
 #include "Script/tokenizer/Token.h"
 
+#include "Script/framework/CharCase.h"
 #include "Script/tokenizer/Tokenizer.h"
 
 namespace Script {
 
-namespace {
-
-// AnsiUpperCase's folding (ASCII and the Latin-1 letters), done in place:
-// the tokenizer creates an identifier token for every name it reads, and
-// this keeps that free of a second string.
-constexpr char FoldUpper(char ch) noexcept {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char>(c - 0x20);
-    return ch;
-}
-
-}  // namespace
-
+// AnsiUpperCase's folding, done in place: the tokenizer creates an
+// identifier token for every name it reads, and this keeps that free of a
+// second string.
 void TToken::FoldIdentifier() noexcept {
-    for (char& ch : Text) ch = FoldUpper(ch);
+    for (char& ch : Text) ch = fw::AnsiUpper(ch);
 }
 
 void TTokenList::Insert0(TToken token) {

@@ -97,24 +97,15 @@ public:
     // The tokens after those held come from the tokenizer, which must
     // outlive the list's use of it; null: none.
     void SetSource(TTokenizer* source) noexcept { source_ = source; }
-    void Reserve(size_t n) { tokens_.reserve(n); }
     // Room for extra more tokens; grows at least geometrically, so that
-    // appending many texts to one list stays linear. A fresh list also
-    // keeps one unused slot in front of its first token, so that a
-    // synthetic first token put there later (Insert0) shifts nothing.
+    // appending many texts to one list stays linear.
     void ReserveMore(size_t extra) {
-        if (tokens_.empty()) {
-            tokens_.reserve(extra + 1);
-            tokens_.emplace_back(ttNone, std::string(), -1);
-            head_ = 1;
-            return;
-        }
         const size_t need = tokens_.size() + extra;
         if (need > tokens_.capacity()) tokens_.reserve(need > 2 * tokens_.capacity() ? need : 2 * tokens_.capacity());
     }
 
 private:
-    friend void Tokenize(std::string_view text, TTokenList& tokens);
+    friend class TTokenizer;
     // Drops the consumed tokens and takes more; false when there are none.
     bool Refill() const;
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/CharCase.h"
 #include "Script/framework/Format.h"
 #include "Script/framework/SysUtils.h"
 #include "Script/tokenizer/TokenizerMachine.h"
@@ -18,19 +19,14 @@ using namespace machine;
 
 [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void NoTransition(uint8_t state, unsigned char c, int32_t i) {
     const char ch = static_cast<char>(c);
+    // The shape of a lexical error, not a text of its own: the state's
+    // message (from the table) with the character and its code.
     throw ESyntaxError(fw::Format("%s (\"%s\", %d)", {StateName(state), std::string_view(&ch, 1), static_cast<int>(c)}),
                        i);
 }
 
-// The folding of identifier text that TToken's constructor applies, for the
-// characters a name can hold.
-constexpr char FoldIdentChar(char ch) noexcept {
-    return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - ('a' - 'A')) : ch;
-}
-
 [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void TextTooLong() {
-    throw ESyntaxError(
-        fw::Format("Text too long to tokenize (more than %d characters)", {static_cast<int>(kMaxTextLength)}), -1);
+    throw ESyntaxError(FmtLoadStr(cpeTextTooLong, {static_cast<int>(kMaxTextLength)}), -1);
 }
 
 // About as many tokens as the text will make, a little more for ordinary
@@ -106,12 +102,19 @@ void TTokenizer::Check() {
     Run<false>(none, SIZE_MAX);
 }
 
-void Tokenize(std::string_view text, TTokenList& tokens) {
-    TTokenizer tokenizer(text);
+void TTokenizer::FillToEnd(TTokenList& tokens) {
     // Regrowing the list moves every token made so far, which costs more
     // than a quick count of how many there will be.
-    tokens.ReserveMore(EstimateTokens(text));
-    tokenizer.Fill(tokens.tokens_, SIZE_MAX);
+    tokens.ReserveMore(EstimateTokens(text_));
+    Fill(tokens.tokens_, SIZE_MAX);
+}
+
+void Tokenize(std::string_view text, TTokenList& tokens) { TTokenizer(text).FillToEnd(tokens); }
+
+machine::TStateId machine::TokenizeToEnd(std::string_view text, TTokenList& tokens) {
+    TTokenizer tokenizer(text);
+    tokenizer.FillToEnd(tokens);
+    return static_cast<TStateId>(tokenizer.EndState());
 }
 
 // The machine, from where it stopped to the end of the text or to the first
@@ -139,7 +142,7 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
         tk.Text.resize(t.size());
         char* dst = tk.Text.data();
         if (type == ttBEZ) {
-            for (size_t k = 0; k < t.size(); ++k) dst[k] = FoldIdentChar(t[k]);
+            for (size_t k = 0; k < t.size(); ++k) dst[k] = fw::AsciiUpper(t[k]);
         } else {
             for (size_t k = 0; k < t.size(); ++k) dst[k] = t[k];
         }
@@ -270,6 +273,7 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
     }
     // A token still pending here (an open string or comment, trailing
     // blanks) is dropped.
+    state_ = state;
     done_ = true;
 }
 
@@ -292,7 +296,7 @@ TTokenType KeywordType(std::string_view word) {
     char buf[kLongest];
     for (size_t k = 0; k < word.size(); ++k) {
         const char ch = word[k];
-        buf[k] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - ('a' - 'A')) : ch;
+        buf[k] = fw::AsciiUpper(ch);
     }
     const std::string_view w(buf, word.size());
     // Every name of the script passes here, so pick the candidates by

@@ -39,12 +39,16 @@ public:
     // Appends tokens until the list holds at least until of them or the text
     // ends; false once the text has ended. Raises what Tokenize raises.
     bool Fill(std::vector<TToken>& tokens, size_t until);
+    // Appends every token of the rest of the text.
+    void FillToEnd(TTokenList& tokens);
     // Runs over the rest of the text without making tokens, raising the
     // lexical error that tokenizing it would raise, if any.
     void Check();
+    // The machine's state where it stopped: at the end of the text, an open
+    // string or comment shows here.
+    uint8_t EndState() const noexcept { return state_; }
 
 private:
-    friend void Tokenize(std::string_view text, TTokenList& tokens);
     template <bool Emit>
     void Run(std::vector<TToken>& tokens, size_t until);
 
@@ -91,6 +95,20 @@ bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text =
 [[noreturn]] void ScanError(const std::string& message);
 
 TTokenType KeywordType(std::string_view word);
+
+// Questions a host asks about a text without compiling it.
+// A keyword of the language, in any mix of case ("Downto").
+bool IsKeyword(std::string_view word);
+// A name a script can give a variable, a constant or a function: one
+// identifier that is not a keyword.
+bool IsName(std::string_view text);
+// True when the text stops where more must follow, so that a console
+// reading a script line by line should read another line before compiling:
+// inside a string or a { comment, inside parentheses, brackets or an open
+// BEGIN or REPEAT, or after a token that can't end a statement (THEN, DO,
+// ":=", an operator, a comma). A text with a lexical error, or one that
+// closes more than it opened, is complete: more text can't mend it.
+bool IsUnfinished(std::string_view text);
 int32_t HexToInt(std::string_view digits) noexcept;
 
 }  // namespace Script

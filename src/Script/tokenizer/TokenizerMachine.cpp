@@ -140,11 +140,11 @@ std::string StateName(uint8_t state) {
     switch (state) {
         case sStart: return LoadStr(cpeInvalidChar);
         case sSpace: return std::string();
-        case sBraceComment: return "Comment";
-        case sSlash: return "SlashComment";
-        case sLineComment: return "SlashComment";
+        case sBraceComment: return LoadStr(cpeStateComment);
+        case sSlash: return LoadStr(cpeStateSlashComment);
+        case sLineComment: return LoadStr(cpeStateSlashComment);
         case sCharMark: return LoadStr(cpeNumberExpected);
-        case sCharDigits: return "CharF";
+        case sCharDigits: return LoadStr(cpeStateCharF);
         case sIdent: return LoadStr(cpeCharNumberExpected);
         case sIntDigits: return LoadStr(cpeNumberPointExponentExpected);
         case sFracDigits: return LoadStr(cpeNumberExponentExpected);
@@ -158,7 +158,7 @@ std::string StateName(uint8_t state) {
         case sColon: return LoadStr(cpeEqualityExpected);
         case sGreater: return LoadStr(cpeEqualityExpected);
         case sLess: return LoadStr(cpeGreaterEqualityExpected);
-        default: return "Final";
+        default: return LoadStr(cpeStateFinal);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Script/tokenizer/Token.h"
 
@@ -64,5 +65,9 @@ const TMachine& Machine();
 // from the message table are looked up on each call so that a replaced
 // (localised) text applies.
 std::string StateName(uint8_t state);
+
+// Tokenize, telling the state in which the text ended: sInString or
+// sBraceComment when it ended inside a string or a comment.
+TStateId TokenizeToEnd(std::string_view text, TTokenList& tokens);
 
 }  // namespace Script::machine

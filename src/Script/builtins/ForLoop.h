@@ -1,0 +1,58 @@
+#pragma once
+// The passes of FOR, shared by its body and its evaluator: the two differ in
+// how they run the statements only.
+
+#include <cstdint>
+
+#include "Script/core/Expr.h"
+#include "Script/framework/IntWrap.h"
+#include "Script/framework//VariantOps.h"
+
+namespace Script {
+
+// Runs the passes from start s to end e by step d over the control variable;
+// statements() runs the loop's statements once.
+template <typename Statements>
+void RunForLoop(TVarExpr& control, int32_t s, int32_t e, int32_t d, Statements&& statements) {
+    const fw::Variant start = fw::VarFromInt(s);
+    const fw::Variant end = fw::VarFromInt(e);
+    const fw::Variant step = fw::VarFromInt(d);
+    control.SetValue(start);
+    fw::Variant scratch;
+    // The value is read back at every test, so the body may move it; the
+    // loop ends once it leaves the closed range between start and end.
+    const fw::TVarCompare beforeStart = d > 0 ? fw::TVarCompare::Less : fw::TVarCompare::Greater;
+    const fw::TVarCompare pastEnd = d > 0 ? fw::TVarCompare::Greater : fw::TVarCompare::Less;
+    if (control.Kind() == TExprKind::Var) {
+        // A plain variable's value is tested in place, without virtual
+        // calls, while it holds an Integer: the range as one unsigned
+        // comparison, the step add wrapping as the general one does.
+        fw::Variant& value = control.Variable->Value;
+        const int32_t low = d > 0 ? s : e;
+        const uint32_t span = static_cast<uint32_t>(d > 0 ? e : s) - static_cast<uint32_t>(low);
+        const bool none = d > 0 ? e < s : s < e;
+        for (;;) {
+            control.TVarExpr::Read(scratch);
+            if (value.Type() != fw::varInteger) break;
+            if (none || static_cast<uint32_t>(value.IntValue()) - static_cast<uint32_t>(low) > span) return;
+            statements();
+            control.TVarExpr::Read(scratch);
+            if (value.Type() == fw::varInteger)
+                // An Integer stored over an Integer: what SetValue does, in place.
+                value.SetInt(fw::WrapAdd(value.IntValue(), d));
+            else
+                control.TVarExpr::SetValue(fw::VarAdd(value, step));
+        }
+    }
+    // The general values; an element is read afresh for every test, as its
+    // index may have effects.
+    for (;;) {
+        const fw::Variant& value = control.Read(scratch);
+        if (fw::VarCmp(value, start) == beforeStart) break;
+        if (fw::VarCmp(control.Read(scratch), end) == pastEnd) break;
+        statements();
+        control.SetValue(fw::VarAdd(control.Read(scratch), step));
+    }
+}
+
+}  // namespace Script

@@ -1,0 +1,81 @@
+#pragma once
+// The statement and expression readers: they consume a script's tokens from
+// the front of the list and build its tree of calls, binding every name
+// they read (library functions first, then constants, whose values are
+// folded into the tree, then variables, created on first use).
+
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Script/core/DataItems.h"
+#include "Script/core/Expr.h"
+#include "Script/tokenizer/Token.h"
+
+namespace Script {
+
+class TFunction;
+
+// What the readers bind names against: a library of functions and a
+// script's data items. Names arrive folded to upper case.
+class TNameScope {
+public:
+    virtual ~TNameScope() = default;
+    // The function of that name, or null.
+    virtual std::shared_ptr<TFunction> FindFunction(std::string_view name) const = 0;
+    // The first data item of that name, or null.
+    virtual TDataItem* FindDataItem(std::string_view name) const = 0;
+    // The variable of that name, created on first use; null when the name
+    // belongs to a constant.
+    virtual TVariable* GetVariable(std::string_view name) = 0;
+    // Takes a constant that the text's CONST section declares.
+    virtual void AddConstant(std::unique_ptr<TConstant> constant) = 0;
+};
+
+class TParser {
+public:
+    explicit TParser(TNameScope& names) noexcept : names_(names) {}
+    TParser(const TParser&) = delete;
+    TParser& operator=(const TParser&) = delete;
+
+    // The statement readers.
+    std::unique_ptr<TFuncExpr> ReadScript(TTokenList& tokens);
+    void ReadConst(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadBlock(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadInstr(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadIf(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadWhile(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadRepeat(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadFor(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadAssign(TTokenList& tokens);
+    // The expression readers.
+    std::unique_ptr<TExpr> ReadExpr(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadExprAdd(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadExprMult(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadTerm(TTokenList& tokens);
+    std::unique_ptr<TExpr> ReadConstValue(TTokenList& tokens);
+    std::unique_ptr<TVarExpr> ReadVar(TTokenList& tokens);
+    std::unique_ptr<TFuncExpr> ReadFunc(TTokenList& tokens);
+
+    // The function a call of that name calls: a call node is bound while it
+    // is built, so a name the library lacks is a compile-time error at pos.
+    std::shared_ptr<TFunction> LookUpFunction(std::string_view name, int32_t pos) const;
+    // The same for a name the readers give as a literal, looked up once
+    // (again after host code has run: a CONST's may change the library).
+    std::shared_ptr<TFunction> ReaderFunction(const char* name, int32_t pos) const;
+
+private:
+    friend class TNestingGuard;
+
+    void ReadArguments(TTokenList& tokens, TFuncExpr& node);
+    // Reads the variable named by the first token; item is what the name
+    // was found as (null when unknown, so the variable is created).
+    std::unique_ptr<TVarExpr> ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction);
+
+    TNameScope& names_;
+    int nesting_ = 0;  // how deeply the readers recurse
+    mutable std::vector<std::pair<const char*, std::shared_ptr<TFunction>>> readerFunctions_;
+};
+
+}  // namespace Script

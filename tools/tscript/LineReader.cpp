@@ -1,0 +1,139 @@
+#include "LineReader.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Console.h"
+
+#ifdef TSCRIPT_HAVE_LIBEDIT
+#include <histedit.h>
+#endif
+
+namespace tscript {
+
+namespace {
+
+class PlainReader final : public LineReader {
+public:
+    Status Read(const std::string& prompt, std::string& line) override {
+        if (interactive_) {
+            StdOut().Write(prompt);
+            StdOut().Flush();
+        }
+        switch (StdIn().ReadLine(line)) {
+            case Input::Status::Line: return Status::Line;
+            case Input::Status::End: return Status::End;
+            case Input::Status::Interrupted: break;
+        }
+        if (interactive_) StdOut().Write("\n");
+        return Status::Interrupted;
+    }
+    bool Interactive() const override { return interactive_; }
+
+private:
+    bool interactive_ = StdIn().Interactive();
+};
+
+#ifdef TSCRIPT_HAVE_LIBEDIT
+
+class EditReader final : public LineReader {
+public:
+    EditReader() : editor_(el_init("tscript", stdin, stdout, stderr)), history_(history_init()) {
+        HistEvent event;
+        history(history_, &event, H_SETSIZE, 1000);
+        history(history_, &event, H_SETUNIQUE, 1);
+        if (const char* home = std::getenv("HOME"); home && *home) {
+            path_ = std::string(home) + "/.tscript_history";
+            history(history_, &event, H_LOAD, path_.c_str());
+        }
+        el_set(editor_, EL_CLIENTDATA, this);
+        el_set(editor_, EL_EDITOR, "emacs");
+        el_set(editor_, EL_PROMPT, &EditReader::Prompt);
+        el_set(editor_, EL_HIST, history, history_);
+        // Ctrl-C arrives as a key while a line is edited, so that it drops
+        // the line instead of interrupting a read.
+        el_set(editor_, EL_SETTY, "-d", "-isig", nullptr);
+        el_set(editor_, EL_ADDFN, "tscript-drop-line", "Drop the entry being typed", &EditReader::OnCtrlC);
+        el_set(editor_, EL_BIND, "^C", "tscript-drop-line", nullptr);
+        el_set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
+        // The arrow keys of ANSI terminals, whatever the terminal database says.
+        for (const char* prefix : {"\033[", "\033O"}) {
+            const std::string p(prefix);
+            el_set(editor_, EL_BIND, (p + "A").c_str(), "ed-prev-history", nullptr);
+            el_set(editor_, EL_BIND, (p + "B").c_str(), "ed-next-history", nullptr);
+            el_set(editor_, EL_BIND, (p + "C").c_str(), "ed-next-char", nullptr);
+            el_set(editor_, EL_BIND, (p + "D").c_str(), "ed-prev-char", nullptr);
+        }
+        el_source(editor_, nullptr);  // the user's ~/.editrc
+    }
+
+    ~EditReader() override {
+        el_end(editor_);
+        history_end(history_);
+    }
+    EditReader(const EditReader&) = delete;
+    EditReader& operator=(const EditReader&) = delete;
+
+    Status Read(const std::string& prompt, std::string& line) override {
+        StdOut().Flush();
+        prompt_ = prompt;
+        dropped_ = false;
+        // The terminal goes into edit mode before the prompt shows, so that
+        // no key typed after the prompt reaches the terminal's own line
+        // discipline (where Ctrl-C is a signal and Ctrl-D gets lost).
+        el_set(editor_, EL_PREP_TERM, 1);
+        int count = 0;
+        const char* text = el_gets(editor_, &count);
+        // A Ctrl-C that came as a signal (typed ahead while the terminal was
+        // not yet in edit mode) drops the line too.
+        if (dropped_ || gInterrupted) return Status::Interrupted;
+        if (!text || count <= 0) return Status::End;
+        line.assign(text, static_cast<size_t>(count));
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        return Status::Line;
+    }
+
+    void Remember(const std::string& line) override {
+        if (line.empty()) return;
+        HistEvent event;
+        history(history_, &event, H_ENTER, line.c_str());
+        // Saved at once, so that a REPL that is killed keeps what was typed.
+        if (!path_.empty()) history(history_, &event, H_SAVE, path_.c_str());
+    }
+
+    bool Interactive() const override { return true; }
+
+private:
+    static EditReader& Of(EditLine* editor) {
+        void* self = nullptr;
+        el_get(editor, EL_CLIENTDATA, &self);
+        return *static_cast<EditReader*>(self);
+    }
+    static char* Prompt(EditLine* editor) { return Of(editor).prompt_.data(); }
+    static unsigned char OnCtrlC(EditLine* editor, int) {
+        Of(editor).dropped_ = true;
+        std::fputs("^C\r\n", stdout);
+        return CC_NEWLINE;
+    }
+
+    EditLine* editor_;
+    History* history_;
+    std::string path_;
+    std::string prompt_;
+    bool dropped_ = false;
+};
+
+#endif
+
+}  // namespace
+
+std::unique_ptr<LineReader> LineReader::ForStandardInput() {
+#ifdef TSCRIPT_HAVE_LIBEDIT
+    if (isatty(0) == 1 && isatty(1) == 1) return std::make_unique<EditReader>();
+#endif
+    return std::make_unique<PlainReader>();
+}
+
+}  // namespace tscript

@@ -1,0 +1,255 @@
+#include "Repl.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "Console.h"
+#include "Host.h"
+#include "LineReader.h"
+#include "Report.h"
+#include "Source.h"
+#include "Values.h"
+
+#ifndef TSCRIPT_VERSION
+#define TSCRIPT_VERSION "1.0.0"
+#endif
+
+namespace tscript {
+
+namespace {
+
+const char kPrompt[] = "> ";
+const char kContinuationPrompt[] = ">> ";
+
+const char kReplHelp[] =
+    "Type a statement or an expression; an expression's value is printed.\n"
+    "An unfinished entry (BEGIN without END, a trailing DO or operator, an open\n"
+    "parenthesis) continues on the next line after the >> prompt.\n"
+    "  :vars   list the variables with their kinds and values\n"
+    "  :tree   show the compiled tree of the last entry\n"
+    "  :help   show this help\n"
+    "Variables are kept from one entry to the next. Ctrl-C stops a running\n"
+    "entry or drops the one being typed; Ctrl-D ends.\n";
+
+// What an expression entry is compiled as: its value goes to RESULT. The
+// line break keeps a line comment at the entry's end from hiding the
+// closing parenthesis.
+const char kEchoPrefix[] = "RESULT := (";
+const char kEchoSuffix[] = "\r\n)";
+constexpr int32_t kEchoShift = sizeof kEchoPrefix - 1;
+
+struct SavedVar {
+    std::string name;
+    fw::Variant value;
+};
+
+// A run-time error of the echo text, placed in the entry's text: the
+// message's own position is the entry's too.
+Script::ERuntimeError InEntry(const Script::ERuntimeError& error, int32_t entryLength) {
+    if (error.Position() < 1) return error;
+    const int32_t position = std::clamp(error.Position() - kEchoShift, 1, std::max(entryLength, 1));
+    // The message reads like the table's runtime-error text around the
+    // original message; take that message out and put it back with the new
+    // position.
+    const std::string format = Script::ERuntimeError("\x01", error.Position()).Message();
+    const size_t hole = format.find('\x01');
+    const std::string& full = error.Message();
+    const std::string before = format.substr(0, hole);
+    const std::string after = format.substr(hole + 1);
+    if (full.size() >= before.size() + after.size() && full.compare(0, before.size(), before) == 0 &&
+        full.compare(full.size() - after.size(), after.size(), after) == 0)
+        return Script::ERuntimeError(full.substr(before.size(), full.size() - before.size() - after.size()),
+                                     position);
+    return Script::ERuntimeError(error.Message(), position);
+}
+
+class Session {
+public:
+    explicit Session(const Options& options) : options_(options), reader_(LineReader::ForStandardInput()) {
+        host_.ApplyLimits(options.maxMemory, options.maxSteps);
+        for (const Preset& p : options.presets) saved_.push_back({p.name, p.value});
+    }
+
+    int Run() {
+        Output& out = StdOut();
+        if (reader_->Interactive())
+            PrintError("tscript " TSCRIPT_VERSION " - :help for help; variables are kept; Ctrl-D ends.");
+        std::string pending;  // the lines of an unfinished entry
+        bool continuing = false;
+        for (;;) {
+            std::string line;
+            const LineReader::Status status = reader_->Read(continuing ? kContinuationPrompt : kPrompt, line);
+            if (status == LineReader::Status::Interrupted) {
+                gInterrupted = 0;
+                gTimedOut = 0;
+                pending.clear();
+                continuing = false;
+                continue;
+            }
+            if (status == LineReader::Status::End) {
+                if (continuing) RunEntry(pending);
+                if (reader_->Interactive()) out.Write("\n");
+                break;
+            }
+            reader_->Remember(line);
+            if (!continuing && RunCommand(line)) continue;
+            pending += continuing ? "\r\n" + line : line;
+            continuing = Script::IsUnfinished(pending);
+            if (continuing) continue;
+            RunEntry(pending);
+            pending.clear();
+            if (out.Failed()) break;
+        }
+        out.Flush();
+        return kExitOk;
+    }
+
+private:
+    // A line that starts with a colon is a command of the REPL (no
+    // statement starts with one).
+    bool RunCommand(const std::string& line) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] != ':') return false;
+        std::string command = line.substr(start);
+        command.erase(command.find_last_not_of(" \t") + 1);
+        Output& out = StdOut();
+        if (command == ":help") {
+            out.Write(kReplHelp);
+        } else if (command == ":vars") {
+            for (const SavedVar& v : saved_)
+                out.Write(v.name + " : " + KindText(v.value) + " = " + ValueText(v.value) + "\n");
+        } else if (command == ":tree") {
+            // The script holds the tree of the last entry that compiled, and
+            // none after one that did not.
+            if (host_.script().Tree()) out.Write(RenderTree(host_.script()));
+            else out.Write("The last entry did not compile.\n");
+        } else {
+            PrintError("unknown command " + command + "; :help lists the commands");
+        }
+        out.Flush();
+        return true;
+    }
+
+    void RunEntry(const std::string& text) {
+        ++entry_;
+        Source source = Source::FromText(reader_->Interactive() ? "<input>" : "<input " + std::to_string(entry_) + ">",
+                                         text);
+        Output& out = StdOut();
+        out.ResetLineStart();
+        Script::TScript& script = host_.script();
+        Guarded(source, host_.library(), [&] {
+            ArmTimer(options_.timeout);
+            StopIfRequested();
+            const bool echo = Compile(source.text);
+            RestoreVariables();
+            StopIfRequested();
+            try {
+                script.Execute();
+            } catch (const Script::ERuntimeError& e) {
+                SaveVariables();
+                if (echo) throw InEntry(e, static_cast<int32_t>(source.text.size()));
+                throw;
+            } catch (...) {
+                SaveVariables();
+                throw;
+            }
+            DisarmTimer();
+            SaveVariables();
+            PrintResult(echo);
+            return kExitOk;
+        });
+        DisarmTimer();
+        gInterrupted = 0;
+        gTimedOut = 0;
+        if (out.Failed()) return;
+        if (!out.AtLineStart()) out.Write("\n");
+        out.Flush();
+    }
+
+    // Compiles the entry as statements, or else as an expression whose value
+    // goes to RESULT; true for an expression. A call of a function with a
+    // result is a statement, but a person typing one wants to see its value.
+    bool Compile(const std::string& text) {
+        Script::TScript& script = host_.script();
+        script.SetText(text);
+        try {
+            script.Compile();
+            if (!IsValueCall(script)) return false;
+        } catch (const Script::ESyntaxError&) {
+            if (!CompileExpression(text)) throw;
+            return true;
+        }
+        if (!CompileExpression(text)) {
+            script.SetText(text);
+            script.Compile();
+            return false;
+        }
+        return true;
+    }
+
+    bool CompileExpression(const std::string& text) {
+        Script::TScript& script = host_.script();
+        script.SetText(kEchoPrefix + text + kEchoSuffix);
+        try {
+            script.Compile();
+            return true;
+        } catch (const Script::ESyntaxError&) {
+            return false;
+        }
+    }
+
+    // The tree is one call of a function that gives a value.
+    static bool IsValueCall(const Script::TScript& script) {
+        const Script::TFuncExpr* root = script.Tree();
+        if (!root || root->Args.size() != 1 || !root->Args[0]->IsFuncNode()) return false;
+        return root->Args[0]->GetResType() != Script::atVoid;
+    }
+
+    // Prints RESULT on a line of its own when the entry gave it a value; an
+    // expression's value always.
+    void PrintResult(bool echo) {
+        std::optional<fw::Variant> result;
+        for (Script::TVariable* v : host_.script().Variables())
+            if (v->Name == "RESULT") result = v->Value;
+        if (!result || (result->IsEmpty() && !echo)) return;
+        const std::string text = result->Type() == fw::varString ? fw::VarToStr(*result) : ValueText(*result);
+        Output& out = StdOut();
+        if (!out.AtLineStart()) out.Write("\n");
+        out.Write(text + "\n");
+    }
+
+    // Merges the script's variables into saved: a variable's current value
+    // replaces the saved one; saved names the entry did not restore (an
+    // entry's CONST of the same name hides them) are kept for the entries
+    // after it.
+    void SaveVariables() {
+        for (Script::TVariable* v : host_.script().Variables()) {
+            if (v->Value.IsEmpty() || v->Name == "RESULT") continue;
+            auto it = std::find_if(saved_.begin(), saved_.end(), [&](const SavedVar& s) { return s.name == v->Name; });
+            if (it != saved_.end()) it->value = v->Value;
+            else saved_.push_back({v->Name, v->Value});
+        }
+    }
+
+    void RestoreVariables() {
+        for (const SavedVar& v : saved_) {
+            try {
+                host_.script().SetVar(v.name, v.value);
+            } catch (const fw::Exception&) {
+                // the entry declared a constant of that name: the constant wins
+            }
+        }
+    }
+
+    const Options& options_;
+    Host host_;
+    std::unique_ptr<LineReader> reader_;
+    std::vector<SavedVar> saved_;
+    int entry_ = 0;
+};
+
+}  // namespace
+
+int Repl(const Options& options) { return Session(options).Run(); }
+
+}  // namespace tscript
