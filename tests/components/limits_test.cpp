@@ -165,14 +165,14 @@ TEST(MemoryLimit, CountsWhatTheRunAdds) {
     EXPECT_EQ(fw::VarToInt(l.script.GetScriptResult()), int(3 * kMiB));
 }
 
-// Compiling counts room for its tokens before it tokenizes, and its nodes
-// as it builds them.
+// Compiling counts its text and room for the tokens it holds at once before
+// it reads them, and its nodes as it builds them.
 TEST(MemoryLimit, CompilingCountsTextTokensAndNodes) {
     Limited l;
     l.script.SetMaxMemory(kMiB);
     const size_t longest = l.script.MaxTextLength();
-    EXPECT_GT(longest, 10000u);
-    EXPECT_LT(longest, kMiB / 32);
+    EXPECT_GT(longest, kMiB / 2);
+    EXPECT_LT(longest, kMiB);
     l.script.SetText(std::string(longest, ' '));
     l.script.Compile();
     l.script.SetText(std::string(longest + 1, ' '));

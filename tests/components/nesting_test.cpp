@@ -1,14 +1,16 @@
 // Deep texts are refused with a syntax error before they can exhaust the
-// stack; texts at the limit compile, run and are released on a thread with a
-// 1 MiB stack.
+// stack; texts at the limit, and chains of binary operators of any length,
+// compile, run and are released on a thread with a 1 MiB stack.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/TreeView.h"
 #include "support/Trees.h"
 
 using namespace Script;
@@ -49,7 +51,8 @@ std::string Repeat(const std::string& s, int n) {
     return out;
 }
 
-// Compiles and runs the text; the syntax error's message when it is refused.
+// Compiles and runs the text; the syntax error's message when it is refused,
+// RESULT's text when the script sets it.
 std::string Outcome(const std::string& text) {
     std::string outcome;
     RunOnSmallStack([&] {
@@ -57,7 +60,8 @@ std::string Outcome(const std::string& text) {
         f.script.SetText(text);
         try {
             f.script.Execute();
-            outcome = "ok";
+            const fw::Variant result = f.script.GetScriptResult();
+            outcome = result.IsEmpty() ? "ok" : fw::VarToStr(result);
         } catch (const ESyntaxError& e) {
             outcome = e.Message();
         } catch (const std::exception& e) {
@@ -67,15 +71,14 @@ std::string Outcome(const std::string& text) {
     return outcome;
 }
 
-const std::string kTooDeep = "Nesting too deep (more than 1000 levels)";
+const std::string kTooDeep = "Nesting too deep (more than 1000 levels of brackets, blocks, calls and unary operators)";
 
 }  // namespace
 
 TEST(Nesting, TextsAtTheLimitWork) {
-    // The statement around an expression counts too: SCRIPT and SET are two levels.
-    EXPECT_EQ(Outcome("X := " + Repeat("1 + ", 997) + "1"), "ok");
-    EXPECT_NE(Outcome("X := " + Repeat("1 + ", 998) + "1").find(kTooDeep), std::string::npos);
-    EXPECT_EQ(Outcome("X := " + Repeat("(", 490) + "1" + Repeat(")", 490)), "ok");
+    // Each bracket is two levels, an expression's and its term's.
+    EXPECT_EQ(Outcome("X := " + Repeat("(", 498) + "1" + Repeat(")", 498)), "ok");
+    EXPECT_NE(Outcome("X := " + Repeat("(", 499) + "1" + Repeat(")", 499)).find(kTooDeep), std::string::npos);
     EXPECT_EQ(Outcome("X := " + Repeat("-", 990) + "1"), "ok");
     EXPECT_EQ(Outcome(Repeat("BEGIN ", 990) + "X := 1" + Repeat(" END", 990)), "ok");
     EXPECT_EQ(Outcome(Repeat("IF TRUE THEN ", 990) + "X := 1"), "ok");
@@ -86,7 +89,6 @@ TEST(Nesting, DeeperTextsAreRefusedWithAPosition) {
     const std::string texts[] = {
         "X := " + std::string(100000, '('),
         "X := " + std::string(100000, '-') + "1",
-        "X := " + Repeat("1+", 100000) + "1",
         Repeat("BEGIN ", 100000),
         Repeat("IF A THEN ", 100000),
         "X := " + Repeat("A[", 100000),
@@ -99,12 +101,50 @@ TEST(Nesting, DeeperTextsAreRefusedWithAPosition) {
     }
 }
 
-TEST(Nesting, BracketsAndAChainInsideThemCountTogether) {
-    // Each bracket opens two reader levels; the chain below them adds its
-    // tree levels: 3 + 2 * 100 + 797 is the limit.
-    auto text = [](int chain) { return "X := " + Repeat("(", 100) + "1" + Repeat(" + 1", chain) + Repeat(")", 100); };
-    EXPECT_EQ(Outcome(text(797)), "ok");
-    EXPECT_NE(Outcome(text(798)).find(kTooDeep), std::string::npos);
+// A chain of binary operators is no nesting, however long: its tree is as deep
+// as the chain, and is built, evaluated, shown and released without recursion.
+TEST(Nesting, LongChainsOfOperatorsAreNoNesting) {
+    EXPECT_EQ(Outcome("RESULT := 1" + Repeat(" + 1", 100000)), "100001");
+    EXPECT_EQ(Outcome("X := 2; RESULT := 0" + Repeat(" - 1 + X * 3 - (X - 1) * 2", 30000)), "90000");
+    EXPECT_EQ(Outcome("RESULT := (1 = 1)" + Repeat(" AND (2 > 1)", 50000) + Repeat(" OR FALSE", 50000)), "True");
+    EXPECT_EQ(Outcome("RESULT := ''" + Repeat(" + 'ab'", 3000) + " = ''"), "False");
+    // Chains inside chains, in brackets, arguments and indexes, at the limit.
+    const std::string chain = Repeat("1 + ", 20000) + "1";
+    EXPECT_EQ(Outcome("ARRAY(A, 20002); A[" + chain + "] := 3; RESULT := A[" + chain + "] * (" + chain + ") + " +
+                      "LENGTH(COPY('abc', 1, " + chain + "))"),
+              "60006");
+    EXPECT_EQ(Outcome("X := " + Repeat("(1 + ", 490) + chain + Repeat(")", 490) + "; RESULT := X"), "20491");
+}
+
+// An error anywhere in a long chain comes from its own operator, at its
+// position, after what stands left of it has run.
+TEST(Nesting, ErrorsInLongChainsKeepTheirPlace) {
+    RunOnSmallStack([] {
+        Fixture f;
+        const std::string head = "RESULT := 1" + Repeat(" + 1", 60000);
+        f.script.SetText(head + " + 'x'" + Repeat(" + 1", 60000));
+        try {
+            f.script.Execute();
+            ADD_FAILURE() << "no error";
+        } catch (const ERuntimeError& e) {
+            EXPECT_NE(e.Message().find("(String) into type (Double)"), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Position(), static_cast<int32_t>(head.size()) + 2);
+        }
+    });
+}
+
+TEST(Nesting, ATreeOfALongChainIsShownWhole) {
+    RunOnSmallStack([] {
+        Fixture f;
+        f.script.SetText("RESULT := 1" + Repeat(" + 1", 100000));
+        f.script.Compile();
+        fw::TTreeView view;
+        f.script.ShowTree(view);
+        EXPECT_EQ(view.Items().Count(), 2 + 1 + 2 * 100000 + 1);
+        int deepest = 0;
+        for (int i = 0; i < view.Items().Count(); ++i) deepest = std::max(deepest, view.Items().Item(i)->Level());
+        EXPECT_EQ(deepest, 2 + 100000);
+    });
 }
 
 TEST(Nesting, OrdinaryGeneratedExpressionsStayWellWithin) {

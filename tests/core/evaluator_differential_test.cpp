@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "support/BothWays.h"
@@ -192,6 +193,59 @@ TEST(EvaluatorDifferential, GeneratedScripts) {
         // A pump that runs only on a pending flag cannot stop a loop, so
         // only scripts that end within the budget run that way too.
         if (difference.empty() && RunScript(text, true, options).message.find("Step budget exhausted") == std::string::npos) {
+            options.pendingFlag = true;
+            difference = CompareBothWays(text, options);
+        }
+        if (!difference.empty()) {
+            ++failures;
+            ADD_FAILURE() << "seed " << seed << ":\n" << text << "\n" << difference;
+        }
+    }
+}
+
+// A chain long enough to be evaluated in a loop, of operands whose evaluation
+// is visible (BUMP counts, TWICE evaluates twice, an index bumps), with now and
+// then an operand of another kind or a zero divisor that fails mid-chain.
+std::string LongChain(std::mt19937& random, int terms, int depth) {
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    static const char* const operands[] = {"1", "I", "BUMP(I)", "TWICE(BUMP(J))", "R[BUMP(K) MOD 4]", "(I - J)",
+                                           "2 * I", "R[1] MOD 7", "-J", "LENGTH(S)"};
+    static const char* const rare[] = {"'x'", "1.5", "TRUE", "U", "R[9]"};
+    static const char* const ops[] = {" + ", " - ", " * ", " + ", " - "};
+    std::string text = operands[pick(10)];
+    for (int i = 0; i < terms; ++i) {
+        const int roll = pick(1000);
+        std::string operand = operands[pick(10)];
+        if (roll < 3) operand = rare[pick(5)];
+        if (roll >= 3 && roll < 5) operand = depth > 0 ? "(" + LongChain(random, 60, depth - 1) + ")" : "1";
+        if (roll >= 5 && roll < 7) {
+            text += pick(2) ? " DIV " : " MOD ";
+            text += pick(4) ? "3" : "(I - I)";
+            continue;
+        }
+        text += ops[pick(5)] + operand;
+    }
+    return text;
+}
+
+TEST(EvaluatorDifferential, LongChainsOfOperators) {
+    int failures = 0;
+    for (uint32_t seed = 1; seed <= 120 && failures < 5; ++seed) {
+        std::mt19937 random(seed);
+        const std::string chain = LongChain(random, 80 + static_cast<int>(random() % 400), 1);
+        const std::string prelude = "I := 1; J := 2; K := 0; S := 'abc'; ARRAY(R, 4); R[0] := 1; R[1] := 2; R[2] := 3; R[3] := 4;\n";
+        std::string text;
+        switch (seed % 4) {
+            case 0: text = prelude + "RESULT := " + chain; break;
+            case 1: text = prelude + "IF " + chain + " > 0 THEN RESULT := I ELSE RESULT := J"; break;
+            case 2: text = prelude + "R[(" + chain + ") MOD 4] := 5; RESULT := R[0] + R[1] + R[2] + R[3]"; break;
+            default: text = prelude + "WHILE " + chain + " < 0 DO I := I + 1; RESULT := K"; break;
+        }
+        TRunOptions options;
+        options.watchVariables = seed % 2 == 0;
+        options.pumpBudget = seed % 3 == 0 ? static_cast<long>(seed * 7 % 300) + 1 : 100'000;
+        std::string difference = CompareBothWays(text, options);
+        if (difference.empty() && seed % 5 == 0) {
             options.pendingFlag = true;
             difference = CompareBothWays(text, options);
         }

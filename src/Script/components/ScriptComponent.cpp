@@ -30,8 +30,10 @@ TScript::TScript(TFuncs& functions, std::string text, fw::TComponent* owner) : T
 
 TScript::~TScript() {
     Destroying();
-    // The tree's variable nodes refer to the data items: the tree goes first.
+    // The tree's variable nodes refer to the data items: the tree goes first,
+    // then the room of its nodes.
     tree_.reset();
+    arena_.Release();
     index_.clear();
     items_.clear();
 }
@@ -175,17 +177,17 @@ void TScript::RemoveCompiledItems() {
 }
 
 namespace {
-// What compiling counts before it tokenizes a text of n characters: the
-// token list may take a token per character, and the tokens' texts together
-// as much as the text.
-uint64_t MostTokenBytes(uint64_t n) { return (n + 2) * sizeof(TToken) + n; }
+// What compiling counts for a text of n characters before it reads it: the
+// tokens its list holds at once (two chunks, one of them read ahead), and
+// the text while it is checked.
+uint64_t TokenBytes(uint64_t n) { return (2 * kTokenChunk + 128) * sizeof(TToken) + n; }
 }  // namespace
 
 size_t TScript::MaxTextLength() const noexcept {
     const uint64_t memory = run_.Limits.MaxMemory;
-    if (memory == 0 || memory >= MostTokenBytes(kMaxTextLength)) return kMaxTextLength;
-    if (memory < MostTokenBytes(0)) return 0;
-    return static_cast<size_t>((memory - MostTokenBytes(0)) / (sizeof(TToken) + 1));
+    if (memory == 0 || memory >= TokenBytes(kMaxTextLength)) return kMaxTextLength;
+    if (memory < TokenBytes(0)) return 0;
+    return static_cast<size_t>(memory - TokenBytes(0));
 }
 
 template <typename F>
@@ -202,29 +204,38 @@ void TScript::Compile() {
     RefuseWhileRunning("Compile");
     if (!functions_) throw fw::Exception(LoadStr(msgFunctionsUndefined));
     tree_.reset();
-    TTokenList tokens;
+    arena_.Release();
     struct CompilingFlag {
         TScript& script;
         ~CompilingFlag() { script.compiling_ = false; }
     };
+    // Nodes of a text that did not compile are gone by now; their room goes too.
+    struct ReleaseUnlessCompiled {
+        TScript& script;
+        ~ReleaseUnlessCompiled() {
+            if (!script.tree_) script.arena_.Release();
+        }
+    } release{*this};
     TRunScope scope(run_, TRunScope::TPhase::Compile);
     UnderErrorPolicy([&] {
         RemoveCompiledItems();
-        // The token list may take a token per character: that much is
-        // counted before it is made, and what was made instead afterwards.
-        const uint64_t mostTokens = MostTokenBytes(text_.size());
         LastPos = -1;  // no token read yet
-        run_.ChargeCompile(mostTokens);
+        run_.ChargeCompile(TokenBytes(text_.size()));
+        // A lexical error anywhere in the text comes before any other, so the
+        // text is checked whole first; the readers then take its tokens
+        // piecewise, as they consume them.
+        TTokenizer(text_).Check();
+        run_.UnchargeCompile(text_.size());
+        TTokenizer tokenizer(text_);
+        TTokenList tokens;
         // The statement reader starts at a synthetic SCRIPT token, which the
         // text's tokens then follow.
         tokens.Add(TToken(ttBEZ, "SCRIPT", -1));
-        Tokenize(text_, tokens);
-        run_.UnchargeCompile(mostTokens - std::min<uint64_t>(mostTokens, (uint64_t(tokens.Count()) + 1) *
-                                                                              sizeof(TToken) * 9 / 8 +
-                                                                          text_.size()));
+        tokens.SetSource(&tokenizer);
         compiling_ = true;
         CompilingFlag flag{*this};
         TCompileScope names(*this);
+        TNodeArenaScope arena(&arena_);
         tree_ = TParser(names).ReadScript(tokens);
         compiled_ = true;
     });

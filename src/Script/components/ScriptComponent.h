@@ -111,8 +111,9 @@ public:
     }
     std::chrono::milliseconds TimeLimit() const noexcept { return run_.Limits.TimeLimit; }
     // The longest text Compile accepts under MaxMemory (the tokenizer's
-    // kMaxTextLength at most): compiling counts room for a token per
-    // character before it tokenizes, so a longer text exceeds the limit.
+    // kMaxTextLength at most): compiling counts the text and room for the
+    // tokens it holds at once before it reads them, so a longer text
+    // exceeds the limit.
     size_t MaxTextLength() const noexcept;
     // Asks the running Compile or Execute to stop: it raises ERuntimeError
     // "Script terminated by the host" at the next completed call (while
@@ -162,6 +163,7 @@ private:
     std::unordered_map<std::string_view, TDataItem*> index_;
     // Constants that a compile's CONST section declared; the next compile drops them.
     std::vector<TDataItem*> compiledConstants_;
+    TNodeArena arena_;  // where the tree's nodes live; declared first, so it goes last
     std::unique_ptr<TFuncExpr> tree_;
     bool compiled_ = false;
     int running_ = 0;

@@ -1,5 +1,7 @@
 #include "Script/core/Evaluator.h"
 
+#include "Script/core/Spine.h"
+
 #include <exception>
 #include <new>
 
@@ -34,12 +36,17 @@ void ReferencePlan(TFuncExpr& node, fw::Variant& result) {
     GuardedAt(node.Position, [&] { node.Function->Eval(node.Args, result); });
 }
 
-void ChoosePlan(TFuncExpr& node, fw::Variant& result) {
+void ChooseOnly(TFuncExpr& node) {
+    if (TPlanAccess::Get(node) != &ChoosePlan) return;
     TFuncExpr::TPlan plan = nullptr;
-    if (!tReferenceProtocol) plan = node.Function->Plan(node);
+    if (!tReferenceProtocol) plan = EvaluatesSpine(node) ? &SpinePlan : node.Function->Plan(node);
     if (!plan) plan = &ReferencePlan;
     TPlanAccess::Set(node, plan);
-    plan(node, result);
+}
+
+void ChoosePlan(TFuncExpr& node, fw::Variant& result) {
+    ChooseOnly(node);
+    TPlanAccess::Get(node)(node, result);
 }
 
 void WrongType(const TFunction& function, int argument, TArgType expected, TArgType actual) {

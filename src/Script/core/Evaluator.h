@@ -37,6 +37,8 @@ namespace eval {
 void ReferencePlan(TFuncExpr& node, fw::Variant& result);
 // The plan every node starts with: chooses, installs and runs the real one.
 void ChoosePlan(TFuncExpr& node, fw::Variant& result);
+// Installs the real one on a node that has none yet, without running it.
+void ChooseOnly(TFuncExpr& node);
 
 // What an argument node is, as far as an evaluator cares.
 enum class TShape : uint8_t { Const, Var, Call, Elem, Other };

@@ -1,6 +1,9 @@
 #include "Script/core/Expr.h"
 
 #include <algorithm>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_set>
 
 #include "Script/core/Evaluator.h"
 #include "Script/core/Function.h"
@@ -11,11 +14,24 @@
 
 namespace Script {
 
-TExpr::TExpr(const std::string& name, int32_t pos)
-    : Name(fw::AnsiUpperCase(name)), Position(pos) {}
+// The arena aligns the readers' nodes to a pointer (core/NodeArena.cpp).
+static_assert(alignof(TConstExpr) <= alignof(void*) && alignof(TArrayExpr) <= alignof(void*) &&
+              alignof(TFuncExpr) <= alignof(void*));
 
-TExpr::TExpr(TExprKind kind, const std::string& name, int32_t pos)
-    : Name(fw::AnsiUpperCase(name)), Position(pos), kind_(kind) {}
+namespace {
+
+// The names of nodes of hosts' own classes, kept for as long as the process
+// runs: there are as many as the names hosts give, and nodes refer to them.
+const std::string& KeptName(std::string name) {
+    static std::mutex mutex;
+    static auto* names = new std::unordered_set<std::string>;
+    std::lock_guard<std::mutex> lock(mutex);
+    return *names->insert(std::move(name)).first;
+}
+
+}  // namespace
+
+TExpr::TExpr(const std::string& name, int32_t pos) : Name(KeptName(fw::AnsiUpperCase(name))), Position(pos) {}
 
 TConstExpr::TConstExpr(const fw::Variant& value, int32_t pos)
     : TExpr(TExprKind::Const, pos) {
@@ -25,9 +41,88 @@ TConstExpr::TConstExpr(const fw::Variant& value, int32_t pos)
 TVarExpr::TVarExpr(TVariable* variable, int32_t pos) : TVarExpr(TExprKind::Var, variable, pos) {}
 
 TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
-    : TExpr(kind, pos), Variable(variable) {
+    : TExpr(kind, variable ? variable->Name : kNoName, pos), Variable(variable) {
     if (!Variable) throw fw::Exception(LoadStr(msgNodeNeedsVariable));
-    Name = Variable->Name;
+}
+
+TArgNodes::~TArgNodes() {
+    if (capacity_ == kInline) {
+        for (auto& node : room_.inline_) node.~unique_ptr();
+    } else {
+        delete[] room_.heap_;
+    }
+}
+
+const std::unique_ptr<TExpr>& TArgNodes::at(size_t i) const {
+    if (i >= size_) throw std::out_of_range("argument index out of range");
+    return Data()[i];
+}
+
+void TArgNodes::PushBack(std::unique_ptr<TExpr> node) {
+    if (size_ == capacity_) {
+        auto grown = std::make_unique<std::unique_ptr<TExpr>[]>(size_t(capacity_) * 2);
+        std::unique_ptr<TExpr>* data = Data();
+        for (uint32_t i = 0; i < size_; ++i) grown[i] = std::move(data[i]);
+        if (capacity_ == kInline) {
+            for (auto& old : room_.inline_) old.~unique_ptr();
+        } else {
+            delete[] room_.heap_;
+        }
+        room_.heap_ = grown.release();
+        capacity_ *= 2;
+    }
+    Data()[size_++] = std::move(node);
+}
+
+void TArgNodes::MoveTo(std::vector<std::unique_ptr<TExpr>>& list) {
+    list.reserve(list.size() + size_);
+    std::unique_ptr<TExpr>* data = Data();
+    for (uint32_t i = 0; i < size_; ++i) list.push_back(std::move(data[i]));
+    size_ = 0;
+}
+
+namespace {
+// Below this height a tree is released by its members' destructors; a
+// taller one, such as a long chain of operators, is taken apart first.
+constexpr uint32_t kShallow = 64;
+}  // namespace
+
+// Each tall node is stripped of its subtrees before it goes, so no
+// destructor recurses deeply. Should the list of nodes still to release not
+// fit in memory, the rest goes by recursion.
+void TFuncExpr::ReleaseSubtrees(std::vector<std::unique_ptr<TExpr>>& pending) noexcept {
+    try {
+        while (!pending.empty()) {
+            std::unique_ptr<TExpr> node = std::move(pending.back());
+            pending.pop_back();
+            if (!node || node->Height() <= kShallow) continue;
+            if (node->Kind() == TExprKind::Func)
+                static_cast<TFuncExpr&>(*node).Args.MoveTo(pending);
+            else if (node->Kind() == TExprKind::Array)
+                pending.push_back(std::move(static_cast<TArrayExpr&>(*node).Index));
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+TFuncExpr::~TFuncExpr() {
+    if (height_ <= kShallow) return;
+    std::vector<std::unique_ptr<TExpr>> pending;
+    try {
+        Args.MoveTo(pending);
+    } catch (const std::bad_alloc&) {
+    }
+    ReleaseSubtrees(pending);
+}
+
+TArrayExpr::~TArrayExpr() {
+    if (height_ <= kShallow) return;
+    std::vector<std::unique_ptr<TExpr>> pending;
+    try {
+        pending.push_back(std::move(Index));
+    } catch (const std::bad_alloc&) {
+    }
+    TFuncExpr::ReleaseSubtrees(pending);
 }
 
 void TVarExpr::Eval(fw::Variant& result) {
@@ -192,15 +287,12 @@ void TArrayExpr::SetValue(const fw::Variant& value) {
 }
 
 TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
-    : TExpr(TExprKind::Func, function ? function->Name : std::string(), pos),
+    : TExpr(TExprKind::Func, function ? function->Name : kNoName, pos),
+      ResType(function ? function->ResType : atVoid),
       Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
-      ResType(Function->ResType),
       plan_(&eval::ChoosePlan) {
-    Args.nodes_.reserve(2);  // most calls are operators
-    ChargeCompile(sizeof(TFuncExpr) + Args.nodes_.capacity() * sizeof(std::unique_ptr<TExpr>) + Name.capacity());
+    ChargeCompile(sizeof(TFuncExpr));
 }
-
-TFuncExpr::~TFuncExpr() = default;
 
 void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
     if (!arg) return;
@@ -208,7 +300,7 @@ void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
     // A leaf takes at most an element node, and its slot in the list; a call
     // node was counted when it was made.
     ChargeCompile(sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>));
-    Args.nodes_.push_back(std::move(arg));
+    Args.PushBack(std::move(arg));
     plan_ = &eval::ChoosePlan;
 }
 

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "Script/core/DataItems.h"
+#include "Script/core/NodeArena.h"
 #include "Script/core/ScriptTypes.h"
 #include "Script/framework/Variant.h"
 
@@ -29,24 +31,43 @@ public:
     TExpr& operator=(const TExpr&) = delete;
     virtual ~TExpr() = default;
 
+    // A node compiling makes lives in its script's arena (core/NodeArena.h);
+    // deleting it, as its owner does, leaves the room to the arena.
+    static void* operator new(std::size_t size) { return detail::AllocateNode(size); }
+    static void* operator new(std::size_t size, std::align_val_t alignment) {
+        return detail::AllocateNode(size, alignment);
+    }
+    static void operator delete(void* node) noexcept { detail::FreeNode(node); }
+    static void operator delete(void* node, std::align_val_t alignment) noexcept {
+        detail::FreeNode(node, alignment);
+    }
+    // A node built in place (a call's frame builds its constant nodes so)
+    // is destroyed in place, never deleted.
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
+
     // The node's type as a flag word: the kind of the value it yields, plus
     // atVar for variable references.
     virtual TArgType GetResType() = 0;
     virtual void Eval(fw::Variant& result) = 0;
 
     TExprKind Kind() const noexcept { return kind_; }
-    // Levels of the subtree below and including this node; the parser
-    // bounds it so that evaluation cannot exhaust the stack.
+    // Levels of the subtree below and including this node.
     uint32_t Height() const noexcept { return height_; }
     bool IsVarNode() const noexcept { return kind_ == TExprKind::Var || kind_ == TExprKind::Array; }
     bool IsFuncNode() const noexcept { return kind_ == TExprKind::Func; }
 
-    std::string Name;   // upper case: function or variable name; empty for a constant
+    // Upper case: the function's or the variable's own name, empty for a
+    // constant; a node of a host's own class has its name kept for good.
+    const std::string& Name;
     int32_t Position;   // script position, -1 when none
 
 protected:
-    TExpr(TExprKind kind, int32_t pos) noexcept : Position(pos), kind_(kind) {}
-    TExpr(TExprKind kind, const std::string& name, int32_t pos);
+    TExpr(TExprKind kind, int32_t pos) noexcept : Name(kNoName), Position(pos), kind_(kind) {}
+    // The name must outlive the node.
+    TExpr(TExprKind kind, const std::string& name, int32_t pos) noexcept : Name(name), Position(pos), kind_(kind) {}
+
+    static inline const std::string kNoName;
 
     uint32_t height_ = 1;
 
@@ -105,6 +126,7 @@ private:
 class TArrayExpr final : public TVarExpr {
 public:
     TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos);
+    ~TArrayExpr() override;
 
     // The call protocol's type query, the one place where asking for the
     // type runs code: evaluates the index and caches it for the access that
@@ -144,26 +166,43 @@ private:
 class TArgNodes {
 public:
     using value_type = std::unique_ptr<TExpr>;
-    using const_iterator = std::vector<std::unique_ptr<TExpr>>::const_iterator;
-    using const_reverse_iterator = std::vector<std::unique_ptr<TExpr>>::const_reverse_iterator;
+    using const_iterator = const std::unique_ptr<TExpr>*;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
-    TArgNodes() = default;
+    TArgNodes() noexcept = default;
     TArgNodes(const TArgNodes&) = delete;
     TArgNodes& operator=(const TArgNodes&) = delete;
+    ~TArgNodes();
 
-    size_t size() const noexcept { return nodes_.size(); }
-    bool empty() const noexcept { return nodes_.empty(); }
-    const std::unique_ptr<TExpr>& operator[](size_t i) const noexcept { return nodes_[i]; }
-    const std::unique_ptr<TExpr>& at(size_t i) const { return nodes_.at(i); }
-    const_iterator begin() const noexcept { return nodes_.begin(); }
-    const_iterator end() const noexcept { return nodes_.end(); }
-    const_reverse_iterator rbegin() const noexcept { return nodes_.rbegin(); }
-    const_reverse_iterator rend() const noexcept { return nodes_.rend(); }
-    operator std::span<const std::unique_ptr<TExpr>>() const noexcept { return nodes_; }
+    size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const std::unique_ptr<TExpr>& operator[](size_t i) const noexcept { return Data()[i]; }
+    const std::unique_ptr<TExpr>& at(size_t i) const;
+    const_iterator begin() const noexcept { return Data(); }
+    const_iterator end() const noexcept { return Data() + size_; }
+    const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
+    operator std::span<const std::unique_ptr<TExpr>>() const noexcept { return {Data(), size_}; }
 
 private:
     friend class TFuncExpr;
-    std::vector<std::unique_ptr<TExpr>> nodes_;
+    static constexpr uint32_t kInline = 2;  // most calls are operators
+
+    void PushBack(std::unique_ptr<TExpr> node);
+    // Moves every argument to the end of the list, leaving none.
+    void MoveTo(std::vector<std::unique_ptr<TExpr>>& list);
+
+    std::unique_ptr<TExpr>* Data() const noexcept { return capacity_ == kInline ? room_.inline_ : room_.heap_; }
+
+    // The first arguments in place; more in an array of their own.
+    union TRoom {
+        TRoom() noexcept : inline_{} {}
+        ~TRoom() {}
+        mutable std::unique_ptr<TExpr> inline_[kInline];
+        std::unique_ptr<TExpr>* heap_;
+    } room_;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = kInline;
 };
 
 class TFuncExpr final : public TExpr {
@@ -184,12 +223,17 @@ public:
     // evaluator again on its next evaluation.
     void AddArg(std::unique_ptr<TExpr> arg);
 
+    // The kind the function declares, first so that it fills the room a
+    // node's common part leaves.
+    const TArgType ResType;
     TArgNodes Args;
     const std::shared_ptr<TFunction> Function;
-    const TArgType ResType;
 
 private:
     friend struct TPlanAccess;
+    friend class TArrayExpr;
+    // Releases the nodes and everything below them without deep recursion.
+    static void ReleaseSubtrees(std::vector<std::unique_ptr<TExpr>>& nodes) noexcept;
     TPlan plan_;
 };
 

@@ -29,7 +29,7 @@ constexpr TMessageEntry kTable[] = {
     {msgArgumentPlace, "msgArgumentPlace", "Argument %d"},
     {msgDatatypeMissing, "msgDatatypeMissing", "Invalid type: %s!"},
     {msgInvalidDeclaration, "msgInvalidDeclaration", "Invlaid expression for Declaration \"%s\""},
-    {cpeNestingTooDeep, "cpeNestingTooDeep", "Nesting too deep (more than %d levels)"},
+    {cpeNestingTooDeep, "cpeNestingTooDeep", "Nesting too deep (more than %d levels of brackets, blocks, calls and unary operators)"},
     {msgScriptRunning, "msgScriptRunning", "Script is running: %s is not allowed now"},
     {msgNotAVariable, "msgNotAVariable", "Name %s belongs to a constant, not to a variable"},
     {cpeTextTooLong, "cpeTextTooLong", "Text too long to tokenize (more than %d characters)"},

@@ -50,8 +50,8 @@ std::unique_ptr<TExpr> ReadBinary(TParser* parser, TTokenList& tokens, const TOp
     std::unique_ptr<TExpr> left = next();
     while (const TOperator* op = TakeOperator(tokens, ops)) {
         auto node = NewCall(*parser, op->node);
-        AddChecked(*parser, *node, std::move(left));
-        AddChecked(*parser, *node, next());
+        node->AddArg(std::move(left));
+        node->AddArg(next());
         left = std::move(node);
     }
     return left;
@@ -80,12 +80,12 @@ std::unique_ptr<TExpr> TParser::ReadTerm(TTokenList& tokens) {
     TNestingGuard guard(*this);
     if (TestDelete(tokens, ttNone, "-")) {
         auto node = NewCall(*this, "~");
-        AddChecked(*this, *node, ReadTerm(tokens));
+        node->AddArg(ReadTerm(tokens));
         return node;
     }
     if (TestDelete(tokens, ttNOT)) {
         auto node = NewCall(*this, "NOT");
-        AddChecked(*this, *node, ReadTerm(tokens));
+        node->AddArg(ReadTerm(tokens));
         return node;
     }
     if (TestDelete(tokens, ttNone, "(")) {
@@ -132,11 +132,19 @@ std::shared_ptr<TFunction> TParser::LookUpFunction(std::string_view name, int32_
     return function;
 }
 
+std::shared_ptr<TFunction> TParser::ReaderFunction(const char* name, int32_t pos) const {
+    for (const auto& [key, function] : readerFunctions_)
+        if (key == name) return function;
+    std::shared_ptr<TFunction> function = LookUpFunction(name, pos);
+    readerFunctions_.emplace_back(name, function);
+    return function;
+}
+
 // ReadArguments: [ "(" [ expr { "," expr } ] ")" ]
 void TParser::ReadArguments(TTokenList& tokens, TFuncExpr& node) {
     if (TestDelete(tokens, ttNone, "(") && !TestDelete(tokens, ttNone, ")")) {
         do {
-            AddChecked(*this, node, ReadExpr(tokens));
+            node.AddArg(ReadExpr(tokens));
         } while (TestDelete(tokens, ttNone, ","));
         Expect(tokens, ")", cpeBrackRightExpected);
     }
@@ -161,7 +169,6 @@ std::unique_ptr<TVarExpr> TParser::ReadVarItem(TTokenList& tokens, TDataItem* it
         auto index = ReadExpr(tokens);
         Expect(tokens, "]", cpeArrayBracketExpected);
         auto node = std::make_unique<TArrayExpr>(variable, std::move(index), position);
-        CheckLimit(*this, *node);
         return node;
     }
     return std::make_unique<TVarExpr>(variable, position);

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Script/core/DataItems.h"
 #include "Script/core/Expr.h"
@@ -59,6 +61,9 @@ public:
     // The function a call of that name calls: a call node is bound while it
     // is built, so a name the library lacks is a compile-time error at pos.
     std::shared_ptr<TFunction> LookUpFunction(std::string_view name, int32_t pos) const;
+    // The same for a name the readers give as a literal, looked up once
+    // (again after host code has run: a CONST's may change the library).
+    std::shared_ptr<TFunction> ReaderFunction(const char* name, int32_t pos) const;
 
 private:
     friend class TNestingGuard;
@@ -70,6 +75,7 @@ private:
 
     TNameScope& names_;
     int nesting_ = 0;  // how deeply the readers recurse
+    mutable std::vector<std::pair<const char*, std::shared_ptr<TFunction>>> readerFunctions_;
 };
 
 }  // namespace Script

@@ -13,12 +13,12 @@
 
 namespace Script {
 
-// A text nests in two ways: by recursion (brackets, calls, nested
-// statements), which takes the readers' stack, and by a chain of operators,
-// which a loop builds into a deep tree that evaluating and releasing take
-// the stack for. One measure counts both: at any point of reading, the
-// readers open there plus the levels of the tree already built below it.
-// Beyond kMaxNesting the text is refused, so no text can exhaust the stack.
+// A text nests by recursion of the readers (brackets, calls' arguments,
+// indexes, nested statements, signs), which takes their stack and, once the
+// tree is built, the evaluator's. Beyond kMaxNesting levels open at once the
+// text is refused, so no text can exhaust the stack. A chain of binary
+// operators is read in a loop and evaluated in one, and does not count,
+// however deep a tree it makes.
 inline void CheckLimit(int64_t levels) {
     if (levels > kMaxNesting) ScanError(FmtLoadStr(cpeNestingTooDeep, {kMaxNesting}));
 }
@@ -41,17 +41,6 @@ private:
     int& nesting_;
 };
 
-// The limit at a node just built or grown below the open readers.
-inline void CheckLimit(const TParser& parser, const TExpr& node) {
-    CheckLimit(int64_t(TNestingGuard::Open(parser)) + node.Height());
-}
-
-// Appends an argument and checks the limit at the node that grew.
-inline void AddChecked(const TParser& parser, TFuncExpr& node, std::unique_ptr<TExpr> arg) {
-    node.AddArg(std::move(arg));
-    CheckLimit(parser, node);
-}
-
 // Skips blanks; true when no token is left.
 inline bool AtEnd(TTokenList& tokens) {
     Test(tokens, ttNone);
@@ -69,6 +58,12 @@ inline void Expect(TTokenList& tokens, std::string_view sign, TMessageId message
 
 inline std::unique_ptr<TFuncExpr> NewCall(const TParser& parser, std::string_view name, int32_t pos = LastPos) {
     return std::make_unique<TFuncExpr>(parser.LookUpFunction(name, pos), pos);
+}
+
+// A call of one of the readers' own statements or operators, named by a
+// literal: a parser looks each up once.
+inline std::unique_ptr<TFuncExpr> NewCall(const TParser& parser, const char* name, int32_t pos = LastPos) {
+    return std::make_unique<TFuncExpr>(parser.ReaderFunction(name, pos), pos);
 }
 
 }  // namespace Script

@@ -12,7 +12,7 @@ std::unique_ptr<TFuncExpr> TParser::ReadScript(TTokenList& tokens) {
     auto root = NewCall(*this, "SCRIPT", -1);
     while (TestDelete(tokens, ttCONST)) ReadConst(tokens);
     while (!tokens.Empty()) {
-        AddChecked(*this, *root, ReadBlock(tokens));
+        root->AddArg(ReadBlock(tokens));
         if (!AtEnd(tokens)) Expect(tokens, ";", cpeSemiExpected);
     }
     return root;
@@ -26,7 +26,14 @@ void TParser::ReadConst(TTokenList& tokens) {
         Expect(tokens, "=", cpeEqualityExpected);
         if (tokens.Empty()) ScanError(LoadStr(cpeNameExpected));
         fw::Variant value;
-        ReadExpr(tokens)->Eval(value);
+        auto expr = ReadExpr(tokens);
+        {
+            // Host code may run, and the nodes it makes must not die with the tree.
+            TNodeArenaScope heap(nullptr);
+            expr->Eval(value);
+        }
+        // That code may have changed the library, too.
+        readerFunctions_.clear();
         names_.AddConstant(std::make_unique<TConstant>(name, value));
     }
     Expect(tokens, ";", cpeSemiExpected);
@@ -38,7 +45,7 @@ std::unique_ptr<TExpr> TParser::ReadBlock(TTokenList& tokens) {
     if (TestDelete(tokens, ttBEGIN)) {
         auto block = NewCall(*this, "BEGIN");
         while (!TestDelete(tokens, ttEND)) {
-            AddChecked(*this, *block, ReadBlock(tokens));
+            block->AddArg(ReadBlock(tokens));
             if (!Test(tokens, ttEND)) Expect(tokens, ";", cpeSemiExpected);
         }
         return block;
@@ -67,13 +74,13 @@ std::unique_ptr<TExpr> TParser::ReadIf(TTokenList& tokens) {
     std::unique_ptr<TFuncExpr> node;
     if (TestDelete(tokens, ttELSE)) {
         node = NewCall(*this, "ELSE");
-        AddChecked(*this, *node, std::move(condition));
-        AddChecked(*this, *node, std::move(thenPart));
-        AddChecked(*this, *node, ReadBlock(tokens));
+        node->AddArg(std::move(condition));
+        node->AddArg(std::move(thenPart));
+        node->AddArg(ReadBlock(tokens));
     } else {
         node = NewCall(*this, "IF");
-        AddChecked(*this, *node, std::move(condition));
-        AddChecked(*this, *node, std::move(thenPart));
+        node->AddArg(std::move(condition));
+        node->AddArg(std::move(thenPart));
     }
     return node;
 }
@@ -81,9 +88,9 @@ std::unique_ptr<TExpr> TParser::ReadIf(TTokenList& tokens) {
 // ReadWhile: WHILE expr DO block
 std::unique_ptr<TExpr> TParser::ReadWhile(TTokenList& tokens) {
     auto node = NewCall(*this, "WHILE");
-    AddChecked(*this, *node, ReadExpr(tokens));
+    node->AddArg(ReadExpr(tokens));
     Expect(tokens, ttDO, cpeDoExpected);
-    AddChecked(*this, *node, ReadBlock(tokens));
+    node->AddArg(ReadBlock(tokens));
     return node;
 }
 
@@ -96,17 +103,17 @@ std::unique_ptr<TExpr> TParser::ReadRepeat(TTokenList& tokens) {
         if (!Test(tokens, ttUNTIL)) Expect(tokens, ";", cpeSemiExpected);
     }
     // The condition comes first, the statements follow in source order.
-    AddChecked(*this, *node, ReadExpr(tokens));
-    for (auto& statement : body) AddChecked(*this, *node, std::move(statement));
+    node->AddArg(ReadExpr(tokens));
+    for (auto& statement : body) node->AddArg(std::move(statement));
     return node;
 }
 
 // ReadFor: FOR var [ ":=" expr ( TO | DOWNTO ) expr DO block ]
 std::unique_ptr<TExpr> TParser::ReadFor(TTokenList& tokens) {
     auto node = NewCall(*this, "FOR");
-    AddChecked(*this, *node, ReadVar(tokens));
+    node->AddArg(ReadVar(tokens));
     if (!TestDelete(tokens, ttNone, ":=")) return node;
-    AddChecked(*this, *node, ReadExpr(tokens));
+    node->AddArg(ReadExpr(tokens));
     int32_t step = 1;
     if (TestDelete(tokens, ttTO))
         step = 1;
@@ -114,10 +121,10 @@ std::unique_ptr<TExpr> TParser::ReadFor(TTokenList& tokens) {
         step = -1;
     else
         ScanError(LoadStr(cpeToExpected));
-    AddChecked(*this, *node, ReadExpr(tokens));
-    AddChecked(*this, *node, std::make_unique<TConstExpr>(fw::VarFromInt(step), -1));
+    node->AddArg(ReadExpr(tokens));
+    node->AddArg(std::make_unique<TConstExpr>(fw::VarFromInt(step), -1));
     Expect(tokens, ttDO, cpeDoExpected);
-    AddChecked(*this, *node, ReadBlock(tokens));
+    node->AddArg(ReadBlock(tokens));
     return node;
 }
 
@@ -125,9 +132,9 @@ std::unique_ptr<TExpr> TParser::ReadFor(TTokenList& tokens) {
 std::unique_ptr<TExpr> TParser::ReadAssign(TTokenList& tokens) {
     if (!Test(tokens, ttBEZ)) ScanError(LoadStr(cpeVariableExpected));
     auto node = NewCall(*this, "SET", tokens.First().Position);
-    AddChecked(*this, *node, ReadVar(tokens));
+    node->AddArg(ReadVar(tokens));
     Expect(tokens, ":=", cpeAssignementExpected);
-    AddChecked(*this, *node, ReadExpr(tokens));
+    node->AddArg(ReadExpr(tokens));
     return node;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,16 +56,29 @@ private:
     void FoldIdentifier() noexcept;
 };
 
+class TTokenizer;
+
+// How many tokens a list with a source takes from it at a time.
+constexpr size_t kTokenChunk = 4096;
+
 // An ordered list of tokens, consumed from the front. Removing the first
 // token is O(1): the list keeps an index of its first live token.
+//
+// A list may have a source, a tokenizer that it takes more tokens from as
+// they are consumed; consumed tokens are then dropped when the list takes
+// more, so a long text never has all its tokens at once. Count() and
+// operator[] see the tokens held now; Empty() and Peek() take more first.
 class TTokenList {
 public:
-    bool Empty() const noexcept { return head_ == tokens_.size(); }
+    bool Empty() const { return head_ == tokens_.size() && !Refill(); }
     size_t Count() const noexcept { return tokens_.size() - head_; }
     TToken& operator[](size_t i) noexcept { return tokens_[head_ + i]; }
     const TToken& operator[](size_t i) const noexcept { return tokens_[head_ + i]; }
     TToken& First() noexcept { return tokens_[head_]; }
     const TToken& First() const noexcept { return tokens_[head_]; }
+    // The token i places after the first, taking more from the source as
+    // needed; null past the last. Valid until the list changes.
+    const TToken* Peek(size_t i) const;
 
     void Add(TToken token) { tokens_.push_back(std::move(token)); }
     // Constructs the token in place at the end (TToken's arguments).
@@ -76,8 +90,13 @@ public:
     void Delete0() noexcept { ++head_; }
     void Clear() noexcept {
         tokens_.clear();
+        ahead_.clear();
         head_ = 0;
+        source_ = nullptr;
     }
+    // The tokens after those held come from the tokenizer, which must
+    // outlive the list's use of it; null: none.
+    void SetSource(TTokenizer* source) noexcept { source_ = source; }
     // Room for extra more tokens; grows at least geometrically, so that
     // appending many texts to one list stays linear.
     void ReserveMore(size_t extra) {
@@ -86,8 +105,14 @@ public:
     }
 
 private:
-    std::vector<TToken> tokens_;
-    size_t head_ = 0;
+    friend class TTokenizer;
+    // Drops the consumed tokens and takes more; false when there are none.
+    bool Refill() const;
+
+    mutable std::vector<TToken> tokens_;
+    mutable std::vector<TToken> ahead_;  // taken from the source by Peek, not yet in the list
+    mutable size_t head_ = 0;
+    mutable TTokenizer* source_ = nullptr;
 };
 
 }  // namespace Script

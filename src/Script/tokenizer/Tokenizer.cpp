@@ -78,43 +78,57 @@ size_t EstimateTokens(std::string_view text) noexcept {
     return std::min(estimate + estimate / 8, text.size() + 1);
 }
 
-// The token being built. Its text is usually one unbroken slice of the
-// input, so it is kept as a range and only copied into buf once it stops
-// being one (a doubled quote inside a string, or the appended blank).
-struct Pending {
-    int32_t pos = -1;
-    TTokenType type = ttNone;
-    int32_t start = 0;  // 1-based index of the slice
-    int32_t len = 0;
-    bool inBuf = false;
-    std::string buf;
-
-    void Reset() noexcept {
-        pos = -1;
-        type = ttNone;
-        len = 0;
-        inBuf = false;
-    }
-};
-
 }  // namespace
 
-void Tokenize(std::string_view text, TTokenList& tokens) { machine::TokenizeToEnd(text, tokens); }
-
-machine::TStateId machine::TokenizeToEnd(std::string_view text, TTokenList& tokens) {
+TTokenizer::TTokenizer(std::string_view text) : text_(text), state_(sStart) {
     LastPos = -1;
     if (text.size() > kMaxTextLength) TextTooLong();
+}
 
+void TTokenizer::Pending::Reset() noexcept {
+    pos = -1;
+    type = ttNone;
+    len = 0;
+    inBuf = false;
+}
+
+bool TTokenizer::Fill(std::vector<TToken>& tokens, size_t until) {
+    if (!done_) Run<true>(tokens, until);
+    return !done_;
+}
+
+void TTokenizer::Check() {
+    std::vector<TToken> none;
+    Run<false>(none, SIZE_MAX);
+}
+
+void TTokenizer::FillToEnd(TTokenList& tokens) {
+    // Regrowing the list moves every token made so far, which costs more
+    // than a quick count of how many there will be.
+    tokens.ReserveMore(EstimateTokens(text_));
+    Fill(tokens.tokens_, SIZE_MAX);
+}
+
+void Tokenize(std::string_view text, TTokenList& tokens) { TTokenizer(text).FillToEnd(tokens); }
+
+machine::TStateId machine::TokenizeToEnd(std::string_view text, TTokenList& tokens) {
+    TTokenizer tokenizer(text);
+    tokenizer.FillToEnd(tokens);
+    return static_cast<TStateId>(tokenizer.EndState());
+}
+
+// The machine, from where it stopped to the end of the text or to the first
+// token boundary where the list holds until tokens. Without Emit it makes no
+// tokens and only raises what tokenizing raises.
+template <bool Emit>
+void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
+    const std::string_view text = text_;
     const TMachine& m = Machine();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const int32_t n = static_cast<int32_t>(text.size());
     const int32_t last = n + 1;  // index of the appended blank
 
-    // Regrowing the list moves every token made so far, which costs more
-    // than a quick count of how many there will be.
-    tokens.ReserveMore(EstimateTokens(text));
-
-    Pending pd;
+    Pending& pd = pending_;
     auto view = [&]() -> std::string_view {
         if (pd.inBuf) return pd.buf;
         return std::string_view(text.data() + (pd.start - 1), static_cast<size_t>(pd.len));
@@ -123,7 +137,8 @@ machine::TStateId machine::TokenizeToEnd(std::string_view text, TTokenList& toke
     // Tokens are built in place and their text copied once, with the
     // folding of identifiers done on the way (a name holds ASCII only).
     auto emit = [&](TTokenType type, std::string_view t, int32_t pos) {
-        TToken& tk = tokens.Emplace(type, std::string(), pos);
+        if constexpr (!Emit) return;
+        TToken& tk = tokens.emplace_back(type, std::string(), pos);
         tk.Text.resize(t.size());
         char* dst = tk.Text.data();
         if (type == ttBEZ) {
@@ -143,9 +158,14 @@ machine::TStateId machine::TokenizeToEnd(std::string_view text, TTokenList& toke
     const uint8_t toFinal = MakeEntry(kOver, sFinal);
     const uint8_t endsToken = MakeEntry(kCheck, sFinal);
 
-    uint8_t state = sStart;
-    int32_t i = 1;
+    uint8_t state = state_;
+    int32_t i = i_;
     while (i <= last) {
+        if (state == sStart && tokens.size() >= until) {
+            state_ = state;
+            i_ = i;
+            return;
+        }
         if (state == sStart && i <= n) {
             // Fast paths for the tokens that make up most of a script: a
             // name, a run of blanks, a number without point or exponent and
@@ -157,7 +177,7 @@ machine::TStateId machine::TokenizeToEnd(std::string_view text, TTokenList& toke
                 int32_t j = i + 1;
                 while (j <= n && m.table[sSpace][p[j - 1]] == toSpace) ++j;
                 if (j > n) break;  // blanks up to the end make no token
-                tokens.Emplace(ttSpace, std::string(), -1);
+                if constexpr (Emit) tokens.emplace_back(ttSpace, std::string(), -1);
                 i = j;
                 continue;
             }
@@ -235,12 +255,12 @@ machine::TStateId machine::TokenizeToEnd(std::string_view text, TTokenList& toke
             std::string_view t = view();
             if (state == sHexDigits) {
                 if (t.size() > 8) throw ESyntaxError(FmtLoadStr(cpeInvalidHexConstant, {t}), i);
-                tokens.Emplace(pd.type, fw::IntToStr(HexToInt(t)), pd.pos);
+                if constexpr (Emit) tokens.emplace_back(pd.type, fw::IntToStr(HexToInt(t)), pd.pos);
             } else if (state == sCharDigits) {
                 int32_t code = 0;
                 if (!fw::TryStrToInt(t, code) || code < 0 || code > 255)
                     throw ESyntaxError(FmtLoadStr(cpeInvalidCharConstant, {t}), i);
-                tokens.Emplace(pd.type, std::string(1, static_cast<char>(code)), pd.pos);
+                if constexpr (Emit) tokens.emplace_back(pd.type, std::string(1, static_cast<char>(code)), pd.pos);
             } else {
                 emit(pd.type == ttBEZ ? KeywordType(t) : pd.type, t, pd.pos);
             }
@@ -253,16 +273,17 @@ machine::TStateId machine::TokenizeToEnd(std::string_view text, TTokenList& toke
     }
     // A token still pending here (an open string or comment, trailing
     // blanks) is dropped.
-    return static_cast<TStateId>(state);
+    state_ = state;
+    done_ = true;
 }
 
 bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text) {
     // The first token is the one under examination; look past it.
-    size_t k = 1;
-    while (k < tokens.Count() && tokens[k].TokenType == ttSpace) ++k;
-    if (k >= tokens.Count()) return false;
-    const TToken& t = tokens[k];
-    return t.TokenType == type && (text.empty() || t.Text == text);
+    for (size_t k = 1;; ++k) {
+        const TToken* t = tokens.Peek(k);
+        if (!t) return false;
+        if (t->TokenType != ttSpace) return t->TokenType == type && (text.empty() || t->Text == text);
+    }
 }
 
 void ScanError(const std::string& message) { throw ESyntaxError(message, LastPos); }

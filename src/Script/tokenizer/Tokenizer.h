@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Script/tokenizer/Token.h"
 
@@ -25,6 +26,53 @@ constexpr size_t kMaxTextLength = static_cast<size_t>(INT32_MAX) - 2;
 // error, leaving the tokens finished before it in the list.
 void Tokenize(std::string_view text, TTokenList& tokens);
 
+// Tokenizes a text piecewise, for a list that is filled as it is consumed
+// (TTokenList::SetSource): the whole list of a long text never exists at once.
+// The text must outlive the tokenizer.
+class TTokenizer {
+public:
+    // Sets LastPos to -1, as Tokenize does.
+    explicit TTokenizer(std::string_view text);
+    TTokenizer(const TTokenizer&) = delete;
+    TTokenizer& operator=(const TTokenizer&) = delete;
+
+    // Appends tokens until the list holds at least until of them or the text
+    // ends; false once the text has ended. Raises what Tokenize raises.
+    bool Fill(std::vector<TToken>& tokens, size_t until);
+    // Appends every token of the rest of the text.
+    void FillToEnd(TTokenList& tokens);
+    // Runs over the rest of the text without making tokens, raising the
+    // lexical error that tokenizing it would raise, if any.
+    void Check();
+    // The machine's state where it stopped: at the end of the text, an open
+    // string or comment shows here.
+    uint8_t EndState() const noexcept { return state_; }
+
+private:
+    template <bool Emit>
+    void Run(std::vector<TToken>& tokens, size_t until);
+
+    // The token being built. Its text is usually one unbroken slice of the
+    // input, so it is kept as a range and only copied into buf once it stops
+    // being one (a doubled quote inside a string, or the appended blank).
+    struct Pending {
+        int32_t pos = -1;
+        TTokenType type = ttNone;
+        int32_t start = 0;  // 1-based index of the slice
+        int32_t len = 0;
+        bool inBuf = false;
+        std::string buf;
+
+        void Reset() noexcept;
+    };
+
+    std::string_view text_;
+    int32_t i_ = 1;  // 1-based index of the next character
+    uint8_t state_;
+    bool done_ = false;
+    Pending pending_;
+};
+
 // Skips (removes) leading blank tokens, then tells whether the first token
 // has the type and, when text is not empty, exactly that text.
 inline bool Test(TTokenList& tokens, TTokenType type, std::string_view text = {}) {
@@ -40,7 +88,8 @@ inline bool TestDelete(TTokenList& tokens, TTokenType type, std::string_view tex
     if (result) tokens.Delete0();
     return result;
 }
-// Looks at the first non-blank token after the first one; removes nothing.
+// Looks at the first non-blank token after the first one; removes nothing
+// (a list with a source may read ahead for it).
 bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text = {});
 // Raises ESyntaxError with the message and LastPos.
 [[noreturn]] void ScanError(const std::string& message);

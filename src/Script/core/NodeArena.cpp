@@ -1,0 +1,128 @@
+#include "Script/core/NodeArena.h"
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+namespace Script {
+
+namespace {
+
+thread_local TNodeArena* tArena = nullptr;
+
+// Arena chunks are aligned to their size, so the chunk a node lies in is its
+// address with the low bits cleared. Every live chunk is listed in one table
+// for the whole process (open addressing, a tombstone for a chunk that went),
+// which tells an arena node from a heap node without a word per node: no heap
+// block can lie inside a live chunk.
+constexpr std::size_t kChunk = std::size_t(1) << 18;
+constexpr std::size_t kLargest = kChunk / 8;  // bigger nodes go to the heap
+constexpr std::size_t kSlots = std::size_t(1) << 16;
+constexpr uintptr_t kFree = 0;
+constexpr uintptr_t kGone = 1;
+
+std::atomic<uintptr_t> gChunks[kSlots];
+
+std::size_t SlotOf(uintptr_t chunk) noexcept { return (chunk >> 18) * 0x9E3779B97F4A7C15ull >> 48; }
+
+bool List(uintptr_t chunk) noexcept {
+    for (std::size_t i = SlotOf(chunk), probes = 0; probes < kSlots; i = (i + 1) % kSlots, ++probes) {
+        uintptr_t seen = gChunks[i].load(std::memory_order_relaxed);
+        while (seen == kFree || seen == kGone) {
+            if (gChunks[i].compare_exchange_weak(seen, chunk, std::memory_order_release)) return true;
+        }
+    }
+    return false;
+}
+
+void Unlist(uintptr_t chunk) noexcept {
+    for (std::size_t i = SlotOf(chunk), probes = 0; probes < kSlots; i = (i + 1) % kSlots, ++probes) {
+        const uintptr_t seen = gChunks[i].load(std::memory_order_relaxed);
+        if (seen == chunk) {
+            gChunks[i].store(kGone, std::memory_order_release);
+            return;
+        }
+        if (seen == kFree) return;
+    }
+}
+
+bool Listed(uintptr_t chunk) noexcept {
+    for (std::size_t i = SlotOf(chunk), probes = 0; probes < kSlots; i = (i + 1) % kSlots, ++probes) {
+        const uintptr_t seen = gChunks[i].load(std::memory_order_acquire);
+        if (seen == chunk) return true;
+        if (seen == kFree) return false;
+    }
+    return false;
+}
+
+uintptr_t ChunkOf(const void* node) noexcept { return reinterpret_cast<uintptr_t>(node) & ~uintptr_t(kChunk - 1); }
+
+std::size_t RoundUp(std::size_t size, std::size_t to) noexcept { return (size + to - 1) / to * to; }
+
+}  // namespace
+
+TNodeArena::~TNodeArena() { Release(); }
+
+// The readers' own nodes need no more than a pointer's alignment, and only
+// they are made while an arena is current (host code runs without one).
+constexpr std::size_t kAlign = alignof(void*);
+
+void* TNodeArena::Allocate(std::size_t size) {
+    const std::size_t need = RoundUp(size, kAlign);
+    if (need > kLargest) return ::operator new(size);
+    if (static_cast<std::size_t>(end_ - next_) < need) {
+        void* chunk = ::operator new(kChunk, std::align_val_t(kChunk));
+        if (!List(reinterpret_cast<uintptr_t>(chunk))) {
+            // The table is full: this node, and the next, go to the heap.
+            ::operator delete(chunk, std::align_val_t(kChunk));
+            return ::operator new(size);
+        }
+        try {
+            chunks_.push_back(chunk);
+        } catch (...) {
+            Unlist(reinterpret_cast<uintptr_t>(chunk));
+            ::operator delete(chunk, std::align_val_t(kChunk));
+            throw;
+        }
+        next_ = static_cast<std::byte*>(chunk);
+        end_ = next_ + kChunk;
+        reserved_ += kChunk;
+    }
+    void* node = next_;
+    next_ += need;
+    return node;
+}
+
+void TNodeArena::Release() noexcept {
+    for (void* chunk : chunks_) {
+        Unlist(reinterpret_cast<uintptr_t>(chunk));
+        ::operator delete(chunk, std::align_val_t(kChunk));
+    }
+    chunks_.clear();
+    chunks_.shrink_to_fit();
+    next_ = end_ = nullptr;
+    reserved_ = 0;
+}
+
+TNodeArenaScope::TNodeArenaScope(TNodeArena* arena) noexcept : saved_(tArena) { tArena = arena; }
+
+TNodeArenaScope::~TNodeArenaScope() { tArena = saved_; }
+
+namespace detail {
+
+void* AllocateNode(std::size_t size) {
+    if (TNodeArena* arena = tArena) return arena->Allocate(size);
+    return ::operator new(size);
+}
+
+void FreeNode(void* node) noexcept {
+    if (node && !Listed(ChunkOf(node))) ::operator delete(node);
+}
+
+void* AllocateNode(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+
+void FreeNode(void* node, std::align_val_t alignment) noexcept { ::operator delete(node, alignment); }
+
+}  // namespace detail
+
+}  // namespace Script

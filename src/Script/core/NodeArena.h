@@ -1,0 +1,59 @@
+#pragma once
+// Where Compile's nodes live: one arena per script, from which the nodes of
+// its tree are cut, so that building a tree costs no heap call per node and
+// releasing it only runs the nodes' destructors before the arena goes whole.
+//
+// Deleting a node (through its unique_ptr, as always) frees a heap node and
+// leaves an arena node to its arena, which the address tells. Nodes that
+// hosts build, and those the readers build outside a Compile, are on the heap.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace Script {
+
+class TNodeArena {
+public:
+    TNodeArena() = default;
+    ~TNodeArena();
+    TNodeArena(const TNodeArena&) = delete;
+    TNodeArena& operator=(const TNodeArena&) = delete;
+
+    // Room for a node of that size; never null.
+    void* Allocate(std::size_t size);
+    // Frees every node's room at once. The nodes must be destroyed already.
+    void Release() noexcept;
+    // Bytes taken from the heap.
+    std::size_t Reserved() const noexcept { return reserved_; }
+
+private:
+    std::vector<void*> chunks_;
+    std::byte* next_ = nullptr;
+    std::byte* end_ = nullptr;
+    std::size_t reserved_ = 0;
+};
+
+// Makes the arena the one new nodes of this thread come from while it lives;
+// a null arena sends them to the heap (host code that runs while a tree is
+// built must not get nodes that die with the tree).
+class TNodeArenaScope {
+public:
+    explicit TNodeArenaScope(TNodeArena* arena) noexcept;
+    ~TNodeArenaScope();
+    TNodeArenaScope(const TNodeArenaScope&) = delete;
+    TNodeArenaScope& operator=(const TNodeArenaScope&) = delete;
+
+private:
+    TNodeArena* saved_;
+};
+
+namespace detail {
+// The room of a node, from the current arena or the heap.
+void* AllocateNode(std::size_t size);
+void* AllocateNode(std::size_t size, std::align_val_t alignment);
+void FreeNode(void* node) noexcept;
+void FreeNode(void* node, std::align_val_t alignment) noexcept;
+}  // namespace detail
+
+}  // namespace Script
