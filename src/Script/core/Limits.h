@@ -24,9 +24,9 @@ namespace Script {
 // what takes a machine down.
 constexpr uint64_t kDefaultMaxMemory = uint64_t(1) << 30;
 
-// How deeply a text may nest: at any point of reading, the reader levels
-// open there plus the tree levels built below it (the parser's CheckLimit).
-// Chosen so that evaluating, parsing and releasing a tree at the limit fit
+// How deeply a text may nest: the reader levels open at once (brackets,
+// blocks, calls, signs; the parser's CheckLimit). A chain of binary
+// operators does not count. Chosen so that evaluating, parsing and releasing a tree at the limit fit
 // a thread with a 1 MiB stack.
 constexpr int kMaxNesting = 1000;
 
