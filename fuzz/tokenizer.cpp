@@ -1,5 +1,7 @@
 // Tokenize of any bytes: a token list or a syntax error, and the tokens in
-// order inside the text; then the readers' stream operations over them.
+// order inside the text; then the readers' stream operations over them, and
+// the unfinished-text scanner fed the text line by line against
+// IsUnfinished of the whole.
 
 #include "Script/tokenizer/Tokenizer.h"
 
@@ -35,5 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)Script::NextTest(tokens, Script::ttBEZ);
         if (!Script::TestDelete(tokens, type) && !tokens.Empty()) tokens.Delete0();
     }
+
+    Script::TUnfinishedScanner scanner;
+    for (size_t start = 0; start < size;) {
+        const size_t next = text.find('\r', start + 1);
+        const size_t end = next == std::string_view::npos ? size : next;
+        scanner.Add(text.substr(start, end - start));
+        start = end;
+    }
+    if (scanner.Unfinished() != Script::IsUnfinished(text))
+        fuzz::Finding("unfinished-pieces", std::string("line by line: ") + (scanner.Unfinished() ? "unfinished" : "complete"));
     return 0;
 }

@@ -134,6 +134,8 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "ARRAY(A, 3); A[0] := 1; RESULT := NOT A[0]",
         "ARRAY(A, 2); ARRAY(B, 2); A[0] := B; B[0] := 1; RESULT := LENGTH(A[0])",
         "X := 5; A := 1; A[0] := 1",
+        "ARRAY(A, 2); A[1] := 7; A[0] := A; A[1] := 8; B := A[0]; RESULT := B[1] * 10 + A[1]",
+        "ARRAY(A, 2); I := 0; A[I] := A; RESULT := LENGTH(A[0])",
         "ARRAY(A, 3); I := 0; A[I] := BUMP(I); RESULT := A[0] * 10 + I",
         "ARRAY(A, 3); A[0] := 2; FOR I := 0 TO A[0] DO A[I] := I; RESULT := A[2]",
         // FOR's limits: taken in order, converted once all are taken.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Script/tokenizer/Tokenizer.h"
 
@@ -65,6 +66,29 @@ TEST(TextQueries, UnfinishedTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(IsUnfinished(c.text), c.unfinished);
+    }
+}
+
+// Line by line, the scanner answers as IsUnfinished does for the text so far.
+TEST(TextQueries, ScannerAgreesWithTheWholeText) {
+    const std::vector<std::vector<std::string>> entries = {
+        {"FOR I := 1 TO 3 DO", "\r\n  WRITE(I)"},
+        {"BEGIN", "\r\n  X := (1 +", "\r\n    2);", "\r\nEND"},
+        {"X := 1 { a comment", "\r\nstill } + (2", "\r\n)"},
+        {"S := 'open", "\r\nX := 1'"},
+        {"S := 'open", "\nstill open", "\nclosed'"},  // a string may hold a line feed
+        {"IF X THEN", "\r\nEND", "\r\nBEGIN"},
+        {"X := $", "\r\n1 +"},
+    };
+    for (const auto& pieces : entries) {
+        TUnfinishedScanner scanner;
+        std::string text;
+        for (const std::string& piece : pieces) {
+            text += piece;
+            scanner.Add(piece);
+            SCOPED_TRACE(text);
+            EXPECT_EQ(scanner.Unfinished(), IsUnfinished(text));
+        }
     }
 }
 

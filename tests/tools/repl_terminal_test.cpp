@@ -107,6 +107,15 @@ TEST(ReplTerminal, ContinuesUnfinishedEntriesAndEchoesExpressions) {
     ASSERT_TRUE(t.WaitFor("123\r\n> ")) << t.Screen();
     t.Type("6 * 7\r");
     ASSERT_TRUE(t.WaitFor("42\r\n> ")) << t.Screen();
+    // Ctrl-C stops a running entry, and the REPL reads on. The key goes in
+    // once the loop runs, as a person's would.
+    t.Type("WHILE 1 = 1 DO X := 1\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t.Type("\x03");
+    ASSERT_TRUE(t.WaitFor("Script stopped by the user (Ctrl-C)")) << t.Screen();
+    ASSERT_TRUE(t.WaitFor("> ")) << t.Screen();
+    t.Type("X + 1\r");
+    ASSERT_TRUE(t.WaitFor("2\r\n> ")) << t.Screen();
     EXPECT_EQ(t.End(), 0) << t.Screen();
 }
 

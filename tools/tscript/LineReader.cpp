@@ -41,6 +41,7 @@ private:
 class EditReader final : public LineReader {
 public:
     EditReader() : editor_(el_init("tscript", stdin, stdout, stderr)), history_(history_init()) {
+        if (!Ready()) return;
         HistEvent event;
         history(history_, &event, H_SETSIZE, 1000);
         history(history_, &event, H_SETUNIQUE, 1);
@@ -55,7 +56,9 @@ public:
         // Ctrl-C arrives as a key while a line is edited, so that it drops
         // the line instead of interrupting a read.
         el_set(editor_, EL_SETTY, "-d", "-isig", nullptr);
-        el_set(editor_, EL_ADDFN, "tscript-drop-line", "Drop the entry being typed", &EditReader::OnCtrlC);
+        // The wide form keeps the names as given; the narrow one copies them
+        // and never frees the copies.
+        el_wset(editor_, EL_ADDFN, L"tscript-drop-line", L"Drop the entry being typed", &EditReader::OnCtrlC);
         el_set(editor_, EL_BIND, "^C", "tscript-drop-line", nullptr);
         el_set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
         // The arrow keys of ANSI terminals, whatever the terminal database says.
@@ -70,9 +73,10 @@ public:
     }
 
     ~EditReader() override {
-        el_end(editor_);
-        history_end(history_);
+        if (editor_) el_end(editor_);
+        if (history_) history_end(history_);
     }
+    bool Ready() const { return editor_ && history_; }
     EditReader(const EditReader&) = delete;
     EditReader& operator=(const EditReader&) = delete;
 
@@ -131,7 +135,10 @@ private:
 
 std::unique_ptr<LineReader> LineReader::ForStandardInput() {
 #ifdef TSCRIPT_HAVE_LIBEDIT
-    if (isatty(0) == 1 && isatty(1) == 1) return std::make_unique<EditReader>();
+    if (isatty(0) == 1 && isatty(1) == 1) {
+        auto editor = std::make_unique<EditReader>();
+        if (editor->Ready()) return editor;
+    }
 #endif
     return std::make_unique<PlainReader>();
 }

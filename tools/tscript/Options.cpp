@@ -10,9 +10,10 @@ namespace tscript {
 const char kUsage[] =
     "Usage: tscript [run] [OPTIONS] FILE     compile and execute a script\n"
     "       tscript run [OPTIONS] -e TEXT    execute TEXT\n"
-    "       tscript check FILE | -e TEXT     compile only\n"
+    "       tscript check FILE | -e TEXT     compile only, and warn of variables\n"
+    "                                        read but never assigned\n"
     "       tscript tree FILE | -e TEXT      print the compiled tree\n"
-    "       tscript repl [OPTIONS]           interactive loop\n"
+    "       tscript repl [OPTIONS]           interactive loop (:help there)\n"
     "\n"
     "FILE '-' reads the script from standard input. Without arguments tscript\n"
     "starts the REPL when standard input is a terminal and otherwise runs the\n"

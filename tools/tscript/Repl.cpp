@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "Console.h"
 #include "Host.h"
@@ -28,8 +29,10 @@ const char kReplHelp[] =
     "  :vars   list the variables with their kinds and values\n"
     "  :tree   show the compiled tree of the last entry\n"
     "  :help   show this help\n"
-    "Variables are kept from one entry to the next. Ctrl-C stops a running\n"
-    "entry or drops the one being typed; Ctrl-D ends.\n";
+    "Variables are kept from one entry to the next. On a terminal, Up and Down\n"
+    "recall earlier lines (kept in ~/.tscript_history) and Ctrl-R searches\n"
+    "them. Ctrl-C stops a running entry or drops the one being typed; Ctrl-D\n"
+    "ends.\n";
 
 // What an expression entry is compiled as: its value goes to RESULT. The
 // line break keeps a line comment at the entry's end from hiding the
@@ -67,7 +70,7 @@ class Session {
 public:
     explicit Session(const Options& options) : options_(options), reader_(LineReader::ForStandardInput()) {
         host_.ApplyLimits(options.maxMemory, options.maxSteps);
-        for (const Preset& p : options.presets) saved_.push_back({p.name, p.value});
+        for (const Preset& p : options.presets) Save(p.name, p.value);
     }
 
     int Run() {
@@ -75,6 +78,7 @@ public:
         if (reader_->Interactive())
             PrintError("tscript " TSCRIPT_VERSION " - :help for help; variables are kept; Ctrl-D ends.");
         std::string pending;  // the lines of an unfinished entry
+        Script::TUnfinishedScanner scanner;  // of pending, line by line
         bool continuing = false;
         for (;;) {
             std::string line;
@@ -93,8 +97,11 @@ public:
             }
             reader_->Remember(line);
             if (!continuing && RunCommand(line)) continue;
-            pending += continuing ? "\r\n" + line : line;
-            continuing = Script::IsUnfinished(pending);
+            const std::string piece = continuing ? "\r\n" + line : line;
+            if (!continuing) scanner = Script::TUnfinishedScanner();
+            pending += piece;
+            scanner.Add(piece);
+            continuing = scanner.Unfinished();
             if (continuing) continue;
             RunEntry(pending);
             pending.clear();
@@ -225,10 +232,14 @@ private:
     void SaveVariables() {
         for (Script::TVariable* v : host_.script().Variables()) {
             if (v->Value.IsEmpty() || v->Name == "RESULT") continue;
-            auto it = std::find_if(saved_.begin(), saved_.end(), [&](const SavedVar& s) { return s.name == v->Name; });
-            if (it != saved_.end()) it->value = v->Value;
-            else saved_.push_back({v->Name, v->Value});
+            Save(v->Name, v->Value);
         }
+    }
+
+    void Save(const std::string& name, const fw::Variant& value) {
+        auto [at, added] = savedIndex_.try_emplace(name, saved_.size());
+        if (added) saved_.push_back({name, value});
+        else saved_[at->second].value = value;
     }
 
     void RestoreVariables() {
@@ -244,7 +255,8 @@ private:
     const Options& options_;
     Host host_;
     std::unique_ptr<LineReader> reader_;
-    std::vector<SavedVar> saved_;
+    std::vector<SavedVar> saved_;  // in the order they came to be
+    std::unordered_map<std::string, size_t> savedIndex_;  // name -> place in saved_
     int entry_ = 0;
 };
 

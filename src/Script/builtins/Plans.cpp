@@ -379,7 +379,7 @@ void SetElementPlan(TFuncExpr& node, Variant& result) {
         if (const Variant* index = PlainIndex(element))
             element.CachedIndex = index->IntValue();
         else
-            element.EvalIndexAndType();
+            element.CacheIndex();
         // An index that did not evaluate is evaluated again by the store,
         // which may change a variable whose value is to be stored.
         constexpr bool kCopy = V == TShape::Var;

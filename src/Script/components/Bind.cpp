@@ -5,22 +5,6 @@
 
 namespace Script {
 
-namespace {
-
-// A script calls a function by one identifier; a keyword, a blank or a sign
-// in the name would make the declaration mean something else.
-bool IsFunctionName(std::string_view name) {
-    TTokenList tokens;
-    try {
-        Tokenize(name, tokens);
-    } catch (const ESyntaxError&) {
-        return false;
-    }
-    return tokens.Count() == 1 && tokens.First().TokenType == ttBEZ;
-}
-
-}  // namespace
-
 const std::string& TBinding::Declaration() const noexcept {
     static const std::string kNone;
     return func_ ? func_->Declaration() : kNone;
@@ -30,7 +14,9 @@ namespace detail {
 
 TBinding MakeBinding(TFuncs& library, std::string_view name, const std::string& declaration,
                      TOnEvalEvent handler) {
-    if (!IsFunctionName(name))
+    // A script calls a function by one identifier; a keyword, a blank or a
+    // sign in the name would make the declaration mean something else.
+    if (!IsName(name))
         throw fw::Exception(FmtLoadStr(msgBindNotCallable, {name}));
     auto func = std::make_unique<TFunc>();
     func->SetDeclaration(declaration);

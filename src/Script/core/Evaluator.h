@@ -172,17 +172,20 @@ inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argu
                     return slot;
                 }
             }
-            const TArgType actual = element->EvalIndexAndType();
+            // The type query, and the element read once where the index was
+            // cached and the element can be read.
+            TArgType actual = atVoid;
+            const fw::Variant* item = nullptr;
+            if (element->CacheIndex()) {
+                item = ElementPlace(std::as_const(element->Variable->Value), element->CachedIndex);
+                if (item) actual = VT2AT(item->Type()) | atVar;
+            }
             if ((actual & T) == 0) [[unlikely]]
                 WrongType(function, argument, T, actual);
-            // The query cached the index: the element is read at it once more.
-            if (element->CachedIndex != -1) {
-                const fw::Variant* item = ElementPlace(std::as_const(element->Variable->Value), element->CachedIndex);
-                if (item && !item->IsEmpty()) [[likely]] {
-                    element->CachedIndex = -1;
-                    slot = *item;
-                    return slot;
-                }
+            if (item && !item->IsEmpty() && element->CachedIndex != -1) [[likely]] {
+                element->CachedIndex = -1;
+                slot = *item;
+                return slot;
             }
             element->TArrayExpr::Eval(slot);
         } else {

@@ -169,7 +169,9 @@ TArgType TArrayExpr::ElementType(int32_t index) const noexcept {
     return element ? VT2AT(element->Type()) | atVar : atVoid;
 }
 
-TArgType TArrayExpr::EvalIndexAndType() {
+TArgType TArrayExpr::EvalIndexAndType() { return CacheIndex() ? ElementType(CachedIndex) : atVoid; }
+
+bool TArrayExpr::CacheIndex() {
     // A leftover of an earlier query (TYPE asks without an access) never
     // serves: if this index fails, nothing is cached.
     CachedIndex = -1;
@@ -184,9 +186,9 @@ TArgType TArrayExpr::EvalIndexAndType() {
     } catch (const fw::Exception&) {
         // Script errors and conversion errors only: a failed query is no
         // error, the node then reports VOID without VAR.
-        return atVoid;
+        return false;
     }
-    return ElementType(CachedIndex);
+    return true;
 }
 
 TArgType TArrayExpr::GetResType() {

@@ -134,6 +134,9 @@ public:
     // not evaluate or convert (a script or framework error), or an element
     // that can't be read, gives VOID; an abort of the run passes.
     TArgType EvalIndexAndType();
+    // The query's first half: evaluates the index and caches it; false,
+    // with nothing cached, where it does not evaluate or convert.
+    bool CacheIndex();
     // Evaluates nothing: the element's type at the cached index, or else at
     // an index known without running code (KnownResType); VOID when there is
     // neither or the element can't be read.

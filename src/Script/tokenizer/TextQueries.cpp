@@ -1,3 +1,4 @@
+#include <string>
 #include <string_view>
 
 #include "Script/errors/ScriptExceptions.h"
@@ -31,32 +32,53 @@ bool IsName(std::string_view text) {
 }
 
 bool IsUnfinished(std::string_view text) {
+    TUnfinishedScanner scanner;
+    scanner.Add(text);
+    return scanner.Unfinished();
+}
+
+void TUnfinishedScanner::Add(std::string_view piece) {
+    if (broken_) return;
+    // A piece that goes on inside a string or a comment reads as one that
+    // opens it: the tokenizer then sees exactly what the whole text shows.
+    std::string resumed;
+    if (inString_ || inComment_) {
+        resumed.reserve(piece.size() + 1);
+        resumed += inString_ ? '\'' : '{';
+        resumed += piece;
+        piece = resumed;
+    }
     TTokenList tokens;
     machine::TStateId end;
     try {
-        end = machine::TokenizeToEnd(text, tokens);
+        end = machine::TokenizeToEnd(piece, tokens);
     } catch (const ESyntaxError&) {
-        return false;
+        broken_ = true;
+        return;
     }
-    if (end == machine::sInString || end == machine::sBraceComment) return true;
-    int brackets = 0;
-    int blocks = 0;
-    const TToken* last = nullptr;
+    inString_ = end == machine::sInString;
+    inComment_ = end == machine::sBraceComment;
     for (size_t i = 0; i < tokens.Count(); ++i) {
         const TToken& token = tokens[i];
         if (token.TokenType == ttSpace) continue;
-        last = &token;
+        needsMore_ = NeedsMore(token);
         if (token.TokenType == ttNone) {
-            if (token.Text == "(" || token.Text == "[") ++brackets;
-            if (token.Text == ")" || token.Text == "]") --brackets;
+            if (token.Text == "(" || token.Text == "[") ++brackets_;
+            if (token.Text == ")" || token.Text == "]") --brackets_;
         } else if (token.TokenType == ttBEGIN || token.TokenType == ttREPEAT) {
-            ++blocks;
+            ++blocks_;
         } else if (token.TokenType == ttEND || token.TokenType == ttUNTIL) {
-            --blocks;
+            --blocks_;
         }
-        if (brackets < 0 || blocks < 0) return false;
+        if (brackets_ < 0 || blocks_ < 0) {
+            broken_ = true;
+            return;
+        }
     }
-    return brackets > 0 || blocks > 0 || (last && NeedsMore(*last));
+}
+
+bool TUnfinishedScanner::Unfinished() const noexcept {
+    return !broken_ && (inString_ || inComment_ || brackets_ > 0 || blocks_ > 0 || needsMore_);
 }
 
 }  // namespace Script

@@ -109,6 +109,23 @@ bool IsName(std::string_view text);
 // ":=", an operator, a comma). A text with a lexical error, or one that
 // closes more than it opened, is complete: more text can't mend it.
 bool IsUnfinished(std::string_view text);
+// The same answer for a text that arrives in pieces (a console's lines, each
+// after the first with the line break before it), in time proportional to
+// each piece instead of to the whole text: add the pieces in order and ask
+// after any of them.
+class TUnfinishedScanner {
+public:
+    void Add(std::string_view piece);
+    bool Unfinished() const noexcept;
+
+private:
+    int brackets_ = 0;
+    int blocks_ = 0;
+    bool inString_ = false;
+    bool inComment_ = false;
+    bool needsMore_ = false;  // the last token asks for more
+    bool broken_ = false;     // a lexical error, or more closed than opened
+};
 int32_t HexToInt(std::string_view digits) noexcept;
 
 }  // namespace Script
