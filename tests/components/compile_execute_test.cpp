@@ -194,6 +194,27 @@ TEST(CompileExecute, HostConstantsSetDuringACompileStay) {
     EXPECT_EQ(f.script.GetConstant("A"), nullptr);
 }
 
+// A compile's nodes live with its tree; nodes a host makes while a compile
+// runs its code are the host's, and outlive that tree.
+TEST(CompileExecute, NodesAHostMakesDuringACompileAreItsOwn) {
+    Fixture f;
+    std::vector<std::unique_ptr<TExpr>> kept;
+    TFunc hook;
+    hook.SetDeclaration("HOOK(): INTEGER");
+    hook.SetOnEval([&](fw::TComponent*, TArgList&, fw::Variant& result) {
+        kept.push_back(Call(f.script, "+", -1, Int(40), Int(2)));
+        result = fw::VarFromInt(1);
+    });
+    hook.SetFuncs(&f.library);
+    f.script.SetText("CONST A = HOOK; RESULT := A");
+    f.script.Execute();
+    f.script.SetText("RESULT := 2");  // the first tree and its room go
+    f.script.Execute();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(f.Run(kept[0]).IntValue(), 42);
+    kept.clear();
+}
+
 TEST(CompileExecute, ReentryFromAHandlerIsRefused) {
     Fixture f;
     TFunc hook;

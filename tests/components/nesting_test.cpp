@@ -133,6 +133,16 @@ TEST(Nesting, ErrorsInLongChainsKeepTheirPlace) {
     });
 }
 
+TEST(Nesting, AHandBuiltChainOfAnyLengthIsReleased) {
+    RunOnSmallStack([] {
+        Fixture f;
+        std::unique_ptr<TExpr> chain = Int(1);
+        for (int i = 0; i < 200000; ++i) chain = Call(f.script, "+", -1, std::move(chain), Int(1));
+        EXPECT_EQ(f.Run(chain).IntValue(), 200001);
+        chain.reset();
+    });
+}
+
 TEST(Nesting, ATreeOfALongChainIsShownWhole) {
     RunOnSmallStack([] {
         Fixture f;

@@ -2,7 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <algorithm>
 #include <new>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 namespace Script {
 
@@ -10,20 +15,24 @@ namespace {
 
 thread_local TNodeArena* tArena = nullptr;
 
-// Arena chunks are aligned to their size, so the chunk a node lies in is its
-// address with the low bits cleared. Every live chunk is listed in one table
-// for the whole process (open addressing, a tombstone for a chunk that went),
-// which tells an arena node from a heap node without a word per node: no heap
-// block can lie inside a live chunk.
-constexpr std::size_t kChunk = std::size_t(1) << 18;
-constexpr std::size_t kLargest = kChunk / 8;  // bigger nodes go to the heap
+// Arena chunks are aligned to their size, a multiple of a grain, so the grain
+// a node lies in is its address with the low bits cleared. Every grain of a
+// live chunk is listed in one table for the whole process (open addressing,
+// a tombstone for one that went), which tells an arena node from a heap node
+// without a word per node: no heap block can lie inside a live chunk.
+// Chunks grow from one grain to a huge page, which a long text's tree fills
+// with one page fault instead of hundreds.
+constexpr std::size_t kGrainBits = 16;
+constexpr std::size_t kGrain = std::size_t(1) << kGrainBits;
+constexpr std::size_t kLargestChunk = std::size_t(1) << 21;
+constexpr std::size_t kLargest = kGrain / 8;  // bigger nodes go to the heap
 constexpr std::size_t kSlots = std::size_t(1) << 16;
 constexpr uintptr_t kFree = 0;
 constexpr uintptr_t kGone = 1;
 
 std::atomic<uintptr_t> gChunks[kSlots];
 
-std::size_t SlotOf(uintptr_t chunk) noexcept { return (chunk >> 18) * 0x9E3779B97F4A7C15ull >> 48; }
+std::size_t SlotOf(uintptr_t grain) noexcept { return (grain >> kGrainBits) * 0x9E3779B97F4A7C15ull >> 48; }
 
 bool List(uintptr_t chunk) noexcept {
     for (std::size_t i = SlotOf(chunk), probes = 0; probes < kSlots; i = (i + 1) % kSlots, ++probes) {
@@ -55,7 +64,22 @@ bool Listed(uintptr_t chunk) noexcept {
     return false;
 }
 
-uintptr_t ChunkOf(const void* node) noexcept { return reinterpret_cast<uintptr_t>(node) & ~uintptr_t(kChunk - 1); }
+uintptr_t GrainOf(const void* node) noexcept { return reinterpret_cast<uintptr_t>(node) & ~uintptr_t(kGrain - 1); }
+
+// Lists every grain of the chunk, or none when the table is full.
+bool ListChunk(std::byte* chunk, std::size_t size) noexcept {
+    for (std::size_t at = 0; at < size; at += kGrain) {
+        if (!List(reinterpret_cast<uintptr_t>(chunk + at))) {
+            for (std::size_t back = 0; back < at; back += kGrain) Unlist(reinterpret_cast<uintptr_t>(chunk + back));
+            return false;
+        }
+    }
+    return true;
+}
+
+void UnlistChunk(std::byte* chunk, std::size_t size) noexcept {
+    for (std::size_t at = 0; at < size; at += kGrain) Unlist(reinterpret_cast<uintptr_t>(chunk + at));
+}
 
 std::size_t RoundUp(std::size_t size, std::size_t to) noexcept { return (size + to - 1) / to * to; }
 
@@ -71,22 +95,26 @@ void* TNodeArena::Allocate(std::size_t size) {
     const std::size_t need = RoundUp(size, kAlign);
     if (need > kLargest) return ::operator new(size);
     if (static_cast<std::size_t>(end_ - next_) < need) {
-        void* chunk = ::operator new(kChunk, std::align_val_t(kChunk));
-        if (!List(reinterpret_cast<uintptr_t>(chunk))) {
+        const std::size_t bytes = chunks_.empty() ? kGrain : std::min(kLargestChunk, 2 * chunks_.back().size);
+        auto* chunk = static_cast<std::byte*>(::operator new(bytes, std::align_val_t(bytes)));
+#ifdef MADV_HUGEPAGE
+        if (bytes == kLargestChunk) ::madvise(chunk, bytes, MADV_HUGEPAGE);
+#endif
+        if (!ListChunk(chunk, bytes)) {
             // The table is full: this node, and the next, go to the heap.
-            ::operator delete(chunk, std::align_val_t(kChunk));
+            ::operator delete(chunk, std::align_val_t(bytes));
             return ::operator new(size);
         }
         try {
-            chunks_.push_back(chunk);
+            chunks_.push_back({chunk, bytes});
         } catch (...) {
-            Unlist(reinterpret_cast<uintptr_t>(chunk));
-            ::operator delete(chunk, std::align_val_t(kChunk));
+            UnlistChunk(chunk, bytes);
+            ::operator delete(chunk, std::align_val_t(bytes));
             throw;
         }
-        next_ = static_cast<std::byte*>(chunk);
-        end_ = next_ + kChunk;
-        reserved_ += kChunk;
+        next_ = chunk;
+        end_ = chunk + bytes;
+        reserved_ += bytes;
     }
     void* node = next_;
     next_ += need;
@@ -94,9 +122,9 @@ void* TNodeArena::Allocate(std::size_t size) {
 }
 
 void TNodeArena::Release() noexcept {
-    for (void* chunk : chunks_) {
-        Unlist(reinterpret_cast<uintptr_t>(chunk));
-        ::operator delete(chunk, std::align_val_t(kChunk));
+    for (const TChunk& chunk : chunks_) {
+        UnlistChunk(chunk.start, chunk.size);
+        ::operator delete(chunk.start, std::align_val_t(chunk.size));
     }
     chunks_.clear();
     chunks_.shrink_to_fit();
@@ -116,7 +144,7 @@ void* AllocateNode(std::size_t size) {
 }
 
 void FreeNode(void* node) noexcept {
-    if (node && !Listed(ChunkOf(node))) ::operator delete(node);
+    if (node && !Listed(GrainOf(node))) ::operator delete(node);
 }
 
 void* AllocateNode(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }

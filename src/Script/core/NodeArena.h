@@ -28,7 +28,11 @@ public:
     std::size_t Reserved() const noexcept { return reserved_; }
 
 private:
-    std::vector<void*> chunks_;
+    struct TChunk {
+        std::byte* start;
+        std::size_t size;
+    };
+    std::vector<TChunk> chunks_;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     std::size_t reserved_ = 0;

@@ -37,7 +37,7 @@ const TOperator* TakeOperator(TTokenList& tokens, const TOperator (&ops)[N]) {
     if (AtEnd(tokens)) return nullptr;
     const TToken& first = tokens.First();
     for (const TOperator& op : ops) {
-        if (first.TokenType == op.type && (op.text.empty() || first.Text == op.text)) {
+        if (first.TokenType == op.type && (op.text.empty() || TextIs(first.Text, op.text))) {
             tokens.Delete0();
             return &op;
         }

@@ -75,12 +75,21 @@ private:
 
 // Skips (removes) leading blank tokens, then tells whether the first token
 // has the type and, when text is not empty, exactly that text.
+// Whether a token's text is that text: the readers compare with signs and
+// keywords of a character or two, which a library call would cost more for.
+inline bool TextIs(const std::string& token, std::string_view text) noexcept {
+    if (token.size() != text.size()) return false;
+    for (size_t k = 0; k < text.size(); ++k)
+        if (token[k] != text[k]) return false;
+    return true;
+}
+
 inline bool Test(TTokenList& tokens, TTokenType type, std::string_view text = {}) {
     while (!tokens.Empty() && tokens.First().TokenType == ttSpace) tokens.Delete0();
     if (tokens.Empty()) return false;
     const TToken& t = tokens.First();
     LastPos = t.Position;
-    return t.TokenType == type && (text.empty() || t.Text == text);
+    return t.TokenType == type && (text.empty() || TextIs(t.Text, text));
 }
 // Test, and removes the token when it matched.
 inline bool TestDelete(TTokenList& tokens, TTokenType type, std::string_view text = {}) {
