@@ -14,9 +14,9 @@
 
 namespace Script {
 
-// The arena aligns the readers' nodes to a pointer (core/NodeArena.cpp).
-static_assert(alignof(TConstExpr) <= alignof(void*) && alignof(TArrayExpr) <= alignof(void*) &&
-              alignof(TFuncExpr) <= alignof(void*));
+// The arena aligns the readers' nodes to kNodeAlign (core/NodeArena.h).
+static_assert(alignof(TConstExpr) <= kNodeAlign && alignof(TArrayExpr) <= kNodeAlign &&
+              alignof(TFuncExpr) <= kNodeAlign);
 
 namespace {
 

@@ -87,9 +87,9 @@ std::size_t RoundUp(std::size_t size, std::size_t to) noexcept { return (size + 
 
 TNodeArena::~TNodeArena() { Release(); }
 
-// The readers' own nodes need no more than a pointer's alignment, and only
-// they are made while an arena is current (host code runs without one).
-constexpr std::size_t kAlign = alignof(void*);
+// The readers' own nodes need no more than kNodeAlign, and only they are
+// made while an arena is current (host code runs without one).
+constexpr std::size_t kAlign = kNodeAlign;
 
 void* TNodeArena::Allocate(std::size_t size) {
     const std::size_t need = RoundUp(size, kAlign);

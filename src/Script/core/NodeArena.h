@@ -8,10 +8,17 @@
 // hosts build, and those the readers build outside a Compile, are on the heap.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace Script {
+
+// What the arena aligns the readers' nodes to: a pointer, or a value's
+// widest scalar where that is wider (a 32-bit target's double).
+inline constexpr std::size_t kNodeAlign =
+    alignof(void*) > alignof(double) ? (alignof(void*) > alignof(int64_t) ? alignof(void*) : alignof(int64_t))
+                                     : (alignof(double) > alignof(int64_t) ? alignof(double) : alignof(int64_t));
 
 class TNodeArena {
 public:
