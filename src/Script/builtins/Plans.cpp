@@ -294,11 +294,43 @@ template <class Op, TShape A, TShape B>
     }
 }
 
+// Whether the left operand is a constant or variable whose value passes the
+// operator's checks and is copied as its 16 bytes.
+template <class Op, TShape A>
+inline const Variant* PlainLeft(TFuncExpr& node) noexcept {
+    if constexpr (A == TShape::Const || A == TShape::Var) {
+        const Variant& a = PlainValue<A>(Arg(node, 0));
+        if (!a.IsEmpty() && a.IsInline() && Accepts<Op::kParam>(a.Type())) return &a;
+    }
+    return nullptr;
+}
+
 template <class Op, TShape A, TShape B>
 struct TBinaryPlan {
     [[gnu::noinline]] static void Guarded(TFuncExpr& node, Variant& result) { Binary<Op, A, B>(node, result); }
+    // The call's part once both operands are taken.
+    [[gnu::noinline]] static void Finish(TFuncExpr& node, const Variant& a, const Variant& b, Variant& result) {
+        GuardedAt(node.Position, [&] {
+            if (!Op::Fast(a, b, result)) RunBody(*node.Function, {&a, &b}, result);
+            AfterCall();
+        });
+    }
     static void Run(TFuncExpr& node, Variant& result) {
-        if (!QuietBinary<Op, A, B>(node, result)) Guarded(node, result);
+        if constexpr (B == TShape::Call) {
+            // The right operand's call guards itself; the left one is
+            // taken first, and copied, as the protocol takes it.
+            if (const Variant* left = PlainLeft<Op, A>(node)) {
+                const Variant a = *left;
+                Variant b;
+                EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), b);
+                if (result.IsInline() && QuietSteps(1) && Op::Fast(a, b, result)) [[likely]]
+                    return CountQuietSteps(1);
+                return Finish(node, a, b, result);
+            }
+        } else if (QuietBinary<Op, A, B>(node, result)) {
+            return;
+        }
+        Guarded(node, result);
     }
 };
 
@@ -481,8 +513,37 @@ struct TSetOperatorPlan {
     [[gnu::noinline]] static void GuardedStore(TFuncExpr& node, Variant value, Variant& result) {
         GuardedAt(node.Position, [&] { Store(node, value, result); });
     }
+    // SET's part where the operator has taken its operands.
+    [[gnu::noinline]] static void Finish(TFuncExpr& node, const Variant& a, const Variant& b, Variant& result) {
+        Variant value;
+        TBinaryPlan<Op, A, B>::Finish(*static_cast<TFuncExpr*>(Arg(node, 1)), a, b, value);
+        GuardedAt(node.Position, [&] { Store(node, value, result); });
+    }
     static void Run(TFuncExpr& node, Variant& result) {
-        if constexpr ((A == TShape::Const || A == TShape::Var) && (B == TShape::Const || B == TShape::Var)) {
+        if constexpr (B == TShape::Call) {
+            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
+            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run)
+                if (const Variant* left = PlainLeft<Op, A>(call)) {
+                    const Variant a = *left;
+                    Variant b;
+                    EvalCall(*static_cast<TFuncExpr*>(Arg(call, 1)), b);
+                    if (result.IsInline() && QuietSteps(2)) {
+                        Variant value;
+                        if (Op::Fast(a, b, value)) [[likely]] {
+                            Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
+                            if (current.Type() == value.Type()) [[likely]] {
+                                result.Clear();
+                                current = value;
+                                CountQuietSteps(2);
+                                return;
+                            }
+                            CountQuietSteps(1);
+                            return GuardedStore(node, value, result);
+                        }
+                    }
+                    return Finish(node, a, b, result);
+                }
+        } else if constexpr ((A == TShape::Const || A == TShape::Var) && (B == TShape::Const || B == TShape::Var)) {
             auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
             if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run && result.IsInline() && QuietSteps(2)) {
                 Variant value;
