@@ -305,6 +305,12 @@ inline const Variant* PlainLeft(TFuncExpr& node) noexcept {
     return nullptr;
 }
 
+template <class Op, TShape B>
+inline const Variant* PlainRight(TFuncExpr& node) noexcept {
+    const Variant& b = PlainValue<B>(Arg(node, 1));
+    return !b.IsEmpty() && Accepts<Op::kParam>(b.Type()) ? &b : nullptr;
+}
+
 template <class Op, TShape A, TShape B>
 struct TBinaryPlan {
     [[gnu::noinline]] static void Guarded(TFuncExpr& node, Variant& result) { Binary<Op, A, B>(node, result); }
@@ -315,8 +321,26 @@ struct TBinaryPlan {
             AfterCall();
         });
     }
+    // The call's part once the left operand is taken.
+    [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
+        GuardedAt(node.Position, [&] {
+            TSlot<RunsCode(B)> slot;
+            const Variant& b = Operand<B, Op::kParam>(Arg(node, 1), *node.Function, 2, slot);
+            if (!Op::Fast(a, b, result)) RunBody(*node.Function, {&a, &b}, result);
+            AfterCall();
+        });
+    }
     static void Run(TFuncExpr& node, Variant& result) {
-        if constexpr (B == TShape::Call) {
+        if constexpr (A == TShape::Call && (B == TShape::Const || B == TShape::Var)) {
+            // The left operand's call guards itself; the right one is taken
+            // after it, as the protocol takes it.
+            Variant a;
+            EvalCall(*static_cast<TFuncExpr*>(Arg(node, 0)), a);
+            if (const Variant* b = PlainRight<Op, B>(node))
+                if (result.IsInline() && QuietSteps(1) && Op::Fast(a, *b, result)) [[likely]]
+                    return CountQuietSteps(1);
+            return FinishRight(node, a, result);
+        } else if constexpr (B == TShape::Call) {
             // The right operand's call guards itself; the left one is
             // taken first, and copied, as the protocol takes it.
             if (const Variant* left = PlainLeft<Op, A>(node)) {
@@ -519,8 +543,39 @@ struct TSetOperatorPlan {
         TBinaryPlan<Op, A, B>::Finish(*static_cast<TFuncExpr*>(Arg(node, 1)), a, b, value);
         GuardedAt(node.Position, [&] { Store(node, value, result); });
     }
+    // SET's part where the operator has taken its left operand.
+    [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
+        Variant value;
+        TBinaryPlan<Op, A, B>::FinishRight(*static_cast<TFuncExpr*>(Arg(node, 1)), a, value);
+        GuardedAt(node.Position, [&] { Store(node, value, result); });
+    }
+    // SET's part once the operator's value is quiet.
+    static void StoreQuietly(TFuncExpr& node, const Variant& value, Variant& result) {
+        Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
+        if (current.Type() == value.Type()) [[likely]] {
+            result.Clear();
+            current = value;
+            CountQuietSteps(2);
+            return;
+        }
+        CountQuietSteps(1);
+        GuardedStore(node, value, result);
+    }
     static void Run(TFuncExpr& node, Variant& result) {
-        if constexpr (B == TShape::Call) {
+        if constexpr (A == TShape::Call && (B == TShape::Const || B == TShape::Var)) {
+            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
+            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run) {
+                Variant a;
+                EvalCall(*static_cast<TFuncExpr*>(Arg(call, 0)), a);
+                if (const Variant* b = PlainRight<Op, B>(call))
+                    if (result.IsInline() && QuietSteps(2)) {
+                        Variant value;
+                        if (Op::Fast(a, *b, value)) [[likely]]
+                            return StoreQuietly(node, value, result);
+                    }
+                return FinishRight(node, a, result);
+            }
+        } else if constexpr (B == TShape::Call) {
             auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
             if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run)
                 if (const Variant* left = PlainLeft<Op, A>(call)) {
