@@ -123,6 +123,17 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "S := ''; FOR I := 1 TO 20 DO BEGIN S := S + 'x'; WRITE(S) END; RESULT := S",
         "X := 1.5; X := X + 1; RESULT := X",
         "X := 1; X := X + 1.5",
+        // An operator whose right operand is a call, within SET.
+        "X := 1; X := X - BUMP(X); RESULT := X",
+        "F := 1.5; K := 1; F := F * BUMP(K); RESULT := F",
+        "I := 1; K := 1; I := I / BUMP(K)",
+        "I := 7; K := -1; I := I DIV BUMP(K)",
+        "S := 'a'; S := S + IntToStr(BUMP(K)); RESULT := S",
+        "K := 1; K := BUMP(K) * K; RESULT := K",
+        "K := 1; F := 2.5; F := BUMP(K) - F; RESULT := F",
+        "K := 1; K := BUMP(K) MOD U",
+        "K := 1; K := BUMP(K) + 'a'",
+        "K := 1; RESULT := (BUMP(K) * 2) + K",
         // Elements at plain indexes: read and stored in place, or not.
         "ARRAY(A, 3); A[1] := 2; B := A; A[1] := 5; RESULT := B[1] * 10 + A[1]",
         "ARRAY(A, 3); A[0] := 1; A[0] := 'x'",

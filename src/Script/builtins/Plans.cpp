@@ -258,9 +258,104 @@ TPlan ForOperands(const TFuncExpr& node) noexcept {
     }
 }
 
+// The value of a constant or variable operand, in place.
+template <TShape S>
+inline const Variant& PlainValue(TExpr* node) noexcept {
+    if constexpr (S == TShape::Const)
+        return static_cast<TConstExpr*>(node)->Value;
+    else
+        return static_cast<TVarExpr*>(node)->Variable->Value;
+}
+
+// Whether the next n completed calls neither pump nor reach a checkpoint,
+// so that they can be counted at once.
+inline bool QuietSteps(int32_t n) noexcept {
+    return tCountdown.load(std::memory_order_relaxed) > n && !fw::Application().MessagesPending();
+}
+inline void CountQuietSteps(int32_t n) noexcept {
+    tCountdown.store(tCountdown.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+}
+
+// An operator on constants and variables whose values pass every check and
+// its fast path, where the call neither pumps nor reaches a checkpoint:
+// nothing can fail, so no guard is needed. False, with nothing done, for
+// everything else.
+template <class Op, TShape A, TShape B>
+[[gnu::always_inline]] inline bool QuietBinary(TFuncExpr& node, Variant& result) noexcept {
+    if constexpr ((A == TShape::Const || A == TShape::Var) && (B == TShape::Const || B == TShape::Var)) {
+        const Variant& a = PlainValue<A>(Arg(node, 0));
+        const Variant& b = PlainValue<B>(Arg(node, 1));
+        // Every fast path takes only kinds its parameters accept.
+        if (!result.IsInline() || !QuietSteps(1) || !Op::Fast(a, b, result)) return false;
+        CountQuietSteps(1);
+        return true;
+    } else {
+        return false;
+    }
+}
+
+// Whether the left operand is a constant or variable whose value passes the
+// operator's checks and is copied as its 16 bytes.
+template <class Op, TShape A>
+inline const Variant* PlainLeft(TFuncExpr& node) noexcept {
+    if constexpr (A == TShape::Const || A == TShape::Var) {
+        const Variant& a = PlainValue<A>(Arg(node, 0));
+        if (!a.IsEmpty() && a.IsInline() && Accepts<Op::kParam>(a.Type())) return &a;
+    }
+    return nullptr;
+}
+
+template <class Op, TShape B>
+inline const Variant* PlainRight(TFuncExpr& node) noexcept {
+    const Variant& b = PlainValue<B>(Arg(node, 1));
+    return !b.IsEmpty() && Accepts<Op::kParam>(b.Type()) ? &b : nullptr;
+}
+
 template <class Op, TShape A, TShape B>
 struct TBinaryPlan {
-    [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) { Binary<Op, A, B>(node, result); }
+    [[gnu::noinline]] static void Guarded(TFuncExpr& node, Variant& result) { Binary<Op, A, B>(node, result); }
+    // The call's part once both operands are taken.
+    [[gnu::noinline]] static void Finish(TFuncExpr& node, const Variant& a, const Variant& b, Variant& result) {
+        GuardedAt(node.Position, [&] {
+            if (!Op::Fast(a, b, result)) RunBody(*node.Function, {&a, &b}, result);
+            AfterCall();
+        });
+    }
+    // The call's part once the left operand is taken.
+    [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
+        GuardedAt(node.Position, [&] {
+            TSlot<RunsCode(B)> slot;
+            const Variant& b = Operand<B, Op::kParam>(Arg(node, 1), *node.Function, 2, slot);
+            if (!Op::Fast(a, b, result)) RunBody(*node.Function, {&a, &b}, result);
+            AfterCall();
+        });
+    }
+    static void Run(TFuncExpr& node, Variant& result) {
+        if constexpr (A == TShape::Call && (B == TShape::Const || B == TShape::Var)) {
+            // The left operand's call guards itself; the right one is taken
+            // after it, as the protocol takes it.
+            Variant a;
+            EvalCall(*static_cast<TFuncExpr*>(Arg(node, 0)), a);
+            if (const Variant* b = PlainRight<Op, B>(node))
+                if (result.IsInline() && QuietSteps(1) && Op::Fast(a, *b, result)) [[likely]]
+                    return CountQuietSteps(1);
+            return FinishRight(node, a, result);
+        } else if constexpr (B == TShape::Call) {
+            // The right operand's call guards itself; the left one is
+            // taken first, and copied, as the protocol takes it.
+            if (const Variant* left = PlainLeft<Op, A>(node)) {
+                const Variant a = *left;
+                Variant b;
+                EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), b);
+                if (result.IsInline() && QuietSteps(1) && Op::Fast(a, b, result)) [[likely]]
+                    return CountQuietSteps(1);
+                return Finish(node, a, b, result);
+            }
+        } else if (QuietBinary<Op, A, B>(node, result)) {
+            return;
+        }
+        Guarded(node, result);
+    }
 };
 
 // An operator call evaluated within the evaluator of the call that takes its
@@ -421,16 +516,106 @@ void SetVarPlan(TFuncExpr& node, Variant& result) {
 }
 
 // SET(variable, operator call): the operator evaluated within SET's evaluator.
+// Where the operator and SET both complete quietly and the operator's value
+// is of the variable's kind, nothing can fail: the value is stored and both
+// calls are counted, without a guard.
 template <class Op, TShape A, TShape B>
 struct TSetOperatorPlan {
-    [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
+    [[gnu::noinline, gnu::flatten]] static void Guarded(TFuncExpr& node, Variant& result) {
         GuardedAt(node.Position, [&] {
             Variant value;
             Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 1)), value);
-            result.Clear();
-            static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
-            AfterCall();
+            Store(node, value, result);
         });
+    }
+    static void Store(TFuncExpr& node, const Variant& value, Variant& result) {
+        result.Clear();
+        static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
+        AfterCall();
+    }
+    // SET's part where the operator has completed.
+    [[gnu::noinline]] static void GuardedStore(TFuncExpr& node, Variant value, Variant& result) {
+        GuardedAt(node.Position, [&] { Store(node, value, result); });
+    }
+    // SET's part where the operator has taken its operands.
+    [[gnu::noinline]] static void Finish(TFuncExpr& node, const Variant& a, const Variant& b, Variant& result) {
+        Variant value;
+        TBinaryPlan<Op, A, B>::Finish(*static_cast<TFuncExpr*>(Arg(node, 1)), a, b, value);
+        GuardedAt(node.Position, [&] { Store(node, value, result); });
+    }
+    // SET's part where the operator has taken its left operand.
+    [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
+        Variant value;
+        TBinaryPlan<Op, A, B>::FinishRight(*static_cast<TFuncExpr*>(Arg(node, 1)), a, value);
+        GuardedAt(node.Position, [&] { Store(node, value, result); });
+    }
+    // SET's part once the operator's value is quiet.
+    static void StoreQuietly(TFuncExpr& node, const Variant& value, Variant& result) {
+        Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
+        if (current.Type() == value.Type()) [[likely]] {
+            result.Clear();
+            current = value;
+            CountQuietSteps(2);
+            return;
+        }
+        CountQuietSteps(1);
+        GuardedStore(node, value, result);
+    }
+    static void Run(TFuncExpr& node, Variant& result) {
+        if constexpr (A == TShape::Call && (B == TShape::Const || B == TShape::Var)) {
+            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
+            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run) {
+                Variant a;
+                EvalCall(*static_cast<TFuncExpr*>(Arg(call, 0)), a);
+                if (const Variant* b = PlainRight<Op, B>(call))
+                    if (result.IsInline() && QuietSteps(2)) {
+                        Variant value;
+                        if (Op::Fast(a, *b, value)) [[likely]]
+                            return StoreQuietly(node, value, result);
+                    }
+                return FinishRight(node, a, result);
+            }
+        } else if constexpr (B == TShape::Call) {
+            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
+            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run)
+                if (const Variant* left = PlainLeft<Op, A>(call)) {
+                    const Variant a = *left;
+                    Variant b;
+                    EvalCall(*static_cast<TFuncExpr*>(Arg(call, 1)), b);
+                    if (result.IsInline() && QuietSteps(2)) {
+                        Variant value;
+                        if (Op::Fast(a, b, value)) [[likely]] {
+                            Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
+                            if (current.Type() == value.Type()) [[likely]] {
+                                result.Clear();
+                                current = value;
+                                CountQuietSteps(2);
+                                return;
+                            }
+                            CountQuietSteps(1);
+                            return GuardedStore(node, value, result);
+                        }
+                    }
+                    return Finish(node, a, b, result);
+                }
+        } else if constexpr ((A == TShape::Const || A == TShape::Var) && (B == TShape::Const || B == TShape::Var)) {
+            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
+            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run && result.IsInline() && QuietSteps(2)) {
+                Variant value;
+                if (Op::Fast(PlainValue<A>(Arg(call, 0)), PlainValue<B>(Arg(call, 1)), value)) [[likely]] {
+                    Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
+                    if (current.Type() == value.Type()) [[likely]] {
+                        result.Clear();
+                        current = value;
+                        CountQuietSteps(2);
+                        return;
+                    }
+                    CountQuietSteps(1);
+                    return GuardedStore(node, value, result);
+                }
+            }
+        }
+        return Guarded(node, result);
     }
 };
 
