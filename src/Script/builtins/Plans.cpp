@@ -778,19 +778,25 @@ inline void Statements(TFuncExpr& node, Variant& scratch, size_t first = 1) {
     }
 }
 
-template <bool Repeat>
-void LoopPlan(TFuncExpr& node, Variant& result) {
+// WHILE or REPEAT with the condition the evaluator chose.
+template <bool Repeat, class TCondition>
+[[gnu::always_inline]] inline void RunLoop(TFuncExpr& node, Variant& result, TCondition condition) {
     GuardedAt(node.Position, [&] {
         result.Clear();
         Variant scratch;
         if constexpr (Repeat) {
             do Statements(node, scratch);
-            while (!Condition(node, scratch));
+            while (!condition(node, scratch));
         } else {
-            while (Condition(node, scratch)) Statements(node, scratch);
+            while (condition(node, scratch)) Statements(node, scratch);
         }
         AfterCall();
     });
+}
+
+template <bool Repeat>
+void LoopPlan(TFuncExpr& node, Variant& result) {
+    RunLoop<Repeat>(node, result, [](TFuncExpr& n, Variant& scratch) { return Condition(n, scratch); });
 }
 
 template <bool Repeat>
@@ -804,17 +810,7 @@ struct TLoopOn {
             return Truth(scratch);
         }
         [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
-            GuardedAt(node.Position, [&] {
-                result.Clear();
-                Variant scratch;
-                if constexpr (Repeat) {
-                    do Statements(node, scratch);
-                    while (!Condition(node, scratch));
-                } else {
-                    while (Condition(node, scratch)) Statements(node, scratch);
-                }
-                AfterCall();
-            });
+            RunLoop<Repeat>(node, result, [](TFuncExpr& n, Variant& scratch) { return Condition(n, scratch); });
         }
     };
 };
