@@ -1,0 +1,192 @@
+// The evaluators of IF, WHILE, REPEAT and FOR, with their conditions
+// evaluated within their own evaluators.
+
+#include "Script/builtins/Plans.h"
+
+namespace Script {
+
+namespace {
+
+using namespace plans;
+using fw::Variant;
+using TPlan = TFuncExpr::TPlan;
+
+constexpr TArgType kBranch = atFunc | atAll;
+
+template <TShape C, bool HasElse>
+void IfPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        Variant slot;
+        const bool yes = Truth(Operand<C, atBoolean>(Arg(node, 0), *node.Function, 1, slot));
+        result.Clear();
+        slot.Clear();
+        if (yes)
+            EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), slot);
+        else if constexpr (HasElse)
+            EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), slot);
+        AfterCall();
+    });
+}
+
+template <bool HasElse>
+struct TIfOn {
+    // IF on an operator call: the condition evaluated within IF's evaluator.
+    template <class Op, TShape A, TShape B>
+    struct Plan {
+        [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
+            GuardedAt(node.Position, [&] {
+                Variant slot;
+                Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), slot);
+                const bool yes = Truth(slot);
+                result.Clear();
+                slot.Clear();
+                if (yes)
+                    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), slot);
+                else if constexpr (HasElse)
+                    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), slot);
+                AfterCall();
+            });
+        }
+    };
+};
+
+template <bool HasElse>
+TPlan SelectIf(const TFuncExpr& node) noexcept {
+    const bool signature = HasElse ? HasSignature(*node.Function, atVoid, {atBoolean, kBranch, kBranch})
+                                   : HasSignature(*node.Function, atVoid, {atBoolean, kBranch});
+    if (!signature || node.Args.size() != (HasElse ? 3u : 2u) || !SettledChecksPass(node, 0, atBoolean) ||
+        !AllStatements(node, 1, kBranch))
+        return nullptr;
+    if (TPlan plan = ForCondition<TIfOn<HasElse>::template Plan>(node.Args[0].get())) return plan;
+    switch (OperandShape(node.Args[0].get())) {
+        case TShape::Const: return &IfPlan<TShape::Const, HasElse>;
+        case TShape::Var: return &IfPlan<TShape::Var, HasElse>;
+        case TShape::Call: return &IfPlan<TShape::Call, HasElse>;
+        default: return &IfPlan<TShape::Other, HasElse>;
+    }
+}
+
+constexpr TArgType kCondition = atFunc | atBoolean;
+
+inline bool Condition(TFuncExpr& node, Variant& scratch) {
+    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 0)), scratch);
+    return Truth(scratch);
+}
+
+inline void Statements(TFuncExpr& node, Variant& scratch, size_t first = 1) {
+    const size_t count = node.Args.size();
+    for (size_t i = first; i < count; ++i) {
+        scratch.Clear();
+        EvalCall(*static_cast<TFuncExpr*>(Arg(node, i)), scratch);
+    }
+}
+
+// WHILE or REPEAT with the condition the evaluator chose.
+template <bool Repeat, class TCondition>
+[[gnu::always_inline]] inline void RunLoop(TFuncExpr& node, Variant& result, TCondition condition) {
+    GuardedAt(node.Position, [&] {
+        result.Clear();
+        Variant scratch;
+        if constexpr (Repeat) {
+            do Statements(node, scratch);
+            while (!condition(node, scratch));
+        } else {
+            while (condition(node, scratch)) Statements(node, scratch);
+        }
+        AfterCall();
+    });
+}
+
+template <bool Repeat>
+void LoopPlan(TFuncExpr& node, Variant& result) {
+    RunLoop<Repeat>(node, result, [](TFuncExpr& n, Variant& scratch) { return Condition(n, scratch); });
+}
+
+template <bool Repeat>
+struct TLoopOn {
+    // WHILE or REPEAT on an operator call: the condition evaluated within
+    // the loop's evaluator.
+    template <class Op, TShape A, TShape B>
+    struct Plan {
+        static bool Condition(TFuncExpr& node, Variant& scratch) {
+            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), scratch);
+            return Truth(scratch);
+        }
+        [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
+            RunLoop<Repeat>(node, result, [](TFuncExpr& n, Variant& scratch) { return Condition(n, scratch); });
+        }
+    };
+};
+
+template <bool Repeat>
+TPlan SelectLoop(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, atVoid, {kCondition, kStatements}) || node.Args.empty() ||
+        !SettledChecksPass(node, 0, kCondition) || !AllStatements(node, 1, kStatements))
+        return nullptr;
+    if (TPlan plan = ForCondition<TLoopOn<Repeat>::template Plan>(node.Args[0].get())) return plan;
+    return &LoopPlan<Repeat>;
+}
+
+// FOR(control, start, end, step, statements...) over a variable: the limits
+// and the step are taken once, in the protocol's order, each copied before
+// a later one's code could change it, and converted as the body converts
+// them (a call's value need not be an Integer).
+void TakeLimit(TFuncExpr& node, size_t i, Variant& slot) {
+    TExpr* arg = Arg(node, i);
+    const TFunction& function = *node.Function;
+    const int argument = static_cast<int>(i) + 1;
+    switch (ShapeOf(arg)) {
+        case TShape::Const: slot = Fetch<TShape::Const, atInteger>(arg, function, argument, slot); break;
+        case TShape::Var: slot = Fetch<TShape::Var, atInteger>(arg, function, argument, slot); break;
+        case TShape::Call: Fetch<TShape::Call, atInteger>(arg, function, argument, slot); break;
+        case TShape::Elem: Fetch<TShape::Elem, atInteger>(arg, function, argument, slot); break;
+        default: Fetch<TShape::Other, atInteger>(arg, function, argument, slot); break;
+    }
+}
+
+inline int32_t ToInt(const Variant& v) { return v.Type() == fw::varInteger ? v.IntValue() : fw::VarToInt(v); }
+
+[[gnu::flatten]] void ForPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        Variant limits[3];
+        for (size_t i = 0; i < 3; ++i) TakeLimit(node, i + 1, limits[i]);
+        const int32_t s = ToInt(limits[0]), e = ToInt(limits[1]), d = ToInt(limits[2]);
+        result.Clear();
+        auto& control = *static_cast<TVarExpr*>(Arg(node, 0));
+        Variant scratch;
+        if (node.Args.size() == 5) {
+            auto& statement = *static_cast<TFuncExpr*>(Arg(node, 4));
+            RunForLoop(control, s, e, d, [&] {
+                scratch.Clear();
+                EvalCall(statement, scratch);
+            });
+        } else {
+            RunForLoop(control, s, e, d, [&] { Statements(node, scratch, 4); });
+        }
+        AfterCall();
+    });
+}
+
+TPlan SelectFor(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, atVoid, {atVar | atVoid, atInteger, atInteger, atInteger, kStatements}) ||
+        node.Args.size() < 4 || ShapeOf(node.Args[0].get()) != TShape::Var)
+        return nullptr;
+    for (size_t i = 1; i < 4; ++i)
+        if (!SettledChecksPass(node, i, atInteger)) return nullptr;
+    if (!AllStatements(node, 4, kStatements)) return nullptr;
+    return &ForPlan;
+}
+
+
+}  // namespace
+
+TPlan TArrayFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TElementFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TTypeFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TIfFunc::Plan(const TFuncExpr& node) const { return SelectIf<false>(node); }
+TPlan TIfElseFunc::Plan(const TFuncExpr& node) const { return SelectIf<true>(node); }
+TPlan TWhileFunc::Plan(const TFuncExpr& node) const { return SelectLoop<false>(node); }
+TPlan TRepeatFunc::Plan(const TFuncExpr& node) const { return SelectLoop<true>(node); }
+TPlan TForFunc::Plan(const TFuncExpr& node) const { return SelectFor(node); }
+
+}  // namespace Script

@@ -1,0 +1,281 @@
+// The evaluators of BEGIN and SET: an element or variable target, an
+// operator evaluated within SET, and the append in place.
+
+#include "Script/builtins/Plans.h"
+
+namespace Script {
+
+namespace {
+
+using namespace plans;
+using fw::Variant;
+using TPlan = TFuncExpr::TPlan;
+
+void BeginPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        result.Clear();
+        Variant scratch;
+        for (const auto& statement : node.Args) {
+            EvalCall(*static_cast<TFuncExpr*>(statement.get()), scratch);
+            scratch.Clear();
+        }
+        AfterCall();
+    });
+}
+
+TPlan SelectBegin(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, atVoid, {kStatements}) || !AllStatements(node, 0, kStatements)) return nullptr;
+    return &BeginPlan;
+}
+
+// SET(element, value): the index is taken, and cached, before the value, as
+// the type query takes it; an inline value over an inline element of its
+// kind (or an empty one) of an array no other value shares is stored in
+// place, anything else by the element's store.
+template <TShape V>
+void SetElementPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        auto& element = *static_cast<TArrayExpr*>(Arg(node, 0));
+        if (const Variant* index = PlainIndex(element))
+            element.CachedIndex = index->IntValue();
+        else
+            element.CacheIndex();
+        // An index that did not evaluate is evaluated again by the store,
+        // which may change a variable whose value is to be stored.
+        constexpr bool kCopy = V == TShape::Var;
+        TSlot<kCopy || RunsCode(V)> slot;
+        const Variant* value = &Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
+        const int32_t index = element.CachedIndex;
+        if constexpr (kCopy)
+            if (index == -1) {
+                slot = *value;
+                value = &slot;
+            }
+        result.Clear();
+        Variant& array = element.Variable->Value;
+        if (index != -1 && array.IsArray() && value->IsInline() && array.UnsharedArray()) [[likely]] {
+            Variant* item = ElementPlace(array, index);
+            if (item && item->IsInline() && (item->Type() == value->Type() || item->IsEmpty())) [[likely]] {
+                *item = *value;
+                element.CachedIndex = -1;
+                AfterCall();
+                return;
+            }
+        }
+        element.TArrayExpr::SetValue(*value);
+        AfterCall();
+    });
+}
+
+// SET(target, value): the target's type query always passes VAR + ALL, and
+// so does every value's kind; an element's query evaluates its index.
+template <TShape V>
+void SetVarPlan(TFuncExpr& node, Variant& result) {
+    GuardedAt(node.Position, [&] {
+        TSlot<RunsCode(V)> slot;
+        const Variant& value = Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
+        result.Clear();
+        static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
+        AfterCall();
+    });
+}
+
+// SET(variable, operator call): the operator evaluated within SET's evaluator.
+// Where the operator and SET both complete quietly and the operator's value
+// is of the variable's kind, nothing can fail: the value is stored and both
+// calls are counted, without a guard.
+template <class Op, TShape A, TShape B>
+struct TSetOperatorPlan {
+    [[gnu::noinline, gnu::flatten]] static void Guarded(TFuncExpr& node, Variant& result) {
+        GuardedAt(node.Position, [&] {
+            Variant value;
+            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 1)), value);
+            Store(node, value, result);
+        });
+    }
+    static void Store(TFuncExpr& node, const Variant& value, Variant& result) {
+        result.Clear();
+        static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
+        AfterCall();
+    }
+    // SET's part where the operator has completed.
+    [[gnu::noinline]] static void GuardedStore(TFuncExpr& node, Variant value, Variant& result) {
+        GuardedAt(node.Position, [&] { Store(node, value, result); });
+    }
+    // SET's part where the operator has taken its operands.
+    [[gnu::noinline]] static void Finish(TFuncExpr& node, const Variant& a, const Variant& b, Variant& result) {
+        Variant value;
+        TBinaryPlan<Op, A, B>::Finish(*static_cast<TFuncExpr*>(Arg(node, 1)), a, b, value);
+        GuardedAt(node.Position, [&] { Store(node, value, result); });
+    }
+    // SET's part where the operator has taken its left operand.
+    [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
+        Variant value;
+        TBinaryPlan<Op, A, B>::FinishRight(*static_cast<TFuncExpr*>(Arg(node, 1)), a, value);
+        GuardedAt(node.Position, [&] { Store(node, value, result); });
+    }
+    // SET's part once the operator's value is quiet.
+    static void StoreQuietly(TFuncExpr& node, const Variant& value, Variant& result) {
+        Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
+        if (current.Type() == value.Type()) [[likely]] {
+            result.Clear();
+            current = value;
+            CountQuietSteps(2);
+            return;
+        }
+        CountQuietSteps(1);
+        GuardedStore(node, value, result);
+    }
+    static void Run(TFuncExpr& node, Variant& result) {
+        if constexpr (A == TShape::Call && (B == TShape::Const || B == TShape::Var)) {
+            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
+            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run) {
+                Variant a;
+                EvalCall(*static_cast<TFuncExpr*>(Arg(call, 0)), a);
+                if (const Variant* b = PlainRight<Op, B>(call))
+                    if (result.IsInline() && QuietSteps(2)) {
+                        Variant value;
+                        if (Op::Fast(a, *b, value)) [[likely]]
+                            return StoreQuietly(node, value, result);
+                    }
+                return FinishRight(node, a, result);
+            }
+        } else if constexpr (B == TShape::Call) {
+            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
+            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run)
+                if (const Variant* left = PlainLeft<Op, A>(call)) {
+                    const Variant a = *left;
+                    Variant b;
+                    EvalCall(*static_cast<TFuncExpr*>(Arg(call, 1)), b);
+                    if (result.IsInline() && QuietSteps(2)) {
+                        Variant value;
+                        if (Op::Fast(a, b, value)) [[likely]] {
+                            Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
+                            if (current.Type() == value.Type()) [[likely]] {
+                                result.Clear();
+                                current = value;
+                                CountQuietSteps(2);
+                                return;
+                            }
+                            CountQuietSteps(1);
+                            return GuardedStore(node, value, result);
+                        }
+                    }
+                    return Finish(node, a, b, result);
+                }
+        } else if constexpr ((A == TShape::Const || A == TShape::Var) && (B == TShape::Const || B == TShape::Var)) {
+            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
+            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run && result.IsInline() && QuietSteps(2)) {
+                Variant value;
+                if (Op::Fast(PlainValue<A>(Arg(call, 0)), PlainValue<B>(Arg(call, 1)), value)) [[likely]] {
+                    Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
+                    if (current.Type() == value.Type()) [[likely]] {
+                        result.Clear();
+                        current = value;
+                        CountQuietSteps(2);
+                        return;
+                    }
+                    CountQuietSteps(1);
+                    return GuardedStore(node, value, result);
+                }
+            }
+        }
+        return Guarded(node, result);
+    }
+};
+
+// S := S + X, with X a constant or a variable: when S's text is a String no
+// other value shares and the host has no work pending at the sum's pump, X is
+// appended to S in place, so building a text is linear. The store into S and
+// its kind check then have nothing left to do. Everything else, and any time
+// another value or the host could still see S's old text, takes SET's
+// evaluator, which builds the sum as a new text.
+template <TShape X>
+[[gnu::flatten]] void AppendPlan(TFuncExpr& node, Variant& result) {
+    auto* target = static_cast<TVarExpr*>(Arg(node, 0));
+    if (target->Variable->Value.Type() != fw::varString) return TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
+    auto& sum = *static_cast<TFuncExpr*>(Arg(node, 1));
+    auto* left = static_cast<TVarExpr*>(Arg(sum, 0));
+    TExpr* right = Arg(sum, 1);
+    Variant& text = target->Variable->Value;
+    const Variant& tail = X == TShape::Const ? static_cast<TConstExpr*>(right)->Value
+                                             : static_cast<TVarExpr*>(right)->Variable->Value;
+    if (left->Variable == target->Variable && text.IsUnsharedString() && tail.Type() == fw::varString &&
+        !fw::Application().MessagesPending()) {
+        GuardedAt(sum.Position, [&] {
+            const size_t before = text.StringValue().size();
+            text.AppendString(tail.StringValue());
+            // The sum's call completes here; where its step ends the run,
+            // the text is left as the sum had not been stored.
+            try {
+                CountStep();
+            } catch (...) {
+                text.MutableString().resize(before);
+                throw;
+            }
+        });
+        GuardedAt(node.Position, [&] {
+            result.Clear();
+            AfterCall();
+        });
+        return;
+    }
+    TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
+}
+
+// Whether value is the sum of target's variable and a constant or variable.
+bool IsAppend(const TExpr* target, const TExpr* value) noexcept {
+    if (target->Kind() != TExprKind::Var || value->Kind() != TExprKind::Func) return false;
+    const auto& sum = *static_cast<const TFuncExpr*>(value);
+    if (!dynamic_cast<const TAddFunc*>(sum.Function.get()) || !HasSignature(*sum.Function, atAdd, {atAdd, atAdd}) ||
+        sum.Args.size() != 2)
+        return false;
+    const TExpr* left = sum.Args[0].get();
+    const TExprKind right = sum.Args[1]->Kind();
+    return left->Kind() == TExprKind::Var &&
+           static_cast<const TVarExpr*>(left)->Variable == static_cast<const TVarExpr*>(target)->Variable &&
+           (right == TExprKind::Const || right == TExprKind::Var);
+}
+
+template <template <TShape> class Plan>
+TPlan SetFor(TShape value) noexcept {
+    switch (value) {
+        case TShape::Const: return &Plan<TShape::Const>::Run;
+        case TShape::Var: return &Plan<TShape::Var>::Run;
+        case TShape::Call: return &Plan<TShape::Call>::Run;
+        default: return &Plan<TShape::Other>::Run;
+    }
+}
+template <TShape V>
+struct TSetVarPlan {
+    static void Run(TFuncExpr& node, Variant& result) { SetVarPlan<V>(node, result); }
+};
+template <TShape V>
+struct TSetElementPlan {
+    static void Run(TFuncExpr& node, Variant& result) { SetElementPlan<V>(node, result); }
+};
+
+TPlan SelectSet(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, atVoid, {atVar | atAll, atAll}) || node.Args.size() != 2 ||
+        !SettledChecksPass(node, 1, atAll))
+        return nullptr;
+    if (IsAppend(node.Args[0].get(), node.Args[1].get()))
+        return static_cast<const TFuncExpr&>(*node.Args[1]).Args[1]->Kind() == TExprKind::Const
+                   ? &AppendPlan<TShape::Const>
+                   : &AppendPlan<TShape::Var>;
+    if (ShapeOf(node.Args[0].get()) == TShape::Var)
+        if (TPlan plan = ForArithmetic<TSetOperatorPlan>(node.Args[1].get())) return plan;
+    const TShape value = OperandShape(node.Args[1].get());
+    switch (ShapeOf(node.Args[0].get())) {
+        case TShape::Var: return SetFor<TSetVarPlan>(value);
+        case TShape::Elem: return SetFor<TSetElementPlan>(value);
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+TPlan TBeginFunc::Plan(const TFuncExpr& node) const { return SelectBegin(node); }
+TPlan TSetFunc::Plan(const TFuncExpr& node) const { return SelectSet(node); }
+
+}  // namespace Script
