@@ -250,7 +250,23 @@ TEST(TreeViewModel, DeepChainExpandsRendersAndClears) {
     const int shown = 5000;
     node = nullptr;
     for (int i = 0; i < shown; ++i) node = view.Items().AddChild(node, "n");
-    EXPECT_EQ(fw::TreeViewText(view).size(), size_t(shown) * 2 + size_t(shown - 1) * shown);
+    const std::string whole = fw::TreeViewText(view);
+    EXPECT_EQ(whole.size(), size_t(shown) * 2 + size_t(shown - 1) * shown);
+
+    // Written in pieces, the same text comes in bounded pieces, and the
+    // writing stops when the writer asks it to.
+    std::string joined;
+    size_t largest = 0;
+    fw::WriteTreeViewText(view, [&](std::string_view piece) {
+        joined.append(piece);
+        largest = std::max(largest, piece.size());
+        return true;
+    });
+    EXPECT_EQ(joined, whole);
+    EXPECT_LE(largest, size_t(128) << 10);
+    int pieces = 0;
+    fw::WriteTreeViewText(view, [&](std::string_view) { return ++pieces < 3; });
+    EXPECT_EQ(pieces, 3);
 }
 
 TEST(MemoModel, SplitsAtEveryLineBreakAndJoinsWithCrLf) {

@@ -286,6 +286,22 @@ TEST(Tscript, TreeReadsNoInput) {
               "    var A :  unknown\n");
 }
 
+// The text of a deep tree grows with the square of its depth (10 GB for a
+// chain of 100,000 sums): it is printed a piece at a time, never held whole,
+// and printing ends as soon as the output fails.
+TEST(Tscript, DeepTreePrintsInPiecesAndStopsAtAFailedOutput) {
+    TempDir dir;
+    std::string text = "X := 1";
+    for (int i = 0; i < 100000; ++i) text += " + 1";
+    WriteFile(dir / "chain.tsc", text);
+    const std::string command = tooltest::TscriptPath() + " tree " + (dir / "chain.tsc").string();
+    RunResult r = tooltest::Run("/bin/sh", {"-c", command + " > /dev/full"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("writing standard output failed"), std::string::npos) << r.err;
+    r = tooltest::Run("/bin/sh", {"-c", command + " | head -c 64"});
+    EXPECT_EQ(r.out, std::string("func SCRIPT :  void\n  func SET :  void\n    var X :  void\n    func + :").substr(0, 64));
+}
+
 TEST(Tscript, ReplKeepsVariablesBetweenEntries) {
     RunResult r = Tscript({"repl", "--set", "START=10"},
                           "X := START + 5\n"

@@ -128,7 +128,7 @@ private:
         } else if (command == ":tree") {
             // The script holds the tree of the last entry that compiled, and
             // none after one that did not.
-            if (host_.script().Tree()) out.Write(RenderTree(host_.script()));
+            if (host_.script().Tree()) PrintTree(host_.script(), out);
             else out.Write("The last entry did not compile.\n");
         } else {
             PrintError("unknown command " + command + "; :help lists the commands");

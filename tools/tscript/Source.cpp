@@ -94,10 +94,13 @@ std::optional<Source> Source::Load(const std::string& path, size_t maxLength, st
     return source;
 }
 
-std::string RenderTree(Script::TScript& script) {
+void PrintTree(Script::TScript& script, Output& out) {
     fw::TTreeView view;
     script.ShowTree(view);
-    return fw::TreeViewText(view);
+    fw::WriteTreeViewText(view, [&](std::string_view piece) {
+        out.Write(piece);
+        return !out.Failed();
+    });
 }
 
 }  // namespace tscript

@@ -40,7 +40,10 @@ private:
     bool pendingCr_ = false;
 };
 
-// The compiled tree of a script as tscript tree prints it.
-std::string RenderTree(Script::TScript& script);
+class Output;
+
+// Prints the compiled tree of a script to out, a piece at a time: the text
+// of a deep tree grows with the square of its depth. Stops once out fails.
+void PrintTree(Script::TScript& script, Output& out);
 
 }  // namespace tscript

@@ -84,7 +84,7 @@ int RunSource(const Options& options, const Source& source) {
         }
         if (options.command == Command::Tree) {
             DisarmTimer();
-            StdOut().Write(RenderTree(script));
+            PrintTree(script, StdOut());
             return kExitOk;
         }
         ApplyPresets(script, options.presets);

@@ -1,5 +1,6 @@
 #include "Script/framework/TreeView.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Script/framework/Exception.h"
@@ -76,15 +77,28 @@ void TCustomTreeView::FullCollapse() {
     for (int i = 0; i < items_.Count(); ++i) items_.Item(i)->Collapse(false);
 }
 
-std::string TreeViewText(const TCustomTreeView& treeView) {
+void WriteTreeViewText(const TCustomTreeView& treeView, const std::function<bool(std::string_view)>& write) {
+    // The text of a deep tree grows with the square of its depth, so it is
+    // handed on a piece at a time instead of being held whole.
+    constexpr size_t kPiece = 64 << 10;
     const TTreeNodes& items = treeView.Items();
     std::string out;
+    const auto handOn = [&] {
+        const bool more = write(out);
+        out.clear();
+        return more;
+    };
     std::vector<const TTreeNode*> pending;
     for (int i = items.TopLevelCount() - 1; i >= 0; --i) pending.push_back(items.TopLevel(i));
     while (!pending.empty()) {
         const TTreeNode* node = pending.back();
         pending.pop_back();
-        out.append(static_cast<size_t>(node->Level()) * 2, ' ');
+        for (size_t indent = static_cast<size_t>(node->Level()) * 2; indent > 0;) {
+            const size_t piece = std::min(indent, kPiece);
+            out.append(piece, ' ');
+            indent -= piece;
+            if (out.size() >= kPiece && !handOn()) return;
+        }
         for (char ch : node->Text) {
             auto byte = static_cast<unsigned char>(ch);
             if (byte < 0x20) {
@@ -95,9 +109,19 @@ std::string TreeViewText(const TCustomTreeView& treeView) {
             }
         }
         out += '\n';
+        if (out.size() >= kPiece && !handOn()) return;
         for (int i = node->Count() - 1; i >= 0; --i) pending.push_back(node->Item(i));
     }
-    return out;
+    if (!out.empty()) handOn();
+}
+
+std::string TreeViewText(const TCustomTreeView& treeView) {
+    std::string text;
+    WriteTreeViewText(treeView, [&](std::string_view piece) {
+        text.append(piece);
+        return true;
+    });
+    return text;
 }
 
 }  // namespace fw

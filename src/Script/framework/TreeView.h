@@ -5,8 +5,10 @@
 // destroying a tree of any depth never recurses.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Script/framework/Component.h"
@@ -107,5 +109,9 @@ public:
 // that a text with a line break cannot split its line, control characters
 // are written as # and their code (#13#10), as script literals write them.
 std::string TreeViewText(const TCustomTreeView& treeView);
+// The same text handed to write a piece at a time, for trees whose text is
+// too long to hold (it grows with the square of the depth); stops early
+// when write returns false.
+void WriteTreeViewText(const TCustomTreeView& treeView, const std::function<bool(std::string_view)>& write);
 
 }  // namespace fw
