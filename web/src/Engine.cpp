@@ -103,22 +103,15 @@ std::string ValueText(const fw::Variant& value, size_t limit, int depth = 0) {
 void WriteTree(JsonWriter& json, Script::TScript& script) {
     fw::TTreeView view;
     script.ShowTree(view);
-    // The framework's text of the tree gives each node's text as tscript
-    // shows it, one line per node in depth-first order.
-    const std::string text = fw::TreeViewText(view);
     std::vector<const fw::TTreeNode*> pending;
     const fw::TTreeNodes& items = view.Items();
     for (int i = items.TopLevelCount() - 1; i >= 0; --i) pending.push_back(items.TopLevel(i));
     json.BeginObject().Key("total").Number(int64_t{items.Count()}).Key("nodes").BeginArray();
-    size_t lineStart = 0;
     for (int shown = 0; !pending.empty() && shown < kMaxTreeNodes; ++shown) {
         const fw::TTreeNode* node = pending.back();
         pending.pop_back();
-        size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string::npos) lineEnd = text.size();
-        const size_t indent = static_cast<size_t>(node->Level()) * 2;
-        const std::string_view line = std::string_view(text).substr(lineStart + indent, lineEnd - lineStart - indent);
-        lineStart = lineEnd + 1;
+        // Each node's text as tscript shows it on its line.
+        const std::string line = fw::TreeNodeShownText(*node);
         const auto* expr = static_cast<const Script::TExpr*>(node->Data);
         json.BeginObject()
             .Key("level").Number(int64_t{node->Level()})

@@ -77,6 +77,28 @@ void TCustomTreeView::FullCollapse() {
     for (int i = 0; i < items_.Count(); ++i) items_.Item(i)->Collapse(false);
 }
 
+namespace {
+
+void AppendShownText(std::string& out, const TTreeNode& node) {
+    for (char ch : node.Text) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20) {
+            out += '#';
+            out += std::to_string(byte);
+        } else {
+            out += ch;
+        }
+    }
+}
+
+}  // namespace
+
+std::string TreeNodeShownText(const TTreeNode& node) {
+    std::string text;
+    AppendShownText(text, node);
+    return text;
+}
+
 void WriteTreeViewText(const TCustomTreeView& treeView, const std::function<bool(std::string_view)>& write) {
     // The text of a deep tree grows with the square of its depth, so it is
     // handed on a piece at a time instead of being held whole.
@@ -99,15 +121,7 @@ void WriteTreeViewText(const TCustomTreeView& treeView, const std::function<bool
             indent -= piece;
             if (out.size() >= kPiece && !handOn()) return;
         }
-        for (char ch : node->Text) {
-            auto byte = static_cast<unsigned char>(ch);
-            if (byte < 0x20) {
-                out += '#';
-                out += std::to_string(byte);
-            } else {
-                out += ch;
-            }
-        }
+        AppendShownText(out, *node);
         out += '\n';
         if (out.size() >= kPiece && !handOn()) return;
         for (int i = node->Count() - 1; i >= 0; --i) pending.push_back(node->Item(i));

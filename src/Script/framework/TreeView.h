@@ -113,5 +113,7 @@ std::string TreeViewText(const TCustomTreeView& treeView);
 // too long to hold (it grows with the square of the depth); stops early
 // when write returns false.
 void WriteTreeViewText(const TCustomTreeView& treeView, const std::function<bool(std::string_view)>& write);
+// One node's line of that text without its indentation.
+std::string TreeNodeShownText(const TTreeNode& node);
 
 }  // namespace fw
