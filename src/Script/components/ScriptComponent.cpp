@@ -221,12 +221,9 @@ void TScript::Compile() {
         RemoveCompiledItems();
         LastPos = -1;  // no token read yet
         run_.ChargeCompile(TokenBytes(text_.size()));
-        // A lexical error anywhere in the text comes before any other, so the
-        // text is checked whole first; the readers then take its tokens
-        // piecewise, as they consume them.
-        TTokenizer(text_).Check();
-        run_.UnchargeCompile(text_.size());
         TTokenizer tokenizer(text_);
+        run_.UnchargeCompile(text_.size());
+        const size_t itemsBefore = items_.size();
         TTokenList tokens;
         // The statement reader starts at a synthetic SCRIPT token, which the
         // text's tokens then follow.
@@ -236,9 +233,35 @@ void TScript::Compile() {
         CompilingFlag flag{*this};
         TCompileScope names(*this);
         TNodeArenaScope arena(&arena_);
-        tree_ = TParser(names).ReadScript(tokens);
+        try {
+            tree_ = TParser(names).ReadScript(tokens);
+        } catch (...) {
+            // A lexical error anywhere in the text comes before any other, as
+            // if the text had been tokenized whole before it was read: the
+            // readers take its tokens piecewise, so whatever stopped them,
+            // the rest is looked at first (a CONST looks before it runs
+            // anything), and a lexical error leaves nothing the readers made.
+            try {
+                tokenizer.CheckRest();
+            } catch (...) {
+                ForgetItemsFrom(itemsBefore);
+                throw;
+            }
+            if (tokenizer.Failed()) ForgetItemsFrom(itemsBefore);
+            throw;
+        }
         compiled_ = true;
     });
+}
+
+void TScript::ForgetItemsFrom(size_t count) {
+    // The readers only ever append, and the tree that referred to what they
+    // made is gone by now. LastPos is where a whole-text check leaves it.
+    LastPos = -1;
+    index_.clear();
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(std::min(count, items_.size())), items_.end());
+    compiledConstants_.clear();
+    Reindex();
 }
 
 void TScript::Execute() { Execute({}); }

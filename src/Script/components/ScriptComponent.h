@@ -151,6 +151,8 @@ private:
     void AddDataItem(std::unique_ptr<TDataItem> item);
     void RefuseWhileRunning(const char* what) const;
     void RemoveCompiledItems();
+    // Drops the data items after the first count (what a failed compile made).
+    void ForgetItemsFrom(size_t count);
     void Reindex();
     template <typename F>
     void UnderErrorPolicy(F&& body);

@@ -27,6 +27,10 @@ void TParser::ReadConst(TTokenList& tokens) {
         if (tokens.Empty()) ScanError(LoadStr(cpeNameExpected));
         fw::Variant value;
         auto expr = ReadExpr(tokens);
+        // A lexical error anywhere in the text comes before anything that
+        // evaluating may do (host code, the message pump, errors); a plain
+        // constant does nothing.
+        if (expr->Kind() != TExprKind::Const) tokens.CheckRest();
         {
             // Host code may run, and the nodes it makes must not die with the tree.
             TNodeArenaScope heap(nullptr);

@@ -97,6 +97,9 @@ public:
     // The tokens after those held come from the tokenizer, which must
     // outlive the list's use of it; null: none.
     void SetSource(TTokenizer* source) noexcept { source_ = source; }
+    // Raises the lexical error in the part of the text that the source has
+    // not tokenized yet, if there is one (TTokenizer::CheckRest).
+    void CheckRest() const;
     // Room for extra more tokens; grows at least geometrically, so that
     // appending many texts to one list stays linear.
     void ReserveMore(size_t extra) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/CharCase.h"
@@ -93,8 +94,36 @@ void TTokenizer::Pending::Reset() noexcept {
 }
 
 bool TTokenizer::Fill(std::vector<TToken>& tokens, size_t until) {
-    if (!done_) Run<true>(tokens, until);
+    if (!done_) {
+        try {
+            Run<true>(tokens, until);
+        } catch (...) {
+            failed_ = true;
+            throw;
+        }
+    }
     return !done_;
+}
+
+void TTokenizer::CheckRest() {
+    if (done_ || failed_ || restChecked_) return;
+    // The run over the rest starts where Fill stopped, and the tokenizer is
+    // put back there.
+    const int32_t i = i_;
+    const uint8_t state = state_;
+    Pending pending = pending_;
+    try {
+        std::vector<TToken> none;
+        Run<false>(none, SIZE_MAX);
+    } catch (...) {
+        failed_ = true;
+        throw;
+    }
+    i_ = i;
+    state_ = state;
+    done_ = false;
+    pending_ = std::move(pending);
+    restChecked_ = true;
 }
 
 void TTokenizer::Check() {

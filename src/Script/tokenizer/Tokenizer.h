@@ -44,6 +44,12 @@ public:
     // Runs over the rest of the text without making tokens, raising the
     // lexical error that tokenizing it would raise, if any.
     void Check();
+    // The same from where Fill stopped, leaving the tokenizer there, so
+    // that a reader may go on taking tokens after it. Once the rest has
+    // passed, or the tokenizer has raised an error, it looks no more.
+    void CheckRest();
+    // Whether a call here raised the lexical error of the text.
+    bool Failed() const noexcept { return failed_; }
     // The machine's state where it stopped: at the end of the text, an open
     // string or comment shows here.
     uint8_t EndState() const noexcept { return state_; }
@@ -70,6 +76,8 @@ private:
     int32_t i_ = 1;  // 1-based index of the next character
     uint8_t state_;
     bool done_ = false;
+    bool failed_ = false;
+    bool restChecked_ = false;
     Pending pending_;
 };
 
