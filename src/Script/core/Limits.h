@@ -83,8 +83,9 @@ private:
     int64_t savedCeiling_ = 0;
 };
 
-// The run in progress on this thread, or null.
-extern constinit thread_local TRun* tCurrentRun;
+// The run in progress on this thread, or null. Compiling asks for it with
+// every node it makes: initial-exec keeps that a thread-pointer access.
+extern constinit thread_local TRun* tCurrentRun __attribute__((tls_model("initial-exec")));
 // Calls until the current run's next checkpoint; outside runs it only ever
 // refills. The call protocol decrements it after every call: initial-exec
 // keeps that a thread-pointer access.

@@ -13,7 +13,9 @@ namespace Script {
 
 namespace {
 
-thread_local TNodeArena* tArena = nullptr;
+// Every node made asks for it: initial-exec keeps that a thread-pointer
+// access instead of a call.
+thread_local TNodeArena* tArena __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Arena chunks are aligned to their size, a multiple of a grain, so the grain
 // a node lies in is its address with the low bits cleared. Every grain of a
