@@ -20,9 +20,9 @@ public:
 
     std::vector<UnassignedRead> Unassigned(const std::vector<std::string>& preset) const {
         std::vector<UnassignedRead> found;
-        for (const UnassignedRead& read : reads_)
-            if (!assigned_.count(read.name) && std::find(preset.begin(), preset.end(), read.name) == preset.end())
-                found.push_back(read);
+        for (const TRead& read : reads_)
+            if (!assigned_.count(read.variable) && std::find(preset.begin(), preset.end(), read.name) == preset.end())
+                found.push_back({read.name, read.position});
         return found;
     }
 
@@ -33,7 +33,7 @@ private:
                 Call(static_cast<const Script::TFuncExpr&>(node));
                 break;
             case Script::TExprKind::Var:
-                if (passedAsVar) assigned_.insert(node.Name);
+                if (passedAsVar) assigned_.insert(VariableOf(node));
                 else Read(node);
                 break;
             case Script::TExprKind::Array: {
@@ -47,13 +47,24 @@ private:
         }
     }
 
-    void Read(const Script::TExpr& node) {
-        if (seen_.insert(node.Name).second) reads_.push_back({node.Name, node.Position});
+    // A script has one variable of a name, so the variable stands for its
+    // name, and telling them apart costs no hashing of names.
+    static const Script::TVariable* VariableOf(const Script::TExpr& node) {
+        return static_cast<const Script::TVarExpr&>(node).Variable;
     }
 
-    std::unordered_set<std::string> assigned_;
-    std::unordered_set<std::string> seen_;
-    std::vector<UnassignedRead> reads_;  // in the order of their first reads
+    void Read(const Script::TExpr& node) {
+        if (seen_.insert(VariableOf(node)).second) reads_.push_back({VariableOf(node), node.Name, node.Position});
+    }
+
+    struct TRead {
+        const Script::TVariable* variable;
+        const std::string& name;
+        int32_t position;
+    };
+    std::unordered_set<const Script::TVariable*> assigned_;
+    std::unordered_set<const Script::TVariable*> seen_;
+    std::vector<TRead> reads_;  // in the order of their first reads
 };
 
 }  // namespace
