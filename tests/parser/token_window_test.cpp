@@ -13,6 +13,9 @@
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
 #include "Script/tokenizer/Tokenizer.h"
+#include "Script/parser/Parser.h"
+#include "support/ScriptGenerator.h"
+#include "support/Shape.h"
 #include "support/Trees.h"
 
 using namespace Script;
@@ -220,4 +223,91 @@ TEST(TokenWindow, AShownErrorIsTheLexicalOne) {
     fw::Application().SetShowMessageHook(nullptr, nullptr);
     EXPECT_NE(shown.find("\"?\""), std::string::npos) << shown;
     EXPECT_EQ(f.calls, 0);
+}
+
+namespace {
+
+// The readers' names over a library and a script of their own, with the
+// constants a text declares kept apart, as a compile keeps them after the
+// script's own items.
+class TReferenceNames final : public TNameScope {
+public:
+    TReferenceNames(TFuncs& library, TScript& script) : library_(library), script_(script) {}
+    std::shared_ptr<TFunction> FindFunction(std::string_view name) const override {
+        return library_.GetFunctionShared(name);
+    }
+    TDataItem* FindDataItem(std::string_view name) const override {
+        if (TDataItem* item = script_.FindDataItem(name)) return item;
+        for (const auto& constant : constants_)
+            if (constant->Name == name) return constant.get();
+        return nullptr;
+    }
+    TVariable* GetVariable(std::string_view name) override { return script_.GetVariable(name); }
+    void AddConstant(std::unique_ptr<TConstant> constant) override { constants_.push_back(std::move(constant)); }
+
+private:
+    TFuncs& library_;
+    TScript& script_;
+    std::vector<std::unique_ptr<TConstant>> constants_;
+};
+
+// The tree's shape, or the error's message and position.
+std::string ReadWithEveryBlank(const std::string& text) {
+    TFuncs library;
+    TScript script;
+    TReferenceNames names(library, script);
+    try {
+        TTokenList tokens;
+        tokens.Add(TToken(ttBEZ, "SCRIPT", -1));
+        Tokenize(text, tokens);
+        return Shape(TParser(names).ReadScript(tokens).get());
+    } catch (const EScriptError& e) {
+        return e.Message() + " @" + std::to_string(e.Position());
+    }
+}
+
+std::string Compiled(Fixture& f, const std::string& text) {
+    f.script.SetText(text);
+    try {
+        f.script.Compile();
+        return Shape(f.script.Tree());
+    } catch (const EScriptError& e) {
+        return e.Message() + " @" + std::to_string(e.Position());
+    }
+}
+
+}  // namespace
+
+// Differential: compiling leaves out the blanks the readers skip anyway;
+// the readers over the whole token list, every blank in it, read the same
+// trees and stop at the same errors. Blanks and comments go in at random
+// places, next to string pieces and at the end of the text above all.
+TEST(TokenWindow, LeavingOutSkippedBlanksChangesNothing) {
+    const std::vector<std::string> texts = {
+        "S := 'a' 'b'", "S := 'a''b'", "S := 'a'#13#10'b'", "S := 'a' {c} 'b'", "S := 'a'{c}'b'",
+        "S := 'a' // c\r\n'b'", "S := 'a'// c\r\n 'b'", "S := #65 #66", "S := 'a' ", "X := 1; // end\r\n",
+        "X := 1;\r\n// end", "X := 1; {end} ", "CONST A = ", "CONST A = // c", "CONST A = 'x' ; X := A",
+        "IF X THEN // c", "BEGIN X := 1 // c", "X := COPY('abc' , 1, 2)", "X := 1 {open", "S := 'a' 'open",
+    };
+    const std::vector<std::string> blanks = {" ", "  ", "// c\r\n", "{c}", "\r\n", "{c} // d\r\n"};
+    std::mt19937 random(7);
+    Fixture f;
+    auto check = [&](const std::string& text) {
+        EXPECT_EQ(Compiled(f, text), ReadWithEveryBlank(text)) << text;
+    };
+    for (const std::string& text : texts) {
+        check(text);
+        for (int round = 0; round < 8; ++round) {
+            std::string changed = text;
+            const size_t at = std::uniform_int_distribution<size_t>(0, changed.size())(random);
+            changed.insert(at, blanks[random() % blanks.size()]);
+            if (round % 2) changed += blanks[random() % blanks.size()];
+            check(changed);
+        }
+    }
+    for (uint32_t seed = 1; seed <= 60; ++seed) check(TScriptGenerator(seed).Script());
+    // Across many windows, with a string piece at every place of the edge.
+    std::string filler;
+    for (int i = 0; i < 700; ++i) filler += "X := 'a' ;";
+    for (int shift = 0; shift < 8; ++shift) check(filler + std::string(shift, ' ') + "S := 'a' 'b' ; T := 'c' ");
 }

@@ -221,7 +221,7 @@ void TScript::Compile() {
         RemoveCompiledItems();
         LastPos = -1;  // no token read yet
         run_.ChargeCompile(TokenBytes(text_.size()));
-        TTokenizer tokenizer(text_);
+        TTokenizer tokenizer(text_, TTokenizer::TBlanks::WhereTheyMatter);
         run_.UnchargeCompile(text_.size());
         const size_t itemsBefore = items_.size();
         TTokenList tokens;

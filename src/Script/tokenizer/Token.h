@@ -45,6 +45,8 @@ public:
         : Text(std::move(text)), Position(position), TokenType(type) {
         if (type == ttBEZ) FoldIdentifier();
     }
+    // A token whose text its maker fills in (folded already).
+    TToken(TTokenType type, int32_t position) noexcept : Position(position), TokenType(type) {}
 
     // The text first, so that position and type share its tail: a token is
     // 40 bytes instead of 48, and a long script makes hundreds of thousands.

@@ -81,7 +81,7 @@ size_t EstimateTokens(std::string_view text) noexcept {
 
 }  // namespace
 
-TTokenizer::TTokenizer(std::string_view text) : text_(text), state_(sStart) {
+TTokenizer::TTokenizer(std::string_view text, TBlanks blanks) : text_(text), state_(sStart), blanks_(blanks) {
     LastPos = -1;
     if (text.size() > kMaxTextLength) TextTooLong();
 }
@@ -163,21 +163,43 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
         return std::string_view(text.data() + (pd.start - 1), static_cast<size_t>(pd.len));
     };
 
-    // Tokens are built in place and their text copied once, with the
-    // folding of identifiers done on the way (a name holds ASCII only).
-    auto emit = [&](TTokenType type, std::string_view t, int32_t pos) {
-        if constexpr (!Emit) return;
-        TToken& tk = tokens.emplace_back(type, std::string(), pos);
-        tk.Text.resize(t.size());
-        char* dst = tk.Text.data();
-        if (type == ttBEZ) {
-            for (size_t k = 0; k < t.size(); ++k) dst[k] = fw::AsciiUpper(t[k]);
-        } else {
-            for (size_t k = 0; k < t.size(); ++k) dst[k] = t[k];
+    // Tokens are built in place and their text copied once; an
+    // identifier's is folded in place (a name holds ASCII only). Where asked,
+    // a blank that the readers would skip is held back instead, and made
+    // only if no token follows it.
+    bool afterString = afterString_;
+    auto push = [&](TTokenType type, std::string&& t, int32_t pos) {
+        if constexpr (Emit) {
+            held_ = false;
+            afterString = type == ttString;
+            tokens.emplace_back(type, std::move(t), pos);
         }
     };
-    auto emitSlice = [&](TTokenType type, int32_t from, int32_t to) {
-        emit(type, text.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from)), from);
+    // Inlined: it runs for every token, and a call would cost as much as
+    // the copy of a short text.
+    auto emit = [&](TTokenType type, std::string_view t, int32_t pos) __attribute__((always_inline)) {
+        if constexpr (Emit) {
+            if (type == ttSpace && !afterString && blanks_ == TBlanks::WhereTheyMatter) {
+                held_ = true;
+                heldText_ = t;
+                heldPos_ = pos;
+                return;
+            }
+            held_ = false;
+            afterString = type == ttString;
+            // Most tokens are a character or a few: appended one by one
+            // they stay inline, without a library call for the copy.
+            std::string& text = tokens.emplace_back(type, pos).Text;
+            if (t.size() > 15) text.reserve(t.size());
+            if (type == ttBEZ) {
+                for (const char ch : t) text.push_back(fw::AsciiUpper(ch));
+            } else {
+                for (const char ch : t) text.push_back(ch);
+            }
+        }
+    };
+    auto emitSlice = [&](TTokenType type, int32_t from, int32_t to) __attribute__((always_inline)) {
+        emit(type, std::string_view(text.data() + (from - 1), static_cast<size_t>(to - from)), from);
     };
 
     // The entries that the fast paths below stand in for.
@@ -193,6 +215,7 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
         if (state == sStart && tokens.size() >= until) {
             state_ = state;
             i_ = i;
+            if constexpr (Emit) afterString_ = afterString;
             return;
         }
         if (state == sStart && i <= n) {
@@ -206,7 +229,7 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
                 int32_t j = i + 1;
                 while (j <= n && m.table[sSpace][p[j - 1]] == toSpace) ++j;
                 if (j > n) break;  // blanks up to the end make no token
-                if constexpr (Emit) tokens.emplace_back(ttSpace, std::string(), -1);
+                emit(ttSpace, {}, -1);
                 i = j;
                 continue;
             }
@@ -284,12 +307,12 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
             std::string_view t = view();
             if (state == sHexDigits) {
                 if (t.size() > 8) throw ESyntaxError(FmtLoadStr(cpeInvalidHexConstant, {t}), i);
-                if constexpr (Emit) tokens.emplace_back(pd.type, fw::IntToStr(HexToInt(t)), pd.pos);
+                if constexpr (Emit) push(pd.type, fw::IntToStr(HexToInt(t)), pd.pos);
             } else if (state == sCharDigits) {
                 int32_t code = 0;
                 if (!fw::TryStrToInt(t, code) || code < 0 || code > 255)
                     throw ESyntaxError(FmtLoadStr(cpeInvalidCharConstant, {t}), i);
-                if constexpr (Emit) tokens.emplace_back(pd.type, std::string(1, static_cast<char>(code)), pd.pos);
+                if constexpr (Emit) push(pd.type, std::string(1, static_cast<char>(code)), pd.pos);
             } else {
                 emit(pd.type == ttBEZ ? KeywordType(t) : pd.type, t, pd.pos);
             }
@@ -303,6 +326,11 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
     // A token still pending here (an open string or comment, trailing
     // blanks) is dropped.
     state_ = state;
+    if constexpr (Emit) {
+        afterString_ = afterString;
+        if (held_) tokens.emplace_back(ttSpace, std::string(heldText_), heldPos_);
+        held_ = false;
+    }
     done_ = true;
 }
 

@@ -31,8 +31,15 @@ void Tokenize(std::string_view text, TTokenList& tokens);
 // The text must outlive the tokenizer.
 class TTokenizer {
 public:
+    // Which blank tokens (runs of blanks, line comments) it makes: all, or
+    // only those where the readers tell a blank from nothing: right after a
+    // string (a blank parts two pieces of a string constant) and at the end
+    // of the text (where a blank is a token still to read). Everywhere else
+    // they skip blanks, and a list for them does without.
+    enum class TBlanks : uint8_t { All, WhereTheyMatter };
+
     // Sets LastPos to -1, as Tokenize does.
-    explicit TTokenizer(std::string_view text);
+    explicit TTokenizer(std::string_view text, TBlanks blanks = TBlanks::All);
     TTokenizer(const TTokenizer&) = delete;
     TTokenizer& operator=(const TTokenizer&) = delete;
 
@@ -75,6 +82,12 @@ private:
     std::string_view text_;
     int32_t i_ = 1;  // 1-based index of the next character
     uint8_t state_;
+    TBlanks blanks_;
+    bool afterString_ = false;  // the last token made is a string
+    // The last blank held back, while no token follows it.
+    bool held_ = false;
+    int32_t heldPos_ = -1;
+    std::string_view heldText_;
     bool done_ = false;
     bool failed_ = false;
     bool restChecked_ = false;
