@@ -34,7 +34,7 @@ TScript::~TScript() {
     // then the room of its nodes.
     tree_.reset();
     arena_.Release();
-    index_.clear();
+    index_.Clear();
     items_.clear();
 }
 
@@ -80,8 +80,8 @@ bool NeedsFolding(std::string_view name) noexcept {
 }  // namespace
 
 TDataItem* TScript::FindDataItem(std::string_view name) const {
-    auto it = NeedsFolding(name) ? index_.find(fw::AnsiUpperCase(name)) : index_.find(name);
-    return it == index_.end() ? nullptr : it->second;
+    TDataItem* const* item = NeedsFolding(name) ? index_.Find(fw::AnsiUpperCase(name)) : index_.Find(name);
+    return item ? *item : nullptr;
 }
 
 TVariable* TScript::GetVariable(std::string_view name) {
@@ -107,7 +107,7 @@ void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
     Script::ChargeCompile(sizeof(TVariable) + item->Name.capacity() + 4 * sizeof(void*));
     TDataItem* raw = item.get();
     items_.push_back(std::move(item));
-    index_.try_emplace(raw->Name, raw);
+    index_.TryEmplace(raw->Name, raw);
 }
 
 class TScript::TCompileScope final : public TNameScope {
@@ -131,8 +131,8 @@ private:
 };
 
 void TScript::Reindex() {
-    index_.clear();
-    for (auto& item : items_) index_.try_emplace(item->Name, item.get());
+    index_.Clear();
+    for (auto& item : items_) index_.TryEmplace(item->Name, item.get());
 }
 
 void TScript::SetConst(const std::string& name, const fw::Variant& value) {
@@ -258,7 +258,7 @@ void TScript::ForgetItemsFrom(size_t count) {
     // The readers only ever append, and the tree that referred to what they
     // made is gone by now. LastPos is where a whole-text check leaves it.
     LastPos = -1;
-    index_.clear();
+    index_.Clear();
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(std::min(count, items_.size())), items_.end());
     compiledConstants_.clear();
     Reindex();

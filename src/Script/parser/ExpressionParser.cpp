@@ -133,11 +133,18 @@ std::shared_ptr<TFunction> TParser::LookUpFunction(std::string_view name, int32_
 }
 
 std::shared_ptr<TFunction> TParser::ReaderFunction(const char* name, int32_t pos) const {
-    for (const auto& [key, function] : readerFunctions_)
-        if (key == name) return function;
-    std::shared_ptr<TFunction> function = LookUpFunction(name, pos);
-    readerFunctions_.emplace_back(name, function);
-    return function;
+    const uint64_t address = reinterpret_cast<uintptr_t>(name);
+    TReaderSlot& slot = readerFunctions_[(address * 0x9E3779B97F4A7C15ull) >> 58];
+    static_assert(kReaderSlots == 64);
+    if (slot.name != name) {
+        slot.function = LookUpFunction(name, pos);
+        slot.name = name;
+    }
+    return slot.function;
+}
+
+void TParser::ForgetReaderFunctions() noexcept {
+    for (TReaderSlot& slot : readerFunctions_) slot = TReaderSlot{};
 }
 
 // ReadArguments: [ "(" [ expr { "," expr } ] ")" ]

@@ -37,7 +37,7 @@ void TParser::ReadConst(TTokenList& tokens) {
             expr->Eval(value);
         }
         // That code may have changed the library, too.
-        readerFunctions_.clear();
+        ForgetReaderFunctions();
         names_.AddConstant(std::make_unique<TConstant>(name, value));
     }
     Expect(tokens, ";", cpeSemiExpected);
