@@ -1,11 +1,53 @@
 #include "Lint.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
 namespace tscript {
 
 namespace {
+
+// The variables seen: a script has few, and every variable node asks, so a
+// small open-addressing set of addresses instead of a general one.
+class VariableSet {
+public:
+    // Adds the variable; false when it was there already.
+    bool Insert(const Script::TVariable* variable) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        for (size_t i = SlotOf(variable);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == variable) return false;
+            if (!slots_[i]) {
+                slots_[i] = variable;
+                ++count_;
+                return true;
+            }
+        }
+    }
+    bool Contains(const Script::TVariable* variable) const {
+        if (slots_.empty()) return false;
+        for (size_t i = SlotOf(variable);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == variable) return true;
+            if (!slots_[i]) return false;
+        }
+    }
+
+private:
+    size_t SlotOf(const Script::TVariable* variable) const {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(variable) * 0x9E3779B97F4A7C15ull) >> 32) &
+               (slots_.size() - 1);
+    }
+    void Grow() {
+        std::vector<const Script::TVariable*> old(slots_.empty() ? 64 : 2 * slots_.size(), nullptr);
+        old.swap(slots_);
+        count_ = 0;
+        for (const Script::TVariable* variable : old)
+            if (variable) Insert(variable);
+    }
+
+    std::vector<const Script::TVariable*> slots_;
+    size_t count_ = 0;
+};
 
 class Walker {
 public:
@@ -21,7 +63,7 @@ public:
     std::vector<UnassignedRead> Unassigned(const std::vector<std::string>& preset) const {
         std::vector<UnassignedRead> found;
         for (const TRead& read : reads_)
-            if (!assigned_.count(read.variable) && std::find(preset.begin(), preset.end(), read.name) == preset.end())
+            if (!assigned_.Contains(read.variable) && std::find(preset.begin(), preset.end(), read.name) == preset.end())
                 found.push_back({read.name, read.position});
         return found;
     }
@@ -33,7 +75,7 @@ private:
                 Call(static_cast<const Script::TFuncExpr&>(node));
                 break;
             case Script::TExprKind::Var:
-                if (passedAsVar) assigned_.insert(VariableOf(node));
+                if (passedAsVar) assigned_.Insert(VariableOf(node));
                 else Read(node);
                 break;
             case Script::TExprKind::Array: {
@@ -54,7 +96,7 @@ private:
     }
 
     void Read(const Script::TExpr& node) {
-        if (seen_.insert(VariableOf(node)).second) reads_.push_back({VariableOf(node), node.Name, node.Position});
+        if (seen_.Insert(VariableOf(node))) reads_.push_back({VariableOf(node), node.Name, node.Position});
     }
 
     struct TRead {
@@ -62,8 +104,8 @@ private:
         const std::string& name;
         int32_t position;
     };
-    std::unordered_set<const Script::TVariable*> assigned_;
-    std::unordered_set<const Script::TVariable*> seen_;
+    VariableSet assigned_;
+    VariableSet seen_;
     std::vector<TRead> reads_;  // in the order of their first reads
 };
 

@@ -57,6 +57,21 @@ std::unique_ptr<TExpr> ReadBinary(TParser* parser, TTokenList& tokens, const TOp
     return left;
 }
 
+// An integer literal's value. The tokenizer leaves only decimal digits
+// (with a sign for a hexadecimal one that is negative); up to nine digits
+// always fit, the rest goes the general way, with its range check.
+int32_t IntegerOf(const std::string& text) {
+    if (text.size() <= 9) {
+        int32_t value = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9') return fw::StrToInt(text);
+            value = value * 10 + (c - '0');
+        }
+        if (!text.empty()) return value;
+    }
+    return fw::StrToInt(text);
+}
+
 }  // namespace
 
 // ReadExpr: add { ( "=" | "<" | ">" | "<=" | ">=" | "<>" ) add }
@@ -185,7 +200,7 @@ std::unique_ptr<TVarExpr> TParser::ReadVarItem(TTokenList& tokens, TDataItem* it
 std::unique_ptr<TExpr> TParser::ReadConstValue(TTokenList& tokens) {
     fw::Variant value;
     if (Test(tokens, ttInteger)) {
-        value = fw::VarFromInt(fw::StrToInt(tokens.First().Text));
+        value = fw::VarFromInt(IntegerOf(tokens.First().Text));
         tokens.Delete0();
     } else if (Test(tokens, ttFloat)) {
         // Literals always use '.', whatever the host's decimal separator.
