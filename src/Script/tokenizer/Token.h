@@ -45,8 +45,11 @@ public:
         : Text(std::move(text)), Position(position), TokenType(type) {
         if (type == ttBEZ) FoldIdentifier();
     }
-    // A token whose text its maker fills in (folded already).
-    TToken(TTokenType type, int32_t position) noexcept : Position(position), TokenType(type) {}
+    // A token whose text is read from a range of characters, as the
+    // tokenizer gives it (an identifier's folded already).
+    template <typename It>
+    TToken(TTokenType type, It first, It last, int32_t position)
+        : Text(first, last), Position(position), TokenType(type) {}
 
     // The text first, so that position and type share its tail: a token is
     // 40 bytes instead of 48, and a long script makes hundreds of thousands.

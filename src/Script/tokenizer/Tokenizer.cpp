@@ -1,6 +1,8 @@
 #include "Script/tokenizer/Tokenizer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -78,6 +80,34 @@ size_t EstimateTokens(std::string_view text) noexcept {
     // A text never makes more tokens than it has characters.
     return std::min(estimate + estimate / 8, text.size() + 1);
 }
+
+// Reads a token's text from the input, folding an identifier's on the way.
+// Through an iterator of its own rather than a pointer, the string that
+// takes the text copies it in a loop of its own, which for the few
+// characters of a token costs less than a call of the library's copy.
+struct TTextReader {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    const char* at;
+    bool fold;
+
+    char operator*() const noexcept { return fold ? fw::AsciiUpper(*at) : *at; }
+    TTextReader& operator++() noexcept {
+        ++at;
+        return *this;
+    }
+    TTextReader operator++(int) noexcept {
+        TTextReader was = *this;
+        ++at;
+        return was;
+    }
+    bool operator==(const TTextReader& other) const noexcept { return at == other.at; }
+    friend difference_type operator-(const TTextReader& a, const TTextReader& b) noexcept { return a.at - b.at; }
+};
 
 }  // namespace
 
@@ -187,15 +217,8 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
             }
             held_ = false;
             afterString = type == ttString;
-            // Most tokens are a character or a few: appended one by one
-            // they stay inline, without a library call for the copy.
-            std::string& text = tokens.emplace_back(type, pos).Text;
-            if (t.size() > 15) text.reserve(t.size());
-            if (type == ttBEZ) {
-                for (const char ch : t) text.push_back(fw::AsciiUpper(ch));
-            } else {
-                for (const char ch : t) text.push_back(ch);
-            }
+            const TTextReader first{t.data(), type == ttBEZ};
+            tokens.emplace_back(type, first, TTextReader{t.data() + t.size(), false}, pos);
         }
     };
     auto emitSlice = [&](TTokenType type, int32_t from, int32_t to) __attribute__((always_inline)) {
