@@ -95,6 +95,16 @@ constexpr std::size_t kAlign = kNodeAlign;
 
 void* TNodeArena::Allocate(std::size_t size) {
     const std::size_t need = RoundUp(size, kAlign);
+    if (need <= static_cast<std::size_t>(end_ - next_) && need <= kLargest) [[likely]] {
+        void* node = next_;
+        next_ += need;
+        return node;
+    }
+    return AllocateInNewChunk(size);
+}
+
+void* TNodeArena::AllocateInNewChunk(std::size_t size) {
+    const std::size_t need = RoundUp(size, kAlign);
     if (need > kLargest) return ::operator new(size);
     if (static_cast<std::size_t>(end_ - next_) < need) {
         const std::size_t bytes = chunks_.empty() ? kGrain : std::min(kLargestChunk, 2 * chunks_.back().size);

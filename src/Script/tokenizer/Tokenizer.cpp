@@ -357,7 +357,7 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
     done_ = true;
 }
 
-bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text) {
+bool NextTestAhead(const TTokenList& tokens, TTokenType type, std::string_view text) {
     // The first token is the one under examination; look past it.
     for (size_t k = 1;; ++k) {
         const TToken* t = tokens.Peek(k);

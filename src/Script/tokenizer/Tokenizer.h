@@ -120,7 +120,13 @@ inline bool TestDelete(TTokenList& tokens, TTokenType type, std::string_view tex
 }
 // Looks at the first non-blank token after the first one; removes nothing
 // (a list with a source may read ahead for it).
-bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text = {});
+bool NextTestAhead(const TTokenList& tokens, TTokenType type, std::string_view text);
+inline bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text = {}) {
+    // Mostly the next token is held already, and no blank.
+    if (tokens.Count() > 1 && tokens[1].TokenType != ttSpace)
+        return tokens[1].TokenType == type && (text.empty() || TextIs(tokens[1].Text, text));
+    return NextTestAhead(tokens, type, text);
+}
 // Raises ESyntaxError with the message and LastPos.
 [[noreturn]] void ScanError(const std::string& message);
 
