@@ -23,7 +23,7 @@ public:
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const TSlot& slot = slots_[i];
             if (!slot.used) return nullptr;
-            if (slot.hash == hash && slot.name == name) return &slot.value;
+            if (slot.hash == hash && Same(slot.name, name)) return &slot.value;
         }
     }
 
@@ -38,7 +38,7 @@ public:
                 ++count_;
                 return;
             }
-            if (slot.hash == hash && slot.name == name) return;
+            if (slot.hash == hash && Same(slot.name, name)) return;
         }
     }
 
@@ -62,6 +62,14 @@ private:
         uint64_t h = 0xcbf29ce484222325ull;
         for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
         return h ^ (h >> 29);
+    }
+
+    // A few bytes compared in place cost less than a call of memcmp.
+    static bool Same(std::string_view a, std::string_view b) noexcept {
+        if (a.size() != b.size()) return false;
+        for (size_t k = 0; k < a.size(); ++k)
+            if (a[k] != b[k]) return false;
+        return true;
     }
 
     void Grow() {

@@ -80,8 +80,7 @@ bool NeedsFolding(std::string_view name) noexcept {
 }  // namespace
 
 TDataItem* TScript::FindDataItem(std::string_view name) const {
-    TDataItem* const* item = NeedsFolding(name) ? index_.Find(fw::AnsiUpperCase(name)) : index_.Find(name);
-    return item ? *item : nullptr;
+    return NeedsFolding(name) ? FindFoldedDataItem(fw::AnsiUpperCase(name)) : FindFoldedDataItem(name);
 }
 
 TVariable* TScript::GetVariable(std::string_view name) {
@@ -117,7 +116,8 @@ public:
     std::shared_ptr<TFunction> FindFunction(std::string_view name) const override {
         return script_.functions_ ? script_.functions_->GetFunctionShared(name) : nullptr;
     }
-    TDataItem* FindDataItem(std::string_view name) const override { return script_.FindDataItem(name); }
+    // The readers' names are folded already.
+    TDataItem* FindDataItem(std::string_view name) const override { return script_.FindFoldedDataItem(name); }
     TVariable* GetVariable(std::string_view name) override { return script_.GetVariable(name); }
     void AddConstant(std::unique_ptr<TConstant> constant) override {
         // The next compile replaces what this text declared, and nothing else.

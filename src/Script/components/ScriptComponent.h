@@ -149,6 +149,11 @@ private:
     class TCompileScope;
 
     void AddDataItem(std::unique_ptr<TDataItem> item);
+    // FindDataItem for a name that is upper case already (the readers').
+    TDataItem* FindFoldedDataItem(std::string_view name) const noexcept {
+        TDataItem* const* item = index_.Find(name);
+        return item ? *item : nullptr;
+    }
     void RefuseWhileRunning(const char* what) const;
     void RemoveCompiledItems();
     // Drops the data items after the first count (what a failed compile made).
