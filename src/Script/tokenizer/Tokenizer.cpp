@@ -85,6 +85,7 @@ size_t EstimateTokens(std::string_view text) noexcept {
 // Through an iterator of its own rather than a pointer, the string that
 // takes the text copies it in a loop of its own, which for the few
 // characters of a token costs less than a call of the library's copy.
+template <bool Fold>
 struct TTextReader {
     using iterator_category = std::forward_iterator_tag;
     using value_type = char;
@@ -93,9 +94,8 @@ struct TTextReader {
     using reference = char;
 
     const char* at;
-    bool fold;
 
-    char operator*() const noexcept { return fold ? fw::AsciiUpper(*at) : *at; }
+    char operator*() const noexcept { return Fold ? fw::AsciiUpper(*at) : *at; }
     TTextReader& operator++() noexcept {
         ++at;
         return *this;
@@ -217,8 +217,11 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
             }
             held_ = false;
             afterString = type == ttString;
-            const TTextReader first{t.data(), type == ttBEZ};
-            tokens.emplace_back(type, first, TTextReader{t.data() + t.size(), false}, pos);
+            const char* const end = t.data() + t.size();
+            if (type == ttBEZ)
+                tokens.emplace_back(type, TTextReader<true>{t.data()}, TTextReader<true>{end}, pos);
+            else
+                tokens.emplace_back(type, TTextReader<false>{t.data()}, TTextReader<false>{end}, pos);
         }
     };
     auto emitSlice = [&](TTokenType type, int32_t from, int32_t to) __attribute__((always_inline)) {
