@@ -12,17 +12,16 @@ namespace {
 // small open-addressing set of addresses instead of a general one.
 class VariableSet {
 public:
-    // Adds the variable; false when it was there already.
+    // Adds the variable; false when it was there already (the common case,
+    // looked for first).
     bool Insert(const Script::TVariable* variable) {
+        if (Contains(variable)) return false;
         if (2 * (count_ + 1) > slots_.size()) Grow();
-        for (size_t i = SlotOf(variable);; i = (i + 1) & (slots_.size() - 1)) {
-            if (slots_[i] == variable) return false;
-            if (!slots_[i]) {
-                slots_[i] = variable;
-                ++count_;
-                return true;
-            }
-        }
+        size_t i = SlotOf(variable);
+        while (slots_[i]) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = variable;
+        ++count_;
+        return true;
     }
     bool Contains(const Script::TVariable* variable) const {
         if (slots_.empty()) return false;
@@ -41,8 +40,13 @@ private:
         std::vector<const Script::TVariable*> old(slots_.empty() ? 64 : 2 * slots_.size(), nullptr);
         old.swap(slots_);
         count_ = 0;
-        for (const Script::TVariable* variable : old)
-            if (variable) Insert(variable);
+        for (const Script::TVariable* variable : old) {
+            if (!variable) continue;
+            size_t i = SlotOf(variable);
+            while (slots_[i]) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = variable;
+            ++count_;
+        }
     }
 
     std::vector<const Script::TVariable*> slots_;
@@ -56,7 +60,7 @@ public:
         for (size_t i = 0; i < call.Args.size(); ++i) {
             // An open last parameter stands for every argument from there on.
             const Script::TArgType flags = params[std::min(i, params.size() - 1)];
-            Arg(*call.Args[i], (flags & Script::atVar) != 0);
+            Visit(*call.Args[i], (flags & Script::atVar) != 0);
         }
     }
 
@@ -69,7 +73,8 @@ public:
     }
 
 private:
-    void Arg(const Script::TExpr& node, bool passedAsVar) {
+    // Inline in the loop over a call's arguments, so that a leaf costs no call.
+    [[gnu::always_inline]] void Visit(const Script::TExpr& node, bool passedAsVar) {
         switch (node.Kind()) {
             case Script::TExprKind::Func:
                 Call(static_cast<const Script::TFuncExpr&>(node));
@@ -81,13 +86,15 @@ private:
             case Script::TExprKind::Array: {
                 Read(node);
                 const auto& element = static_cast<const Script::TArrayExpr&>(node);
-                if (element.Index) Arg(*element.Index, false);
+                if (element.Index) VisitIndex(*element.Index);
                 break;
             }
             default:
                 break;
         }
     }
+
+    void VisitIndex(const Script::TExpr& index) { Visit(index, false); }
 
     // A script has one variable of a name, so the variable stands for its
     // name, and telling them apart costs no hashing of names.
