@@ -1,16 +1,37 @@
 #include "Source.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "Console.h"
 #include "Script/framework/TreeView.h"
 
 namespace tscript {
+
+namespace {
+
+// A long text is written once and read by the compile; in pages of 2 MiB
+// it costs a few page faults instead of one per 4 KiB. Only advice: where
+// the system has no such pages, nothing changes.
+void AskForHugePages(char* start, size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(1) << 21;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + size) & ~(kHuge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
+}  // namespace
 
 void TCrLfWriter::Append(std::string_view piece) {
     const char* p = piece.data();
@@ -89,8 +110,10 @@ std::optional<Source> Source::Load(const std::string& path, size_t maxLength, st
     Source source;
     source.name = name;
     // A file's size is known: room for all of it at once, not by doubling.
-    if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= maxLength)
+    if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= maxLength) {
         source.text.reserve(static_cast<size_t>(info.st_size));
+        AskForHugePages(source.text.data(), source.text.capacity());
+    }
     TCrLfWriter writer(source.text);
     char chunk[65536];
     for (;;) {
