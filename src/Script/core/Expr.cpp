@@ -75,21 +75,18 @@ const std::unique_ptr<TExpr>& TArgNodes::at(size_t i) const {
     return Data()[i];
 }
 
-void TArgNodes::PushBack(std::unique_ptr<TExpr> node) {
-    if (size_ == capacity_) {
-        if (capacity_ > UINT32_MAX / 2) throw std::bad_alloc();
-        std::unique_ptr<TExpr>* grown = NewSlots(capacity_ * 2);
-        std::unique_ptr<TExpr>* data = Data();
-        for (uint32_t i = 0; i < size_; ++i) grown[i] = std::move(data[i]);
-        if (capacity_ == kInline) {
-            for (auto& old : room_.inline_) old.~unique_ptr();
-        } else {
-            DeleteSlots(room_.heap_, capacity_);
-        }
-        room_.heap_ = grown;
-        capacity_ *= 2;
+void TArgNodes::Grow() {
+    if (capacity_ > UINT32_MAX / 2) throw std::bad_alloc();
+    std::unique_ptr<TExpr>* grown = NewSlots(capacity_ * 2);
+    std::unique_ptr<TExpr>* data = Data();
+    for (uint32_t i = 0; i < size_; ++i) grown[i] = std::move(data[i]);
+    if (capacity_ == kInline) {
+        for (auto& old : room_.inline_) old.~unique_ptr();
+    } else {
+        DeleteSlots(room_.heap_, capacity_);
     }
-    Data()[size_++] = std::move(node);
+    room_.heap_ = grown;
+    capacity_ *= 2;
 }
 
 void TArgNodes::MoveTo(std::vector<std::unique_ptr<TExpr>>& list) {
