@@ -68,6 +68,39 @@ TEST(Tscript, LineBreaksOfAnyKindGiveTheSamePositions) {
     }
 }
 
+// A long file with every kind of line break, one of them a CR LF split by
+// the boundary of two reads, from a file and from standard input: each break
+// is one CR LF, as the position and line of an error at the end show.
+TEST(Tscript, LineBreaksAcrossReadsCountOnceEach) {
+    TempDir dir;
+    const char* breaks[] = {"\n", "\r\n", "\r"};
+    std::string text;
+    size_t lines = 0;
+    size_t normalised = 0;
+    bool split = false;
+    for (unsigned k = 0; text.size() < 200000; ++k) {
+        std::string line = "X := 1;" + std::string(k * 7 % 23, ' ');
+        const char* br = breaks[k * 5 % 3];
+        if (!split && text.size() + 40 > 65535) {
+            // The CR of this CR LF is the last byte of the first 64 KiB read.
+            line.assign(65535 - text.size(), ' ');
+            br = "\r\n";
+            split = true;
+        }
+        text += line + br;
+        normalised += line.size() + 2;
+        ++lines;
+    }
+    ASSERT_EQ(text.substr(65535, 2), "\r\n");
+    text += "?";
+    WriteFile(dir / "s.tsc", text);
+    const std::string name = (dir / "s.tsc").string();
+    const std::string where = ":" + std::to_string(lines + 1) + ":1: Syntaxerror: Invalid character (\"?\", 63) [Postition " +
+                              std::to_string(normalised + 1) + "]";
+    EXPECT_EQ(FirstLine(Tscript({"check", name}).err), name + where);
+    EXPECT_EQ(FirstLine(Tscript({"check", "-"}, text).err), "<stdin>" + where);
+}
+
 TEST(Tscript, ReportsScriptErrorsWithPlaceAndCaret) {
     struct Case {
         std::string text;

@@ -1,10 +1,12 @@
 #include "Source.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "Console.h"
@@ -12,24 +14,56 @@
 
 namespace tscript {
 
+namespace {
+
+// A long text is written once and read by the compile; in pages of 2 MiB
+// it costs a few page faults instead of one per 4 KiB. Only advice: where
+// the system has no such pages, nothing changes.
+void AskForHugePages(char* start, size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(1) << 21;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + size) & ~(kHuge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
 void TCrLfWriter::Append(std::string_view piece) {
-    size_t i = 0;
-    while (i < piece.size()) {
-        if (pendingCr_) {
-            pendingCr_ = false;
-            text_ += "\r\n";
-            if (piece[i] == '\n') ++i;
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    if (pendingCr_ && p < end) {
+        pendingCr_ = false;
+        text_ += "\r\n";
+        if (*p == '\n') ++p;
+    }
+    // Lines that end in CR LF already are copied as they are, many at a
+    // time: only a lone CR or LF needs a change.
+    const char* copied = p;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        // The first CR before that LF (or before the end).
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>((lf ? lf : end) - p)));
+        if (lf && cr == lf - 1) {
+            p = lf + 1;
             continue;
         }
-        // Runs without a line break go in whole.
-        size_t end = i;
-        while (end < piece.size() && piece[end] != '\r' && piece[end] != '\n') ++end;
-        text_.append(piece, i, end - i);
-        if (end == piece.size()) break;
-        if (piece[end] == '\r') pendingCr_ = true;
-        else text_ += "\r\n";
-        i = end + 1;
+        const char* brk = cr ? cr : lf;
+        if (!brk) break;
+        text_.append(copied, brk);
+        p = brk + 1;
+        if (*brk == '\r' && p == end) {
+            pendingCr_ = true;  // the LF of this CR may begin the next piece
+        } else {
+            text_ += "\r\n";
+        }
+        copied = p;
     }
+    text_.append(copied, end);
 }
 
 void TCrLfWriter::Finish() {
@@ -75,6 +109,11 @@ std::optional<Source> Source::Load(const std::string& path, size_t maxLength, st
     const std::string tooLarge = "too large: a script may have at most " + std::to_string(maxLength) + " characters";
     Source source;
     source.name = name;
+    // A file's size is known: room for all of it at once, not by doubling.
+    if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= maxLength) {
+        source.text.reserve(static_cast<size_t>(info.st_size));
+        AskForHugePages(source.text.data(), source.text.capacity());
+    }
     TCrLfWriter writer(source.text);
     char chunk[65536];
     for (;;) {

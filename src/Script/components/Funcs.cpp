@@ -55,12 +55,12 @@ TFuncs::~TFuncs() { Destroying(); }
 
 void TFuncs::Append(std::shared_ptr<TFunction> function) {
     functions_.push_back(std::move(function));
-    index_.try_emplace(functions_.back()->Name, functions_.size() - 1);
+    index_.TryEmplace(functions_.back()->Name, functions_.size() - 1);
 }
 
 void TFuncs::Reindex() {
-    index_.clear();
-    for (size_t i = 0; i < functions_.size(); ++i) index_.try_emplace(functions_[i]->Name, i);
+    index_.Clear();
+    for (size_t i = 0; i < functions_.size(); ++i) index_.TryEmplace(functions_[i]->Name, i);
 }
 
 void TFuncs::AddFunction(std::shared_ptr<TFunction> function) {
@@ -76,19 +76,19 @@ void TFuncs::DeleteFunction(const TFunction* function) {
     if (it == functions_.end()) return;
     // The index holds views of descriptor names: drop it before the
     // descriptor may go.
-    index_.clear();
+    index_.Clear();
     functions_.erase(it);
     Reindex();
 }
 
 TFunction* TFuncs::GetFunction(std::string_view name) const {
-    auto it = index_.find(name);
-    return it == index_.end() ? nullptr : functions_[it->second].get();
+    const size_t* at = index_.Find(name);
+    return at ? functions_[*at].get() : nullptr;
 }
 
 std::shared_ptr<TFunction> TFuncs::GetFunctionShared(std::string_view name) const {
-    auto it = index_.find(name);
-    return it == index_.end() ? nullptr : functions_[it->second];
+    const size_t* at = index_.Find(name);
+    return at ? functions_[*at] : nullptr;
 }
 
 }  // namespace Script

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "Script/components/NameIndex.h"
 #include "Script/core/Function.h"
 #include "Script/framework/Component.h"
 
@@ -41,7 +41,7 @@ private:
     std::vector<std::shared_ptr<TFunction>> functions_;
     // Name -> position of the first descriptor of that name, so that lookups
     // while compiling don't scan the list.
-    std::unordered_map<std::string_view, size_t> index_;
+    TNameIndex<size_t> index_;
 };
 
 // A descriptor's signature in the declaration grammar of TFunc, as a person

@@ -34,7 +34,7 @@ TScript::~TScript() {
     // then the room of its nodes.
     tree_.reset();
     arena_.Release();
-    index_.clear();
+    index_.Clear();
     items_.clear();
 }
 
@@ -80,8 +80,7 @@ bool NeedsFolding(std::string_view name) noexcept {
 }  // namespace
 
 TDataItem* TScript::FindDataItem(std::string_view name) const {
-    auto it = NeedsFolding(name) ? index_.find(fw::AnsiUpperCase(name)) : index_.find(name);
-    return it == index_.end() ? nullptr : it->second;
+    return NeedsFolding(name) ? FindFoldedDataItem(fw::AnsiUpperCase(name)) : FindFoldedDataItem(name);
 }
 
 TVariable* TScript::GetVariable(std::string_view name) {
@@ -107,7 +106,7 @@ void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
     Script::ChargeCompile(sizeof(TVariable) + item->Name.capacity() + 4 * sizeof(void*));
     TDataItem* raw = item.get();
     items_.push_back(std::move(item));
-    index_.try_emplace(raw->Name, raw);
+    index_.TryEmplace(raw->Name, raw);
 }
 
 class TScript::TCompileScope final : public TNameScope {
@@ -117,7 +116,8 @@ public:
     std::shared_ptr<TFunction> FindFunction(std::string_view name) const override {
         return script_.functions_ ? script_.functions_->GetFunctionShared(name) : nullptr;
     }
-    TDataItem* FindDataItem(std::string_view name) const override { return script_.FindDataItem(name); }
+    // The readers' names are folded already.
+    TDataItem* FindDataItem(std::string_view name) const override { return script_.FindFoldedDataItem(name); }
     TVariable* GetVariable(std::string_view name) override { return script_.GetVariable(name); }
     void AddConstant(std::unique_ptr<TConstant> constant) override {
         // The next compile replaces what this text declared, and nothing else.
@@ -131,8 +131,8 @@ private:
 };
 
 void TScript::Reindex() {
-    index_.clear();
-    for (auto& item : items_) index_.try_emplace(item->Name, item.get());
+    index_.Clear();
+    for (auto& item : items_) index_.TryEmplace(item->Name, item.get());
 }
 
 void TScript::SetConst(const std::string& name, const fw::Variant& value) {
@@ -221,12 +221,9 @@ void TScript::Compile() {
         RemoveCompiledItems();
         LastPos = -1;  // no token read yet
         run_.ChargeCompile(TokenBytes(text_.size()));
-        // A lexical error anywhere in the text comes before any other, so the
-        // text is checked whole first; the readers then take its tokens
-        // piecewise, as they consume them.
-        TTokenizer(text_).Check();
+        TTokenizer tokenizer(text_, TTokenizer::TBlanks::WhereTheyMatter);
         run_.UnchargeCompile(text_.size());
-        TTokenizer tokenizer(text_);
+        const size_t itemsBefore = items_.size();
         TTokenList tokens;
         // The statement reader starts at a synthetic SCRIPT token, which the
         // text's tokens then follow.
@@ -236,9 +233,35 @@ void TScript::Compile() {
         CompilingFlag flag{*this};
         TCompileScope names(*this);
         TNodeArenaScope arena(&arena_);
-        tree_ = TParser(names).ReadScript(tokens);
+        try {
+            tree_ = TParser(names).ReadScript(tokens);
+        } catch (...) {
+            // A lexical error anywhere in the text comes before any other, as
+            // if the text had been tokenized whole before it was read: the
+            // readers take its tokens piecewise, so whatever stopped them,
+            // the rest is looked at first (a CONST looks before it runs
+            // anything), and a lexical error leaves nothing the readers made.
+            try {
+                tokenizer.CheckRest();
+            } catch (...) {
+                ForgetItemsFrom(itemsBefore);
+                throw;
+            }
+            if (tokenizer.Failed()) ForgetItemsFrom(itemsBefore);
+            throw;
+        }
         compiled_ = true;
     });
+}
+
+void TScript::ForgetItemsFrom(size_t count) {
+    // The readers only ever append, and the tree that referred to what they
+    // made is gone by now. LastPos is where a whole-text check leaves it.
+    LastPos = -1;
+    index_.Clear();
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(std::min(count, items_.size())), items_.end());
+    compiledConstants_.clear();
+    Reindex();
 }
 
 void TScript::Execute() { Execute({}); }

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
+#include "Script/components/NameIndex.h"
 #include "Script/core/DataItems.h"
 #include "Script/core/Expr.h"
 #include "Script/core/HostValues.h"
@@ -149,8 +149,15 @@ private:
     class TCompileScope;
 
     void AddDataItem(std::unique_ptr<TDataItem> item);
+    // FindDataItem for a name that is upper case already (the readers').
+    TDataItem* FindFoldedDataItem(std::string_view name) const noexcept {
+        TDataItem* const* item = index_.Find(name);
+        return item ? *item : nullptr;
+    }
     void RefuseWhileRunning(const char* what) const;
     void RemoveCompiledItems();
+    // Drops the data items after the first count (what a failed compile made).
+    void ForgetItemsFrom(size_t count);
     void Reindex();
     template <typename F>
     void UnderErrorPolicy(F&& body);
@@ -160,7 +167,7 @@ private:
     TFuncs* functions_ = nullptr;
     std::vector<std::unique_ptr<TDataItem>> items_;
     // Name -> the first data item of that name.
-    std::unordered_map<std::string_view, TDataItem*> index_;
+    TNameIndex<TDataItem*> index_;
     // Constants that a compile's CONST section declared; the next compile drops them.
     std::vector<TDataItem*> compiledConstants_;
     TNodeArena arena_;  // where the tree's nodes live; declared first, so it goes last

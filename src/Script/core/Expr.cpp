@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -45,11 +46,27 @@ TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
     if (!Variable) throw fw::Exception(LoadStr(msgNodeNeedsVariable));
 }
 
+namespace {
+// Room for a call's longer argument lists comes from where its nodes come
+// from (the compiling script's arena, else the heap), so that compiling
+// makes no heap call for a statement of many parts.
+std::unique_ptr<TExpr>* NewSlots(uint32_t count) {
+    void* room = detail::AllocateNode(sizeof(std::unique_ptr<TExpr>) * count);
+    auto* slots = static_cast<std::unique_ptr<TExpr>*>(room);
+    for (uint32_t i = 0; i < count; ++i) new (slots + i) std::unique_ptr<TExpr>();
+    return slots;
+}
+void DeleteSlots(std::unique_ptr<TExpr>* slots, uint32_t count) noexcept {
+    for (uint32_t i = 0; i < count; ++i) slots[i].~unique_ptr();
+    detail::FreeNode(slots);
+}
+}  // namespace
+
 TArgNodes::~TArgNodes() {
     if (capacity_ == kInline) {
         for (auto& node : room_.inline_) node.~unique_ptr();
     } else {
-        delete[] room_.heap_;
+        DeleteSlots(room_.heap_, capacity_);
     }
 }
 
@@ -58,20 +75,18 @@ const std::unique_ptr<TExpr>& TArgNodes::at(size_t i) const {
     return Data()[i];
 }
 
-void TArgNodes::PushBack(std::unique_ptr<TExpr> node) {
-    if (size_ == capacity_) {
-        auto grown = std::make_unique<std::unique_ptr<TExpr>[]>(size_t(capacity_) * 2);
-        std::unique_ptr<TExpr>* data = Data();
-        for (uint32_t i = 0; i < size_; ++i) grown[i] = std::move(data[i]);
-        if (capacity_ == kInline) {
-            for (auto& old : room_.inline_) old.~unique_ptr();
-        } else {
-            delete[] room_.heap_;
-        }
-        room_.heap_ = grown.release();
-        capacity_ *= 2;
+void TArgNodes::Grow() {
+    if (capacity_ > UINT32_MAX / 2) throw std::bad_alloc();
+    std::unique_ptr<TExpr>* grown = NewSlots(capacity_ * 2);
+    std::unique_ptr<TExpr>* data = Data();
+    for (uint32_t i = 0; i < size_; ++i) grown[i] = std::move(data[i]);
+    if (capacity_ == kInline) {
+        for (auto& old : room_.inline_) old.~unique_ptr();
+    } else {
+        DeleteSlots(room_.heap_, capacity_);
     }
-    Data()[size_++] = std::move(node);
+    room_.heap_ = grown;
+    capacity_ *= 2;
 }
 
 void TArgNodes::MoveTo(std::vector<std::unique_ptr<TExpr>>& list) {

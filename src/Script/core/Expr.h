@@ -188,7 +188,12 @@ private:
     friend class TFuncExpr;
     static constexpr uint32_t kInline = 2;  // most calls are operators
 
-    void PushBack(std::unique_ptr<TExpr> node);
+    void PushBack(std::unique_ptr<TExpr>&& node) {
+        if (size_ == capacity_) Grow();
+        Data()[size_++] = std::move(node);
+    }
+    // Twice the room, the arguments moved over.
+    void Grow();
     // Moves every argument to the end of the list, leaving none.
     void MoveTo(std::vector<std::unique_ptr<TExpr>>& list);
 

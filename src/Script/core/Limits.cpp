@@ -14,8 +14,6 @@ namespace {
 // Calls between two checkpoints: a clock read every so many calls costs
 // nothing measurable, and a deadline is seen within microseconds.
 constexpr int32_t kCheckEvery = 1024;
-// Nodes and names between two looks at the clock while compiling.
-constexpr uint32_t kCompileCheckEvery = 256;
 // Where Terminate puts the countdown: no decrement brings it back above zero.
 constexpr int32_t kTerminated = -(int32_t(1) << 30);
 // Ceilings stay far inside the 64-bit range, so that the framework's room
@@ -108,15 +106,8 @@ void TRun::Checkpoint() {
     Refill();
 }
 
-void TRun::ChargeCompile(uint64_t bytes) {
-    if (!compiling_) return;
-    compileBytes_ += bytes;
-    fw::SetValueBudget(this, fw::ValueCeiling() - static_cast<int64_t>(std::min(bytes, kLargestBudget)));
-    if (fw::HeldValueBytes() > fw::ValueCeiling()) Exceeded(fw::TValueLimit::Memory);
-    if (++compileTicks_ % kCompileCheckEvery == 0 || terminate_.load(std::memory_order_relaxed)) Poll();
-}
-
 void TRun::UnchargeCompile(uint64_t bytes) noexcept {
+    static_assert(kLargestCharge == kLargestBudget);
     if (!compiling_) return;
     bytes = std::min(bytes, compileBytes_);
     compileBytes_ -= bytes;

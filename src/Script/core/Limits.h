@@ -48,7 +48,8 @@ public:
     // Memory that compiling takes (tokens, nodes, names), counted against
     // MaxMemory while the text compiles; also where a long compile looks at
     // the deadline and a stop request. Does nothing outside compiling.
-    void ChargeCompile(uint64_t bytes);
+    // Inline: every node and argument compiling makes is charged.
+    inline void ChargeCompile(uint64_t bytes);
     void UnchargeCompile(uint64_t bytes) noexcept;
 
     [[noreturn]] void Exceeded(fw::TValueLimit limit) override;
@@ -57,6 +58,11 @@ public:
 private:
     friend class TRunScope;
     friend void CountdownExpired();
+
+    // Nodes and names between two looks at the clock while compiling.
+    static constexpr uint32_t kCompileCheckEvery = 256;
+    // The most one charge lowers the ceiling by (Limits.cpp's largest budget).
+    static constexpr uint64_t kLargestCharge = uint64_t(1) << 60;
 
     void Checkpoint();
     void Refill() noexcept;
@@ -83,8 +89,9 @@ private:
     int64_t savedCeiling_ = 0;
 };
 
-// The run in progress on this thread, or null.
-extern constinit thread_local TRun* tCurrentRun;
+// The run in progress on this thread, or null. Compiling asks for it with
+// every node it makes: initial-exec keeps that a thread-pointer access.
+extern constinit thread_local TRun* tCurrentRun __attribute__((tls_model("initial-exec")));
 // Calls until the current run's next checkpoint; outside runs it only ever
 // refills. The call protocol decrements it after every call: initial-exec
 // keeps that a thread-pointer access.
@@ -100,6 +107,16 @@ inline void CountStep() {
     const int32_t left = tCountdown.load(std::memory_order_relaxed) - 1;
     tCountdown.store(left, std::memory_order_relaxed);
     if (left <= 0) [[unlikely]] CountdownExpired();
+}
+
+void TRun::ChargeCompile(uint64_t bytes) {
+    if (!compiling_) return;
+    compileBytes_ += bytes;
+    const int64_t charge = static_cast<int64_t>(bytes < kLargestCharge ? bytes : kLargestCharge);
+    fw::SetValueBudget(this, fw::ValueCeiling() - charge);
+    if (fw::HeldValueBytes() > fw::ValueCeiling()) [[unlikely]] Exceeded(fw::TValueLimit::Memory);
+    if (++compileTicks_ % kCompileCheckEvery == 0 || terminate_.load(std::memory_order_relaxed)) [[unlikely]]
+        Poll();
 }
 
 // Memory a node or a name takes while the running text compiles.

@@ -13,7 +13,9 @@ namespace Script {
 
 namespace {
 
-thread_local TNodeArena* tArena = nullptr;
+// Every node made asks for it: initial-exec keeps that a thread-pointer
+// access instead of a call.
+thread_local TNodeArena* tArena __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Arena chunks are aligned to their size, a multiple of a grain, so the grain
 // a node lies in is its address with the low bits cleared. Every grain of a
@@ -92,6 +94,16 @@ TNodeArena::~TNodeArena() { Release(); }
 constexpr std::size_t kAlign = kNodeAlign;
 
 void* TNodeArena::Allocate(std::size_t size) {
+    const std::size_t need = RoundUp(size, kAlign);
+    if (need <= static_cast<std::size_t>(end_ - next_) && need <= kLargest) [[likely]] {
+        void* node = next_;
+        next_ += need;
+        return node;
+    }
+    return AllocateInNewChunk(size);
+}
+
+void* TNodeArena::AllocateInNewChunk(std::size_t size) {
     const std::size_t need = RoundUp(size, kAlign);
     if (need > kLargest) return ::operator new(size);
     if (static_cast<std::size_t>(end_ - next_) < need) {

@@ -35,6 +35,9 @@ public:
     std::size_t Reserved() const noexcept { return reserved_; }
 
 private:
+    // Allocate's way when the node does not fit the chunk (or any chunk).
+    [[gnu::noinline]] void* AllocateInNewChunk(std::size_t size);
+
     struct TChunk {
         std::byte* start;
         std::size_t size;

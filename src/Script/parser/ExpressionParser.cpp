@@ -32,11 +32,23 @@ constexpr TOperator kMultiplications[] = {
 // The operator that the first token is, consumed; null when it is none.
 // One look at the token does what a TestDelete for each operator in turn
 // would: skip blanks, note the position, compare.
+// The token types that can be one of the operators, a bit each: most
+// tokens after a term are none of them, and one test tells.
 template <size_t N>
-const TOperator* TakeOperator(TTokenList& tokens, const TOperator (&ops)[N]) {
+constexpr uint32_t TypesOf(const TOperator (&ops)[N]) {
+    uint32_t types = 0;
+    for (const TOperator& op : ops) types |= uint32_t(1) << op.type;
+    return types;
+}
+
+template <const auto& Ops>
+const TOperator* TakeOperator(TTokenList& tokens) {
     if (AtEnd(tokens)) return nullptr;
     const TToken& first = tokens.First();
-    for (const TOperator& op : ops) {
+    static_assert(ttNOT < 32);
+    constexpr uint32_t kTypes = TypesOf(Ops);
+    if (!((kTypes >> first.TokenType) & 1)) return nullptr;
+    for (const TOperator& op : Ops) {
         if (first.TokenType == op.type && (op.text.empty() || TextIs(first.Text, op.text))) {
             tokens.Delete0();
             return &op;
@@ -45,10 +57,10 @@ const TOperator* TakeOperator(TTokenList& tokens, const TOperator (&ops)[N]) {
     return nullptr;
 }
 
-template <size_t N, typename Next>
-std::unique_ptr<TExpr> ReadBinary(TParser* parser, TTokenList& tokens, const TOperator (&ops)[N], Next next) {
+template <const auto& Ops, typename Next>
+std::unique_ptr<TExpr> ReadBinary(TParser* parser, TTokenList& tokens, Next next) {
     std::unique_ptr<TExpr> left = next();
-    while (const TOperator* op = TakeOperator(tokens, ops)) {
+    while (const TOperator* op = TakeOperator<Ops>(tokens)) {
         auto node = NewCall(*parser, op->node);
         node->AddArg(std::move(left));
         node->AddArg(next());
@@ -57,22 +69,37 @@ std::unique_ptr<TExpr> ReadBinary(TParser* parser, TTokenList& tokens, const TOp
     return left;
 }
 
+// An integer literal's value. The tokenizer leaves only decimal digits
+// (with a sign for a hexadecimal one that is negative); up to nine digits
+// always fit, the rest goes the general way, with its range check.
+int32_t IntegerOf(const std::string& text) {
+    if (text.size() <= 9) {
+        int32_t value = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9') return fw::StrToInt(text);
+            value = value * 10 + (c - '0');
+        }
+        if (!text.empty()) return value;
+    }
+    return fw::StrToInt(text);
+}
+
 }  // namespace
 
 // ReadExpr: add { ( "=" | "<" | ">" | "<=" | ">=" | "<>" ) add }
 std::unique_ptr<TExpr> TParser::ReadExpr(TTokenList& tokens) {
     TNestingGuard guard(*this);
-    return ReadBinary(this, tokens, kComparisons, [&] { return ReadExprAdd(tokens); });
+    return ReadBinary<kComparisons>(this, tokens, [&] { return ReadExprAdd(tokens); });
 }
 
 // ReadExprAdd: mult { ( "+" | "-" | OR | XOR ) mult }
 std::unique_ptr<TExpr> TParser::ReadExprAdd(TTokenList& tokens) {
-    return ReadBinary(this, tokens, kAdditions, [&] { return ReadExprMult(tokens); });
+    return ReadBinary<kAdditions>(this, tokens, [&] { return ReadExprMult(tokens); });
 }
 
 // ReadExprMult: term { ( "*" | "/" | MOD | DIV | AND ) term }
 std::unique_ptr<TExpr> TParser::ReadExprMult(TTokenList& tokens) {
-    return ReadBinary(this, tokens, kMultiplications, [&] { return ReadTerm(tokens); });
+    return ReadBinary<kMultiplications>(this, tokens, [&] { return ReadTerm(tokens); });
 }
 
 // ReadTerm: "-" term | NOT term | "(" expr ")" | name arguments | constant | var | literal
@@ -133,11 +160,18 @@ std::shared_ptr<TFunction> TParser::LookUpFunction(std::string_view name, int32_
 }
 
 std::shared_ptr<TFunction> TParser::ReaderFunction(const char* name, int32_t pos) const {
-    for (const auto& [key, function] : readerFunctions_)
-        if (key == name) return function;
-    std::shared_ptr<TFunction> function = LookUpFunction(name, pos);
-    readerFunctions_.emplace_back(name, function);
-    return function;
+    const uint64_t address = reinterpret_cast<uintptr_t>(name);
+    TReaderSlot& slot = readerFunctions_[(address * 0x9E3779B97F4A7C15ull) >> 58];
+    static_assert(kReaderSlots == 64);
+    if (slot.name != name) {
+        slot.function = LookUpFunction(name, pos);
+        slot.name = name;
+    }
+    return slot.function;
+}
+
+void TParser::ForgetReaderFunctions() noexcept {
+    for (TReaderSlot& slot : readerFunctions_) slot = TReaderSlot{};
 }
 
 // ReadArguments: [ "(" [ expr { "," expr } ] ")" ]
@@ -178,7 +212,7 @@ std::unique_ptr<TVarExpr> TParser::ReadVarItem(TTokenList& tokens, TDataItem* it
 std::unique_ptr<TExpr> TParser::ReadConstValue(TTokenList& tokens) {
     fw::Variant value;
     if (Test(tokens, ttInteger)) {
-        value = fw::VarFromInt(fw::StrToInt(tokens.First().Text));
+        value = fw::VarFromInt(IntegerOf(tokens.First().Text));
         tokens.Delete0();
     } else if (Test(tokens, ttFloat)) {
         // Literals always use '.', whatever the host's decimal separator.

@@ -4,6 +4,8 @@
 // they read (library functions first, then constants, whose values are
 // folded into the tree, then variables, created on first use).
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -75,7 +77,16 @@ private:
 
     TNameScope& names_;
     int nesting_ = 0;  // how deeply the readers recurse
-    mutable std::vector<std::pair<const char*, std::shared_ptr<TFunction>>> readerFunctions_;
+    // The functions of the readers' own names, by the address of the name:
+    // a slot each, so that finding one is a load and a compare. Two names
+    // that share a slot take turns, which costs only another lookup.
+    static constexpr size_t kReaderSlots = 64;
+    struct TReaderSlot {
+        const char* name = nullptr;
+        std::shared_ptr<TFunction> function;
+    };
+    void ForgetReaderFunctions() noexcept;
+    mutable std::array<TReaderSlot, kReaderSlots> readerFunctions_;
 };
 
 }  // namespace Script

@@ -27,13 +27,17 @@ void TParser::ReadConst(TTokenList& tokens) {
         if (tokens.Empty()) ScanError(LoadStr(cpeNameExpected));
         fw::Variant value;
         auto expr = ReadExpr(tokens);
+        // A lexical error anywhere in the text comes before anything that
+        // evaluating may do (host code, the message pump, errors); a plain
+        // constant does nothing.
+        if (expr->Kind() != TExprKind::Const) tokens.CheckRest();
         {
             // Host code may run, and the nodes it makes must not die with the tree.
             TNodeArenaScope heap(nullptr);
             expr->Eval(value);
         }
         // That code may have changed the library, too.
-        readerFunctions_.clear();
+        ForgetReaderFunctions();
         names_.AddConstant(std::make_unique<TConstant>(name, value));
     }
     Expect(tokens, ";", cpeSemiExpected);

@@ -33,6 +33,10 @@ bool TTokenList::Refill() const {
     return !tokens_.empty();
 }
 
+void TTokenList::CheckRest() const {
+    if (source_) source_->CheckRest();
+}
+
 const TToken* TTokenList::Peek(size_t i) const {
     size_t k = head_ + i;
     if (k < tokens_.size()) return &tokens_[k];

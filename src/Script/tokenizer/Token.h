@@ -45,6 +45,11 @@ public:
         : Text(std::move(text)), Position(position), TokenType(type) {
         if (type == ttBEZ) FoldIdentifier();
     }
+    // A token whose text is read from a range of characters, as the
+    // tokenizer gives it (an identifier's folded already).
+    template <typename It>
+    TToken(TTokenType type, It first, It last, int32_t position)
+        : Text(first, last), Position(position), TokenType(type) {}
 
     // The text first, so that position and type share its tail: a token is
     // 40 bytes instead of 48, and a long script makes hundreds of thousands.
@@ -97,6 +102,9 @@ public:
     // The tokens after those held come from the tokenizer, which must
     // outlive the list's use of it; null: none.
     void SetSource(TTokenizer* source) noexcept { source_ = source; }
+    // Raises the lexical error in the part of the text that the source has
+    // not tokenized yet, if there is one (TTokenizer::CheckRest).
+    void CheckRest() const;
     // Room for extra more tokens; grows at least geometrically, so that
     // appending many texts to one list stays linear.
     void ReserveMore(size_t extra) {

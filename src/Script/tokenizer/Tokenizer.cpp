@@ -1,7 +1,10 @@
 #include "Script/tokenizer/Tokenizer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/CharCase.h"
@@ -78,9 +81,37 @@ size_t EstimateTokens(std::string_view text) noexcept {
     return std::min(estimate + estimate / 8, text.size() + 1);
 }
 
+// Reads a token's text from the input, folding an identifier's on the way.
+// Through an iterator of its own rather than a pointer, the string that
+// takes the text copies it in a loop of its own, which for the few
+// characters of a token costs less than a call of the library's copy.
+template <bool Fold>
+struct TTextReader {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    const char* at;
+
+    char operator*() const noexcept { return Fold ? fw::AsciiUpper(*at) : *at; }
+    TTextReader& operator++() noexcept {
+        ++at;
+        return *this;
+    }
+    TTextReader operator++(int) noexcept {
+        TTextReader was = *this;
+        ++at;
+        return was;
+    }
+    bool operator==(const TTextReader& other) const noexcept { return at == other.at; }
+    friend difference_type operator-(const TTextReader& a, const TTextReader& b) noexcept { return a.at - b.at; }
+};
+
 }  // namespace
 
-TTokenizer::TTokenizer(std::string_view text) : text_(text), state_(sStart) {
+TTokenizer::TTokenizer(std::string_view text, TBlanks blanks) : text_(text), state_(sStart), blanks_(blanks) {
     LastPos = -1;
     if (text.size() > kMaxTextLength) TextTooLong();
 }
@@ -93,8 +124,36 @@ void TTokenizer::Pending::Reset() noexcept {
 }
 
 bool TTokenizer::Fill(std::vector<TToken>& tokens, size_t until) {
-    if (!done_) Run<true>(tokens, until);
+    if (!done_) {
+        try {
+            Run<true>(tokens, until);
+        } catch (...) {
+            failed_ = true;
+            throw;
+        }
+    }
     return !done_;
+}
+
+void TTokenizer::CheckRest() {
+    if (done_ || failed_ || restChecked_) return;
+    // The run over the rest starts where Fill stopped, and the tokenizer is
+    // put back there.
+    const int32_t i = i_;
+    const uint8_t state = state_;
+    Pending pending = pending_;
+    try {
+        std::vector<TToken> none;
+        Run<false>(none, SIZE_MAX);
+    } catch (...) {
+        failed_ = true;
+        throw;
+    }
+    i_ = i;
+    state_ = state;
+    done_ = false;
+    pending_ = std::move(pending);
+    restChecked_ = true;
 }
 
 void TTokenizer::Check() {
@@ -134,21 +193,39 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
         return std::string_view(text.data() + (pd.start - 1), static_cast<size_t>(pd.len));
     };
 
-    // Tokens are built in place and their text copied once, with the
-    // folding of identifiers done on the way (a name holds ASCII only).
-    auto emit = [&](TTokenType type, std::string_view t, int32_t pos) {
-        if constexpr (!Emit) return;
-        TToken& tk = tokens.emplace_back(type, std::string(), pos);
-        tk.Text.resize(t.size());
-        char* dst = tk.Text.data();
-        if (type == ttBEZ) {
-            for (size_t k = 0; k < t.size(); ++k) dst[k] = fw::AsciiUpper(t[k]);
-        } else {
-            for (size_t k = 0; k < t.size(); ++k) dst[k] = t[k];
+    // Tokens are built in place and their text copied once; an
+    // identifier's is folded in place (a name holds ASCII only). Where asked,
+    // a blank that the readers would skip is held back instead, and made
+    // only if no token follows it.
+    bool afterString = afterString_;
+    auto push = [&](TTokenType type, std::string&& t, int32_t pos) {
+        if constexpr (Emit) {
+            held_ = false;
+            afterString = type == ttString;
+            tokens.emplace_back(type, std::move(t), pos);
         }
     };
-    auto emitSlice = [&](TTokenType type, int32_t from, int32_t to) {
-        emit(type, text.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from)), from);
+    // Inlined: it runs for every token, and a call would cost as much as
+    // the copy of a short text.
+    auto emit = [&](TTokenType type, std::string_view t, int32_t pos) __attribute__((always_inline)) {
+        if constexpr (Emit) {
+            if (type == ttSpace && !afterString && blanks_ == TBlanks::WhereTheyMatter) {
+                held_ = true;
+                heldText_ = t;
+                heldPos_ = pos;
+                return;
+            }
+            held_ = false;
+            afterString = type == ttString;
+            const char* const end = t.data() + t.size();
+            if (type == ttBEZ)
+                tokens.emplace_back(type, TTextReader<true>{t.data()}, TTextReader<true>{end}, pos);
+            else
+                tokens.emplace_back(type, TTextReader<false>{t.data()}, TTextReader<false>{end}, pos);
+        }
+    };
+    auto emitSlice = [&](TTokenType type, int32_t from, int32_t to) __attribute__((always_inline)) {
+        emit(type, std::string_view(text.data() + (from - 1), static_cast<size_t>(to - from)), from);
     };
 
     // The entries that the fast paths below stand in for.
@@ -164,6 +241,7 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
         if (state == sStart && tokens.size() >= until) {
             state_ = state;
             i_ = i;
+            if constexpr (Emit) afterString_ = afterString;
             return;
         }
         if (state == sStart && i <= n) {
@@ -177,7 +255,7 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
                 int32_t j = i + 1;
                 while (j <= n && m.table[sSpace][p[j - 1]] == toSpace) ++j;
                 if (j > n) break;  // blanks up to the end make no token
-                if constexpr (Emit) tokens.emplace_back(ttSpace, std::string(), -1);
+                emit(ttSpace, {}, -1);
                 i = j;
                 continue;
             }
@@ -255,12 +333,12 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
             std::string_view t = view();
             if (state == sHexDigits) {
                 if (t.size() > 8) throw ESyntaxError(FmtLoadStr(cpeInvalidHexConstant, {t}), i);
-                if constexpr (Emit) tokens.emplace_back(pd.type, fw::IntToStr(HexToInt(t)), pd.pos);
+                if constexpr (Emit) push(pd.type, fw::IntToStr(HexToInt(t)), pd.pos);
             } else if (state == sCharDigits) {
                 int32_t code = 0;
                 if (!fw::TryStrToInt(t, code) || code < 0 || code > 255)
                     throw ESyntaxError(FmtLoadStr(cpeInvalidCharConstant, {t}), i);
-                if constexpr (Emit) tokens.emplace_back(pd.type, std::string(1, static_cast<char>(code)), pd.pos);
+                if constexpr (Emit) push(pd.type, std::string(1, static_cast<char>(code)), pd.pos);
             } else {
                 emit(pd.type == ttBEZ ? KeywordType(t) : pd.type, t, pd.pos);
             }
@@ -274,10 +352,15 @@ void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
     // A token still pending here (an open string or comment, trailing
     // blanks) is dropped.
     state_ = state;
+    if constexpr (Emit) {
+        afterString_ = afterString;
+        if (held_) tokens.emplace_back(ttSpace, std::string(heldText_), heldPos_);
+        held_ = false;
+    }
     done_ = true;
 }
 
-bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text) {
+bool NextTestAhead(const TTokenList& tokens, TTokenType type, std::string_view text) {
     // The first token is the one under examination; look past it.
     for (size_t k = 1;; ++k) {
         const TToken* t = tokens.Peek(k);

@@ -31,8 +31,15 @@ void Tokenize(std::string_view text, TTokenList& tokens);
 // The text must outlive the tokenizer.
 class TTokenizer {
 public:
+    // Which blank tokens (runs of blanks, line comments) it makes: all, or
+    // only those where the readers tell a blank from nothing: right after a
+    // string (a blank parts two pieces of a string constant) and at the end
+    // of the text (where a blank is a token still to read). Everywhere else
+    // they skip blanks, and a list for them does without.
+    enum class TBlanks : uint8_t { All, WhereTheyMatter };
+
     // Sets LastPos to -1, as Tokenize does.
-    explicit TTokenizer(std::string_view text);
+    explicit TTokenizer(std::string_view text, TBlanks blanks = TBlanks::All);
     TTokenizer(const TTokenizer&) = delete;
     TTokenizer& operator=(const TTokenizer&) = delete;
 
@@ -44,6 +51,12 @@ public:
     // Runs over the rest of the text without making tokens, raising the
     // lexical error that tokenizing it would raise, if any.
     void Check();
+    // The same from where Fill stopped, leaving the tokenizer there, so
+    // that a reader may go on taking tokens after it. Once the rest has
+    // passed, or the tokenizer has raised an error, it looks no more.
+    void CheckRest();
+    // Whether a call here raised the lexical error of the text.
+    bool Failed() const noexcept { return failed_; }
     // The machine's state where it stopped: at the end of the text, an open
     // string or comment shows here.
     uint8_t EndState() const noexcept { return state_; }
@@ -69,7 +82,15 @@ private:
     std::string_view text_;
     int32_t i_ = 1;  // 1-based index of the next character
     uint8_t state_;
+    TBlanks blanks_;
+    bool afterString_ = false;  // the last token made is a string
+    // The last blank held back, while no token follows it.
+    bool held_ = false;
+    int32_t heldPos_ = -1;
+    std::string_view heldText_;
     bool done_ = false;
+    bool failed_ = false;
+    bool restChecked_ = false;
     Pending pending_;
 };
 
@@ -99,7 +120,13 @@ inline bool TestDelete(TTokenList& tokens, TTokenType type, std::string_view tex
 }
 // Looks at the first non-blank token after the first one; removes nothing
 // (a list with a source may read ahead for it).
-bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text = {});
+bool NextTestAhead(const TTokenList& tokens, TTokenType type, std::string_view text);
+inline bool NextTest(const TTokenList& tokens, TTokenType type, std::string_view text = {}) {
+    // Mostly the next token is held already, and no blank.
+    if (tokens.Count() > 1 && tokens[1].TokenType != ttSpace)
+        return tokens[1].TokenType == type && (text.empty() || TextIs(tokens[1].Text, text));
+    return NextTestAhead(tokens, type, text);
+}
 // Raises ESyntaxError with the message and LastPos.
 [[noreturn]] void ScanError(const std::string& message);
 
