@@ -13,7 +13,7 @@ void PrintError(std::string_view text) {
 
 void ShowMessageOnStdErr(void*, const std::string& text) { PrintError(text); }
 
-void ReportScriptError(const Source& source, const Script::EScriptError& error, const Script::TFuncs& library) {
+void ReportScriptError(SourceRef source, const Script::EScriptError& error, const Script::TFuncs& library) {
     StdOut().Flush();
     std::string text = Script::ErrorReport(error, source.text, source.name);
     for (const std::string& hint : HintsFor(error, source.text, library)) text += "hint: " + hint + "\n";
@@ -21,7 +21,7 @@ void ReportScriptError(const Source& source, const Script::EScriptError& error, 
     StdErr().Flush();
 }
 
-void ReportWarning(const Source& source, int32_t position, const std::string& message) {
+void ReportWarning(SourceRef source, int32_t position, const std::string& message) {
     StdOut().Flush();
     // The report of an error at that place, with the warning for its message.
     class EWarning : public Script::EScriptError {

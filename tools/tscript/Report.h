@@ -33,14 +33,14 @@ void ShowMessageOnStdErr(void*, const std::string& text);
 
 // SOURCE:LINE:COLUMN: MESSAGE, the line, a caret under the column and the
 // hints for the error.
-void ReportScriptError(const Source& source, const Script::EScriptError& error, const Script::TFuncs& library);
+void ReportScriptError(SourceRef source, const Script::EScriptError& error, const Script::TFuncs& library);
 // The same shape for a warning about a place in the source.
-void ReportWarning(const Source& source, int32_t position, const std::string& message);
+void ReportWarning(SourceRef source, int32_t position, const std::string& message);
 
 // Runs body; script errors are shown with their place in the source and give
 // exit code 1, other failures exit code 3.
 template <typename F>
-int Guarded(const Source& source, const Script::TFuncs& library, F&& body) {
+int Guarded(SourceRef source, const Script::TFuncs& library, F&& body) {
     try {
         return body();
     } catch (const Script::ERuntimeError& e) {
@@ -64,15 +64,15 @@ int Guarded(const Source& source, const Script::TFuncs& library, F&& body) {
         return kExitUsage;
     } catch (const fw::Exception& e) {
         DisarmTimer();
-        PrintError(source.name + ": " + e.Message());
+        PrintError(std::string(source.name) + ": " + e.Message());
         return kExitOther;
     } catch (const std::bad_alloc&) {
         DisarmTimer();
-        PrintError(source.name + ": out of memory");
+        PrintError(std::string(source.name) + ": out of memory");
         return kExitOther;
     } catch (const std::exception& e) {
         DisarmTimer();
-        PrintError(source.name + ": " + e.what());
+        PrintError(std::string(source.name) + ": " + e.what());
         return kExitOther;
     }
 }

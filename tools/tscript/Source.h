@@ -9,9 +9,18 @@
 
 namespace tscript {
 
+// Where a report finds a source's name and text, which may be held by a
+// script the text was handed to.
+struct SourceRef {
+    std::string_view name;
+    std::string_view text;
+};
+
 struct Source {
     std::string name;  // the file name, or a name like "<command line>"
     std::string text;  // the script text: the lines joined with CR LF
+
+    operator SourceRef() const noexcept { return {name, text}; }
 
     // Every line break (CR LF, LF or CR) becomes CR LF; nothing else
     // changes, so positions, lines and columns are what a memo holding the

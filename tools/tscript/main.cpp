@@ -60,26 +60,29 @@ void PrintResult(Script::TScript& script) {
     out.Write("\n");
 }
 
-void WarnUnassignedReads(const Source& source, const Script::TScript& script, const std::vector<Preset>& presets) {
+void WarnUnassignedReads(SourceRef source, const Script::TScript& script, const std::vector<Preset>& presets) {
     std::vector<std::string> preset;
     for (const Preset& p : presets) preset.push_back(p.name);
     for (const UnassignedRead& read : FindUnassignedReads(script, preset))
         ReportWarning(source, read.position, "variable " + read.name + " is read but never assigned");
 }
 
-int RunSource(const Options& options, const Source& source) {
+int RunSource(const Options& options, Source source) {
     Host host;
     host.ApplyLimits(options.maxMemory, options.maxSteps);
     Script::TScript& script = host.script();
-    return Guarded(source, host.library(), [&] {
-        script.SetText(source.text);
+    // The script holds the one copy of a text that may be long; reports
+    // read it there.
+    script.SetText(std::move(source.text));
+    const SourceRef shown{source.name, script.Text()};
+    return Guarded(shown, host.library(), [&] {
         // The time limit covers compiling too.
         ArmTimer(options.timeout);
         StopIfRequested();
         script.Compile();
         if (options.command == Command::Check) {
             DisarmTimer();
-            WarnUnassignedReads(source, script, options.presets);
+            WarnUnassignedReads(shown, script, options.presets);
             return kExitOk;
         }
         if (options.command == Command::Tree) {
@@ -154,7 +157,7 @@ int Main(int argc, char** argv) {
         }
         source = std::move(*loaded);
     }
-    return RunSource(options, source);
+    return RunSource(options, std::move(source));
 }
 
 }  // namespace
