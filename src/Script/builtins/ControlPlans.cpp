@@ -13,8 +13,21 @@ using TPlan = TFuncExpr::TPlan;
 
 constexpr TArgType kBranch = atFunc | atAll;
 
+// IF's part once its condition is taken: the branch it chooses, which
+// guards itself, and IF's own completion.
+template <bool HasElse>
+[[gnu::always_inline]] inline void Branch(TFuncExpr& node, bool yes, Variant& result) {
+    result.Clear();
+    Variant slot;
+    if (yes)
+        EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), slot);
+    else if constexpr (HasElse)
+        EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), slot);
+    CompleteCall(node.Position);
+}
+
 template <TShape C, bool HasElse>
-void IfPlan(TFuncExpr& node, Variant& result) {
+[[gnu::noinline]] void GuardedIf(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         Variant slot;
         const bool yes = Truth(Operand<C, atBoolean>(Arg(node, 0), *node.Function, 1, slot));
@@ -28,24 +41,32 @@ void IfPlan(TFuncExpr& node, Variant& result) {
     });
 }
 
+// A Boolean condition that comes quietly is taken in place.
+template <TShape C, bool HasElse>
+void IfPlan(TFuncExpr& node, Variant& result) {
+    if (const Variant* condition = QuietOperand<C, atBoolean>(Arg(node, 0)))
+        if (condition->Type() == fw::varBoolean) [[likely]]
+            return Branch<HasElse>(node, condition->BoolValue(), result);
+    GuardedIf<C, HasElse>(node, result);
+}
+
 template <bool HasElse>
 struct TIfOn {
-    // IF on an operator call: the condition evaluated within IF's evaluator.
+    // IF on an operator call: the condition evaluated within IF's evaluator,
+    // which guards itself; a value of another kind than Boolean converts
+    // under IF's guard.
     template <class Op, TShape A, TShape B>
     struct Plan {
         [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
-            GuardedAt(node.Position, [&] {
-                Variant slot;
-                Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), slot);
-                const bool yes = Truth(slot);
-                result.Clear();
-                slot.Clear();
-                if (yes)
-                    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), slot);
-                else if constexpr (HasElse)
-                    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), slot);
-                AfterCall();
-            });
+            Variant slot;
+            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), slot);
+            bool yes;
+            if (slot.Type() == fw::varBoolean) [[likely]]
+                yes = slot.BoolValue();
+            else
+                GuardedAt(node.Position, [&] { yes = Truth(slot); });
+            slot.Clear();
+            Branch<HasElse>(node, yes, result);
         }
     };
 };
