@@ -52,12 +52,19 @@ void IfPlan(TFuncExpr& node, Variant& result) {
 
 template <bool HasElse>
 struct TIfOn {
-    // IF on an operator call: the condition evaluated within IF's evaluator,
-    // which guards itself; a value of another kind than Boolean converts
-    // under IF's guard.
+    // IF on an operator call: the condition's truth taken quietly where it
+    // can be, else the condition evaluated within IF's evaluator, where it
+    // guards itself; a value of another kind than Boolean converts under
+    // IF's guard.
     template <class Op, TShape A, TShape B>
     struct Plan {
-        [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
+        static void Run(TFuncExpr& node, Variant& result) {
+            bool yes;
+            if (QuietTruth<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), yes)) [[likely]]
+                return Branch<HasElse>(node, yes, result);
+            General(node, result);
+        }
+        [[gnu::noinline, gnu::flatten]] static void General(TFuncExpr& node, Variant& result) {
             Variant slot;
             Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), slot);
             bool yes;
@@ -130,7 +137,11 @@ struct TLoopOn {
     template <class Op, TShape A, TShape B>
     struct Plan {
         static bool Condition(TFuncExpr& node, Variant& scratch) {
-            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), scratch);
+            auto& condition = *static_cast<TFuncExpr*>(Arg(node, 0));
+            bool yes;
+            if (QuietTruth<Op, A, B>(condition, yes)) [[likely]]
+                return yes;
+            Fused<Op, A, B>(condition, scratch);
             return Truth(scratch);
         }
         [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {

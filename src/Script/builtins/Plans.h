@@ -390,9 +390,24 @@ struct TBinaryPlan {
     // guard; an operand's call guards itself and is taken in the protocol's
     // order, a left operand before it copied, as the protocol takes it.
     [[gnu::always_inline]] static void Evaluate(TFuncExpr& node, Variant& result) {
-        if constexpr (A == TShape::Call && B != TShape::Call) {
+        if constexpr ((A == TShape::Call || A == TShape::Other) && B != TShape::Call) {
             Variant a;
-            EvalCall(*static_cast<TFuncExpr*>(Arg(node, 0)), a);
+            if constexpr (A == TShape::Call) {
+                EvalCall(*static_cast<TFuncExpr*>(Arg(node, 0)), a);
+            } else {
+                if (const Variant* left = QuietValue<A>(Arg(node, 0))) {
+                    const Variant* b = QuietValue<B>(Arg(node, 1));
+                    if (b && QuietResult<Op>(*left, *b, result, 1)) [[likely]]
+                        return CountQuietSteps(1);
+                    return Guarded(node, result);
+                }
+                // An element whose index runs code, or another node: taken
+                // under the call's guard, with the protocol's checks.
+                GuardedAt(node.Position, [&] {
+                    const Variant& taken = Operand<A, Op::kParam>(Arg(node, 0), *node.Function, 1, a);
+                    if (&taken != &a) a = taken;
+                });
+            }
             if (const Variant* b = QuietValue<B>(Arg(node, 1)))
                 if (QuietResult<Op>(a, *b, result, 1)) [[likely]]
                     return CountQuietSteps(1);
@@ -421,6 +436,27 @@ struct TBinaryPlan {
     }
     static void Run(TFuncExpr& node, Variant& result) { Evaluate(node, result); }
 };
+
+// The truth of a condition that is a call of the operator on constants and
+// variables, where the call completes quietly and its value is a Boolean:
+// false, with nothing done, otherwise. (An element operand often has an
+// index that runs code, which the operator's own evaluator takes.)
+template <class Op, TShape A, TShape B>
+[[gnu::always_inline]] inline bool QuietTruth(TFuncExpr& node, bool& yes) noexcept {
+    if constexpr (A == TShape::Call || B == TShape::Call || A == TShape::Other || B == TShape::Other) {
+        return false;
+    } else {
+        if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
+        const Variant* a = QuietValue<A>(Arg(node, 0));
+        const Variant* b = QuietValue<B>(Arg(node, 1));
+        if (!a || !b || !QuietSteps(1)) return false;
+        TScalar value;
+        if (!Op::Fast(*a, *b, value) || value.Type() != fw::varBoolean) return false;
+        yes = value.BoolValue();
+        CountQuietSteps(1);
+        return true;
+    }
+}
 
 // An operator call evaluated within the evaluator of the call that takes its
 // value, as its own evaluator would: while the operator's node has chosen
