@@ -25,6 +25,9 @@ using fw::Variant;
 using TPlan = TFuncExpr::TPlan;
 
 inline TExpr* Arg(TFuncExpr& node, size_t i) noexcept { return node.Args[i].get(); }
+// An argument of a call that has at most two, as an operator's or SET's
+// evaluator knows its call to have.
+inline TExpr* InlineArg(TFuncExpr& node, size_t i) noexcept { return node.Args.Inline(i).get(); }
 
 // The shapes the operator evaluators are made for; element and other nodes
 // share one, which tells them apart at run time.
@@ -256,12 +259,12 @@ template <class Op, TShape A, TShape B>
         constexpr bool kCopyA = A == TShape::Var && RunsCode(B);
         TSlot<kCopyA || RunsCode(A)> slotA;
         TSlot<RunsCode(B)> slotB;
-        const Variant* a = &Operand<A, Op::kParam>(Arg(node, 0), function, 1, slotA);
+        const Variant* a = &Operand<A, Op::kParam>(InlineArg(node, 0), function, 1, slotA);
         if constexpr (kCopyA) {
             slotA = *a;
             a = &slotA;
         }
-        const Variant* b = &Operand<B, Op::kParam>(Arg(node, 1), function, 2, slotB);
+        const Variant* b = &Operand<B, Op::kParam>(InlineArg(node, 1), function, 2, slotB);
         if (!Op::Fast(*a, *b, result)) [[unlikely]]
             RunBody(function, {a, b}, result);
         AfterCall();
@@ -380,7 +383,7 @@ struct TBinaryPlan {
     [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
         GuardedAt(node.Position, [&] {
             TSlot<RunsCode(B)> slot;
-            const Variant& b = Operand<B, Op::kParam>(Arg(node, 1), *node.Function, 2, slot);
+            const Variant& b = Operand<B, Op::kParam>(InlineArg(node, 1), *node.Function, 2, slot);
             if (!Op::Fast(a, b, result)) RunBody(*node.Function, {&a, &b}, result);
             AfterCall();
         });
@@ -393,10 +396,10 @@ struct TBinaryPlan {
         if constexpr ((A == TShape::Call || A == TShape::Other) && B != TShape::Call) {
             Variant a;
             if constexpr (A == TShape::Call) {
-                EvalCall(*static_cast<TFuncExpr*>(Arg(node, 0)), a);
+                EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), a);
             } else {
-                if (const Variant* left = QuietValue<A>(Arg(node, 0))) {
-                    const Variant* b = QuietValue<B>(Arg(node, 1));
+                if (const Variant* left = QuietValue<A>(InlineArg(node, 0))) {
+                    const Variant* b = QuietValue<B>(InlineArg(node, 1));
                     if (b && QuietResult<Op>(*left, *b, result, 1)) [[likely]]
                         return CountQuietSteps(1);
                     return Guarded(node, result);
@@ -404,31 +407,31 @@ struct TBinaryPlan {
                 // An element whose index runs code, or another node: taken
                 // under the call's guard, with the protocol's checks.
                 GuardedAt(node.Position, [&] {
-                    const Variant& taken = Operand<A, Op::kParam>(Arg(node, 0), *node.Function, 1, a);
+                    const Variant& taken = Operand<A, Op::kParam>(InlineArg(node, 0), *node.Function, 1, a);
                     if (&taken != &a) a = taken;
                 });
             }
-            if (const Variant* b = QuietValue<B>(Arg(node, 1)))
+            if (const Variant* b = QuietValue<B>(InlineArg(node, 1)))
                 if (QuietResult<Op>(a, *b, result, 1)) [[likely]]
                     return CountQuietSteps(1);
             return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call) {
             Variant a;
             if constexpr (A == TShape::Call) {
-                EvalCall(*static_cast<TFuncExpr*>(Arg(node, 0)), a);
+                EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), a);
             } else {
-                const Variant* left = QuietLeft<A, Op::kParam>(Arg(node, 0));
+                const Variant* left = QuietLeft<A, Op::kParam>(InlineArg(node, 0));
                 if (!left) return Guarded(node, result);
                 a.AssignInline(*left);
             }
             Variant b;
-            EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), b);
+            EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), b);
             if (QuietResult<Op>(a, b, result, 1)) [[likely]]
                 return CountQuietSteps(1);
             return Finish(node, a, b, result);
         } else {
-            const Variant* a = QuietValue<A>(Arg(node, 0));
-            const Variant* b = QuietValue<B>(Arg(node, 1));
+            const Variant* a = QuietValue<A>(InlineArg(node, 0));
+            const Variant* b = QuietValue<B>(InlineArg(node, 1));
             if (a && b && QuietResult<Op>(*a, *b, result, 1)) [[likely]]
                 return CountQuietSteps(1);
             return Guarded(node, result);
@@ -447,8 +450,8 @@ template <class Op, TShape A, TShape B>
         return false;
     } else {
         if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
-        const Variant* a = QuietValue<A>(Arg(node, 0));
-        const Variant* b = QuietValue<B>(Arg(node, 1));
+        const Variant* a = QuietValue<A>(InlineArg(node, 0));
+        const Variant* b = QuietValue<B>(InlineArg(node, 1));
         if (!a || !b || !QuietSteps(1)) return false;
         TScalar value;
         if (!Op::Fast(*a, *b, value) || value.Type() != fw::varBoolean) return false;
@@ -507,7 +510,7 @@ void UnaryPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TFunction& function = *node.Function;
         TSlot<RunsCode(A)> slot;
-        const Variant* a = &Operand<A, Op::kParam>(Arg(node, 0), function, 1, slot);
+        const Variant* a = &Operand<A, Op::kParam>(InlineArg(node, 0), function, 1, slot);
         if (!Op::Fast(*a, result)) [[unlikely]]
             RunBody(function, {a}, result);
         AfterCall();

@@ -35,7 +35,7 @@ TPlan SelectBegin(const TFuncExpr& node) noexcept {
 template <TShape V>
 [[gnu::noinline]] void SetElementPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
-        auto& element = *static_cast<TArrayExpr*>(Arg(node, 0));
+        auto& element = *static_cast<TArrayExpr*>(InlineArg(node, 0));
         if (const Variant* index = PlainIndex(element))
             element.CachedIndex = index->IntValue();
         else
@@ -44,7 +44,7 @@ template <TShape V>
         // which may change a variable whose value is to be stored.
         constexpr bool kCopy = V == TShape::Var;
         TSlot<kCopy || RunsCode(V)> slot;
-        const Variant* value = &Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
+        const Variant* value = &Operand<V, atAll>(InlineArg(node, 1), *node.Function, 2, slot);
         const int32_t index = element.CachedIndex;
         if constexpr (kCopy)
             if (index == -1) {
@@ -73,9 +73,9 @@ template <TShape V>
 [[gnu::noinline]] void SetVarPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TSlot<RunsCode(V)> slot;
-        const Variant& value = Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
+        const Variant& value = Operand<V, atAll>(InlineArg(node, 1), *node.Function, 2, slot);
         result.Clear();
-        static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
+        static_cast<TVarExpr*>(InlineArg(node, 0))->TVarExpr::SetValue(value);
         AfterCall();
     });
 }
@@ -90,25 +90,25 @@ struct TSetOperatorPlan {
     [[gnu::noinline, gnu::flatten]] static void Guarded(TFuncExpr& node, Variant& result) {
         GuardedAt(node.Position, [&] {
             Variant value;
-            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 1)), value);
+            Fused<Op, A, B>(*static_cast<TFuncExpr*>(InlineArg(node, 1)), value);
             Store(node, value, result);
         });
     }
     static void Store(TFuncExpr& node, const Variant& value, Variant& result) {
         result.Clear();
-        static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
+        static_cast<TVarExpr*>(InlineArg(node, 0))->TVarExpr::SetValue(value);
         AfterCall();
     }
     // SET's part where the operator has taken its operands.
     [[gnu::noinline]] static void Finish(TFuncExpr& node, const Variant& a, const Variant& b, Variant& result) {
         Variant value;
-        TOperator::Finish(*static_cast<TFuncExpr*>(Arg(node, 1)), a, b, value);
+        TOperator::Finish(*static_cast<TFuncExpr*>(InlineArg(node, 1)), a, b, value);
         GuardedAt(node.Position, [&] { Store(node, value, result); });
     }
     // SET's part where the operator has taken its left operand.
     [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
         Variant value;
-        TOperator::FinishRight(*static_cast<TFuncExpr*>(Arg(node, 1)), a, value);
+        TOperator::FinishRight(*static_cast<TFuncExpr*>(InlineArg(node, 1)), a, value);
         GuardedAt(node.Position, [&] { Store(node, value, result); });
     }
     // The operator's fast path and SET's store, where both calls complete
@@ -119,7 +119,7 @@ struct TSetOperatorPlan {
         if (!result.IsInline() || !QuietSteps(2)) return false;
         TScalar value;
         if (!Op::Fast(a, b, value)) return false;
-        Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
+        Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
         if (current.Type() != value.Type()) return false;
         // Of the value's kind, which sits inline, the variable does too.
         result.AssignInline(Variant());
@@ -128,15 +128,15 @@ struct TSetOperatorPlan {
         return true;
     }
     static void Run(TFuncExpr& node, Variant& result) {
-        auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
+        auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
         if (TPlanAccess::Get(call) != &TOperator::Run) [[unlikely]]
             return Guarded(node, result);
         if constexpr (A == TShape::Call && B != TShape::Call) {
             // The left operand's call guards itself; the right one is taken
             // after it, as the protocol takes it.
             Variant a;
-            EvalCall(*static_cast<TFuncExpr*>(Arg(call, 0)), a);
-            if (const Variant* b = QuietValue<B>(Arg(call, 1)))
+            EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
+            if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
                 if (StoreQuietly(node, a, *b, result)) [[likely]]
                     return;
             return FinishRight(node, a, result);
@@ -145,20 +145,20 @@ struct TSetOperatorPlan {
             // takes it; the right operand's call guards itself.
             Variant a;
             if constexpr (A == TShape::Call) {
-                EvalCall(*static_cast<TFuncExpr*>(Arg(call, 0)), a);
+                EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
             } else {
-                const Variant* left = QuietLeft<A, Op::kParam>(Arg(call, 0));
+                const Variant* left = QuietLeft<A, Op::kParam>(InlineArg(call, 0));
                 if (!left) return Guarded(node, result);
                 a.AssignInline(*left);
             }
             Variant b;
-            EvalCall(*static_cast<TFuncExpr*>(Arg(call, 1)), b);
+            EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
             if (StoreQuietly(node, a, b, result)) [[likely]]
                 return;
             return Finish(node, a, b, result);
         } else {
-            const Variant* a = QuietValue<A>(Arg(call, 0));
-            const Variant* b = QuietValue<B>(Arg(call, 1));
+            const Variant* a = QuietValue<A>(InlineArg(call, 0));
+            const Variant* b = QuietValue<B>(InlineArg(call, 1));
             if (a && b && StoreQuietly(node, *a, *b, result)) [[likely]]
                 return;
             return Guarded(node, result);
@@ -174,10 +174,10 @@ struct TSetOperatorPlan {
 // evaluator, which builds the sum as a new text.
 template <TShape X>
 [[gnu::noinline]] void AppendText(TFuncExpr& node, Variant& result) {
-    auto* target = static_cast<TVarExpr*>(Arg(node, 0));
-    auto& sum = *static_cast<TFuncExpr*>(Arg(node, 1));
-    auto* left = static_cast<TVarExpr*>(Arg(sum, 0));
-    TExpr* right = Arg(sum, 1);
+    auto* target = static_cast<TVarExpr*>(InlineArg(node, 0));
+    auto& sum = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+    auto* left = static_cast<TVarExpr*>(InlineArg(sum, 0));
+    TExpr* right = InlineArg(sum, 1);
     Variant& text = target->Variable->Value;
     const Variant& tail = X == TShape::Const ? static_cast<TConstExpr*>(right)->Value
                                              : static_cast<TVarExpr*>(right)->Variable->Value;
@@ -206,7 +206,7 @@ template <TShape X>
 
 template <TShape X>
 void AppendPlan(TFuncExpr& node, Variant& result) {
-    if (static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value.Type() == fw::varString)
+    if (static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value.Type() == fw::varString)
         return AppendText<X>(node, result);
     TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
 }
@@ -240,8 +240,8 @@ template <TShape V>
 struct TSetVarPlan {
     static void Run(TFuncExpr& node, Variant& result) {
         if constexpr (V != TShape::Call) {
-            const Variant* value = QuietOperand<V, atAll>(Arg(node, 1));
-            Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
+            const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1));
+            Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
             if (value && value->IsInline() && (current.Type() == value->Type() || current.IsEmpty()) &&
                 result.IsInline() && QuietSteps(1)) [[likely]] {
                 result.AssignInline(Variant());
@@ -258,9 +258,9 @@ template <TShape V>
 struct TSetElementPlan {
     static void Run(TFuncExpr& node, Variant& result) {
         if constexpr (V != TShape::Call) {
-            auto& element = *static_cast<TArrayExpr*>(Arg(node, 0));
+            auto& element = *static_cast<TArrayExpr*>(InlineArg(node, 0));
             const Variant* index = PlainIndex(element);
-            const Variant* value = QuietOperand<V, atAll>(Arg(node, 1));
+            const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1));
             Variant& array = element.Variable->Value;
             fw::detail::ArrayBuffer* buffer = nullptr;
             if (index && element.CachedIndex == -1 && value && value->IsInline() && array.IsArray() &&
