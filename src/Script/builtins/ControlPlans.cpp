@@ -101,11 +101,11 @@ inline bool Condition(TFuncExpr& node, Variant& scratch) {
     return Truth(scratch);
 }
 
-inline void Statements(TFuncExpr& node, Variant& scratch, size_t first = 1) {
+[[gnu::always_inline]] inline void Statements(TFuncExpr& node, Variant& scratch, size_t first = 1) {
     const size_t count = node.Args.size();
     for (size_t i = first; i < count; ++i) {
         scratch.Clear();
-        EvalCall(*static_cast<TFuncExpr*>(Arg(node, i)), scratch);
+        RunStatement(*static_cast<TFuncExpr*>(Arg(node, i)), scratch);
     }
 }
 
@@ -178,6 +178,9 @@ void TakeLimit(TFuncExpr& node, size_t i, Variant& slot) {
 
 inline int32_t ToInt(const Variant& v) { return v.Type() == fw::varInteger ? v.IntValue() : fw::VarToInt(v); }
 
+// Begin: whether the single statement was a BEGIN when the evaluator was
+// chosen, which then runs in place while it stays one.
+template <bool Begin>
 [[gnu::flatten]] void ForPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         Variant limits[3];
@@ -190,7 +193,10 @@ inline int32_t ToInt(const Variant& v) { return v.Type() == fw::varInteger ? v.I
             auto& statement = *static_cast<TFuncExpr*>(Arg(node, 4));
             RunForLoop(control, s, e, d, [&] {
                 scratch.Clear();
-                EvalCall(statement, scratch);
+                if constexpr (Begin)
+                    RunStatement(statement, scratch);
+                else
+                    EvalCall(statement, scratch);
             });
         } else {
             RunForLoop(control, s, e, d, [&] { Statements(node, scratch, 4); });
@@ -206,7 +212,9 @@ TPlan SelectFor(const TFuncExpr& node) noexcept {
     for (size_t i = 1; i < 4; ++i)
         if (!SettledChecksPass(node, i, atInteger)) return nullptr;
     if (!AllStatements(node, 4, kStatements)) return nullptr;
-    return &ForPlan;
+    const bool begin = node.Args.size() == 5 && dynamic_cast<const TBeginFunc*>(
+                                                     static_cast<const TFuncExpr&>(*node.Args[4]).Function.get());
+    return begin ? &ForPlan<true> : &ForPlan<false>;
 }
 
 

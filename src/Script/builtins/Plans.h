@@ -547,6 +547,29 @@ inline bool AllStatements(const TFuncExpr& node, size_t first, TArgType t) noexc
     return true;
 }
 
+// BEGIN's evaluator, which the evaluators that run statements run in place.
+void BeginPlan(TFuncExpr& node, Variant& result);
+
+// The statements are calls, which guard themselves; each one's value is
+// dropped before the next runs.
+[[gnu::always_inline]] inline void RunBegin(TFuncExpr& node, Variant& result) {
+    result.Clear();
+    for (const auto& statement : node.Args) {
+        EvalCall(*static_cast<TFuncExpr*>(statement.get()), result);
+        result.Clear();
+    }
+    CompleteCall(node.Position);
+}
+
+// A statement of a loop, which is often a BEGIN: that in place of a call of its
+// evaluator, any other by its own.
+[[gnu::always_inline]] inline void RunStatement(TFuncExpr& statement, Variant& result) {
+    if (TPlanAccess::Get(statement) == &BeginPlan)
+        RunBegin(statement, result);
+    else
+        EvalCall(statement, result);
+}
+
 inline bool Truth(const Variant& v) { return v.Type() == fw::varBoolean ? v.BoolValue() : fw::VarToBool(v); }
 
 }  // namespace Script::plans

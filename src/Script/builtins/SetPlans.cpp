@@ -5,23 +5,13 @@
 
 namespace Script {
 
+void plans::BeginPlan(TFuncExpr& node, Variant& result) { RunBegin(node, result); }
+
 namespace {
 
 using namespace plans;
 using fw::Variant;
 using TPlan = TFuncExpr::TPlan;
-
-void BeginPlan(TFuncExpr& node, Variant& result) {
-    GuardedAt(node.Position, [&] {
-        result.Clear();
-        Variant scratch;
-        for (const auto& statement : node.Args) {
-            EvalCall(*static_cast<TFuncExpr*>(statement.get()), scratch);
-            scratch.Clear();
-        }
-        AfterCall();
-    });
-}
 
 TPlan SelectBegin(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, atVoid, {kStatements}) || !AllStatements(node, 0, kStatements)) return nullptr;
