@@ -358,8 +358,9 @@ template <TShape S, TArgType T>
     return value && value->IsInline() ? value : nullptr;
 }
 
-// The operator's fast path into result, which must sit inline, where the
-// call completes quietly: false, with nothing done, otherwise.
+// The operator's fast path into result where result sits inline and the
+// call (and steps - 1 more) completes quietly: false, with nothing done,
+// otherwise.
 template <class Op>
 [[gnu::always_inline]] inline bool QuietResult(const Variant& a, const Variant& b, Variant& result, int32_t steps) noexcept {
     if (!result.IsInline() || !QuietSteps(steps)) return false;
