@@ -149,6 +149,42 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "ARRAY(A, 2); I := 0; A[I] := A; RESULT := LENGTH(A[0])",
         "ARRAY(A, 3); I := 0; A[I] := BUMP(I); RESULT := A[0] * 10 + I",
         "ARRAY(A, 3); A[0] := 2; FOR I := 0 TO A[0] DO A[I] := I; RESULT := A[2]",
+        // Operands that come quietly, or not: elements at variable and
+        // expression indexes, undefined, outside, of other kinds, or of a
+        // value that is no array, and an index a type query left cached.
+        "ARRAY(A, 4); I := 1; A[1] := 3; A[2] := 2.5; RESULT := A[I] * 2 + A[I + 1] - A[1]",
+        "ARRAY(A, 4); I := 1; RESULT := A[I] < 2",
+        "ARRAY(A, 4); I := 0; A[0] := 'x'; RESULT := A[I] * 2",
+        "ARRAY(A, 4); I := 0; A[0] := 'x'; RESULT := 2 - A[I]",
+        "ARRAY(A, 4); I := 7; RESULT := A[I] > 1",
+        "A := 5; I := 0; RESULT := A[I] + 1",
+        "ARRAY(A, 4); I := 0; A[0] := 1; T := TYPE(A[I]); RESULT := A[I] + T",
+        "ARRAY(A, 4); I := 0; A[0] := 1; K := 0; RESULT := A[I] - BUMP(K) * A[I]",
+        "ARRAY(A, 4); I := 0; A[0] := 5; A[I] := A[I] - BUMP(A[0]); RESULT := A[0]",
+        "ARRAY(A, 4); I := 0; A[0] := 4; J := 2; A[J] := A[I]; A[I + 1] := A[J - 2]; RESULT := A[1]",
+        "ARRAY(A, 4); I := 0; A[I] := U",
+        "ARRAY(A, 4); A[0] := 1; I := 0; A[I] := 1.5",
+        "ARRAY(A, 4); A[0] := 1; B := A; I := 0; A[I] := 2; RESULT := B[0] * 10 + A[0]",
+        "ARRAY(A, 4); I := 0; A[0] := 1; V := A[I]; V := A[I + 1]",
+        "X := 1; Y := 2.5; X := Y",
+        "X := 1; ARRAY(A, 2); A[0] := 'a'; I := 0; X := A[I]",
+        // IF on elements, and IF/ELSE chains on comparisons of variables.
+        "ARRAY(F, 3); I := 1; F[1] := TRUE; IF F[I] THEN RESULT := 1 ELSE RESULT := 2",
+        "ARRAY(F, 3); I := 1; F[1] := 1; IF F[I] THEN RESULT := 1 ELSE RESULT := 2",
+        "ARRAY(F, 3); I := 1; IF F[I] THEN RESULT := 1",
+        "ARRAY(F, 3); I := 1; F[1] := 'x'; IF F[I] THEN RESULT := 1",
+        "C := 0; FOR I := 1 TO 4 DO FOR J := 1 TO 4 DO IF I < J THEN C := C + 1 ELSE IF I = J THEN C := C + 3 "
+        "ELSE IF J >= I - 2 THEN C := C - 2 ELSE C := C - 1; RESULT := C",
+        "I := 1; J := 'a'; IF I < J THEN RESULT := 1 ELSE RESULT := 2",
+        // Float comparisons joined by AND, operators on two calls.
+        "X := 0.5; K := 0; WHILE (K < 9) AND (X < 3.0) DO BEGIN X := X * 1.5; K := K + 1 END; RESULT := X",
+        "X := 0.5; K := 0; WHILE (K < 2.5) AND (X >= 0) DO K := K + 1; RESULT := K",
+        "K := 0; WHILE (K < 3) AND K DO K := K + 1",
+        "X := 2.0; Y := X * 0.5 / (X + 1.0) - 0.25; RESULT := Y",
+        "K := 1; RESULT := (1 + BUMP(K)) * (BUMP(K) - 1)",
+        "K := 1; X := 0.5; X := (X + BUMP(K)) / (X - 0.5)",
+        "K := 1; X := 0; X := (1 + BUMP(K)) * (BUMP(K) - 1.5)",
+        "X := 1E300; X := X * 10 + 1E300 * X",
         // FOR's limits: taken in order, converted once all are taken.
         "FOR I := 'a' + 'b' TO BUMP(K) DO RESULT := I",
         "K := 0; FOR I := 1 TO 3 DO K := K + I; RESULT := K * 100 + I",
@@ -174,6 +210,13 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "S := 0; FOR I := 1 TO 50 DO S := S + I MOD 7; RESULT := S",
         "ARRAY(A, 9); FOR I := 0 TO 8 DO A[I] := I * 2; K := 0; WHILE (K < 8) AND (A[K] < 20) DO K := K + 1",
         "C := 0; FOR I := 1 TO 9 DO IF I < 5 THEN C := C + 1 ELSE IF I = 5 THEN C := C - 1 ELSE C := C + 2",
+        "ARRAY(A, 6); FOR I := 0 TO 5 DO A[I] := (I * 7) MOD 5; FOR I := 1 TO 5 DO BEGIN V := A[I]; J := I; "
+        "Go := TRUE; WHILE Go AND (J >= 1) DO IF A[J - 1] > V THEN BEGIN A[J] := A[J - 1]; J := J - 1 END "
+        "ELSE Go := FALSE; A[J] := V END",
+        "X := 0.0; A := 0.0; K := 0; WHILE (K < 9) AND (A < 1E300) DO BEGIN X := X + 0.5; "
+        "A := A + X * 0.25 / (X + 1.0) - 0.125; K := K + 1 END",
+        "ARRAY(F, 12); FOR I := 2 TO 11 DO F[I] := TRUE; FOR I := 2 TO 11 DO IF F[I] THEN BEGIN J := I * I; "
+        "WHILE J <= 11 DO BEGIN F[J] := FALSE; J := J + I END END",
     };
     for (const char* text : scripts)
         for (uint64_t steps = 1; steps <= 160; ++steps) {

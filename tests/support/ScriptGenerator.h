@@ -17,7 +17,7 @@ public:
     std::string Script() {
         std::string text =
             "I := 1; J := 2; K := 0; N := 3; F := 1.5; G := 0.25; S := 'ab'; T := 'c'; P := TRUE; Q := FALSE;\n"
-            "ARRAY(R, 4); R[0] := 1; R[1] := 2; R[2] := 3; R[3] := 4;\n";
+            "ARRAY(R, 4); R[0] := 1; R[1] := 2; R[2] := 3; R[3] := 4; ARRAY(B, 2); B[0] := TRUE;\n";
         const int count = Pick(1, 8);
         for (int i = 0; i < count; ++i) text += Statement(3) + ";\n";
         text += "RESULT := " + Expr(Any(), 3);
@@ -105,6 +105,8 @@ private:
                 }
             default: {
                 if (Chance(20)) return "NOT " + Expr(Near(kBool), d);
+                // B[1] is undefined until a statement stores it.
+                if (Chance(10)) return "B[" + Expr(Near(kInt), d) + "]";
                 if (Chance(40)) {
                     static const char* const ops[] = {" AND ", " OR ", " XOR "};
                     return "(" + Expr(Near(kBool), d) + OneOf(ops) + Expr(Near(kBool), d) + ")";
@@ -118,7 +120,7 @@ private:
 
     std::string Statement(int depth) {
         const int d = depth - 1;
-        const int choice = depth <= 0 ? Pick(0, 3) : Pick(0, 13);
+        const int choice = depth <= 0 ? Pick(0, 3) : Pick(0, 14);
         switch (choice) {
             case 0: {
                 const Kind k = Any();
@@ -139,6 +141,7 @@ private:
             case 10: return "BEGIN " + Statement(d) + "; " + Statement(d) + " END";
             case 11: return "WRITELN(" + Expr(Any(), 2) + ", " + Expr(Any(), 1) + ")";
             case 12: return "ARRAY(R, " + std::to_string(Pick(0, 6)) + ")";
+            case 13: return "B[" + Expr(Near(kInt), 1) + "] := " + Expr(Near(kBool), 2);
             default: return "T := S; S := S + 'y'; WRITE(T, S)";
         }
     }

@@ -13,8 +13,21 @@ using TPlan = TFuncExpr::TPlan;
 
 constexpr TArgType kBranch = atFunc | atAll;
 
+// IF's part once its condition is taken: the branch it chooses, which
+// guards itself, and IF's own completion.
+template <bool HasElse>
+[[gnu::always_inline]] inline void Branch(TFuncExpr& node, bool yes, Variant& result) {
+    result.Clear();
+    Variant slot;
+    if (yes)
+        EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), slot);
+    else if constexpr (HasElse)
+        EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), slot);
+    CompleteCall(node.Position);
+}
+
 template <TShape C, bool HasElse>
-void IfPlan(TFuncExpr& node, Variant& result) {
+[[gnu::noinline]] void GuardedIf(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         Variant slot;
         const bool yes = Truth(Operand<C, atBoolean>(Arg(node, 0), *node.Function, 1, slot));
@@ -28,24 +41,39 @@ void IfPlan(TFuncExpr& node, Variant& result) {
     });
 }
 
+// A Boolean condition that comes quietly is taken in place.
+template <TShape C, bool HasElse>
+void IfPlan(TFuncExpr& node, Variant& result) {
+    if (const Variant* condition = QuietOperand<C, atBoolean>(Arg(node, 0)))
+        if (condition->Type() == fw::varBoolean) [[likely]]
+            return Branch<HasElse>(node, condition->BoolValue(), result);
+    GuardedIf<C, HasElse>(node, result);
+}
+
 template <bool HasElse>
 struct TIfOn {
-    // IF on an operator call: the condition evaluated within IF's evaluator.
+    // IF on an operator call: the condition's truth taken quietly where it
+    // can be, else the condition evaluated within IF's evaluator, where it
+    // guards itself; a value of another kind than Boolean converts under
+    // IF's guard.
     template <class Op, TShape A, TShape B>
     struct Plan {
-        [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
-            GuardedAt(node.Position, [&] {
-                Variant slot;
-                Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), slot);
-                const bool yes = Truth(slot);
-                result.Clear();
-                slot.Clear();
-                if (yes)
-                    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), slot);
-                else if constexpr (HasElse)
-                    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), slot);
-                AfterCall();
-            });
+        static void Run(TFuncExpr& node, Variant& result) {
+            bool yes;
+            if (QuietTruth<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), yes)) [[likely]]
+                return Branch<HasElse>(node, yes, result);
+            General(node, result);
+        }
+        [[gnu::noinline, gnu::flatten]] static void General(TFuncExpr& node, Variant& result) {
+            Variant slot;
+            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), slot);
+            bool yes;
+            if (slot.Type() == fw::varBoolean) [[likely]]
+                yes = slot.BoolValue();
+            else
+                GuardedAt(node.Position, [&] { yes = Truth(slot); });
+            slot.Clear();
+            Branch<HasElse>(node, yes, result);
         }
     };
 };
@@ -73,11 +101,11 @@ inline bool Condition(TFuncExpr& node, Variant& scratch) {
     return Truth(scratch);
 }
 
-inline void Statements(TFuncExpr& node, Variant& scratch, size_t first = 1) {
+[[gnu::always_inline]] inline void Statements(TFuncExpr& node, Variant& scratch, size_t first = 1) {
     const size_t count = node.Args.size();
     for (size_t i = first; i < count; ++i) {
         scratch.Clear();
-        EvalCall(*static_cast<TFuncExpr*>(Arg(node, i)), scratch);
+        RunStatement(*static_cast<TFuncExpr*>(Arg(node, i)), scratch);
     }
 }
 
@@ -109,7 +137,11 @@ struct TLoopOn {
     template <class Op, TShape A, TShape B>
     struct Plan {
         static bool Condition(TFuncExpr& node, Variant& scratch) {
-            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), scratch);
+            auto& condition = *static_cast<TFuncExpr*>(Arg(node, 0));
+            bool yes;
+            if (QuietTruth<Op, A, B>(condition, yes)) [[likely]]
+                return yes;
+            Fused<Op, A, B>(condition, scratch);
             return Truth(scratch);
         }
         [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
@@ -146,6 +178,9 @@ void TakeLimit(TFuncExpr& node, size_t i, Variant& slot) {
 
 inline int32_t ToInt(const Variant& v) { return v.Type() == fw::varInteger ? v.IntValue() : fw::VarToInt(v); }
 
+// Begin: whether the single statement was a BEGIN when the evaluator was
+// chosen, which then runs in place while it stays one.
+template <bool Begin>
 [[gnu::flatten]] void ForPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         Variant limits[3];
@@ -158,7 +193,10 @@ inline int32_t ToInt(const Variant& v) { return v.Type() == fw::varInteger ? v.I
             auto& statement = *static_cast<TFuncExpr*>(Arg(node, 4));
             RunForLoop(control, s, e, d, [&] {
                 scratch.Clear();
-                EvalCall(statement, scratch);
+                if constexpr (Begin)
+                    RunStatement(statement, scratch);
+                else
+                    EvalCall(statement, scratch);
             });
         } else {
             RunForLoop(control, s, e, d, [&] { Statements(node, scratch, 4); });
@@ -174,7 +212,9 @@ TPlan SelectFor(const TFuncExpr& node) noexcept {
     for (size_t i = 1; i < 4; ++i)
         if (!SettledChecksPass(node, i, atInteger)) return nullptr;
     if (!AllStatements(node, 4, kStatements)) return nullptr;
-    return &ForPlan;
+    const bool begin = node.Args.size() == 5 && dynamic_cast<const TBeginFunc*>(
+                                                     static_cast<const TFuncExpr&>(*node.Args[4]).Function.get());
+    return begin ? &ForPlan<true> : &ForPlan<false>;
 }
 
 

@@ -25,6 +25,9 @@ using fw::Variant;
 using TPlan = TFuncExpr::TPlan;
 
 inline TExpr* Arg(TFuncExpr& node, size_t i) noexcept { return node.Args[i].get(); }
+// An argument of a call that has at most two, as an operator's or SET's
+// evaluator knows its call to have.
+inline TExpr* InlineArg(TFuncExpr& node, size_t i) noexcept { return node.Args.Inline(i).get(); }
 
 // The shapes the operator evaluators are made for; element and other nodes
 // share one, which tells them apart at run time.
@@ -55,11 +58,45 @@ inline double AsDouble(const Variant& v) noexcept {
     return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
 }
 
-inline bool SetFinite(double d, Variant& result) noexcept {
+inline bool SetFinite(double d, auto& result) noexcept {
     if (!std::isfinite(d)) return false;
     result.SetDouble(d);
     return true;
 }
+
+// A fast path's value where it is carried to its place rather than built
+// in one: the compiler keeps it in registers.
+class TScalar {
+public:
+    void SetInt(int32_t v) noexcept {
+        type_ = fw::varInteger;
+        int_ = v;
+    }
+    void SetDouble(double v) noexcept {
+        type_ = fw::varDouble;
+        double_ = v;
+    }
+    void SetBool(bool v) noexcept {
+        type_ = fw::varBoolean;
+        int_ = v;
+    }
+    fw::TVarType Type() const noexcept { return type_; }
+    bool BoolValue() const noexcept { return int_ != 0; }
+    // Stores the value over one that sits inline.
+    [[gnu::always_inline]] void Put(Variant& place) const noexcept {
+        if (type_ == fw::varInteger)
+            place.AssignInline(Variant::FromInt(int_));
+        else if (type_ == fw::varDouble)
+            place.AssignInline(Variant::FromDouble(double_));
+        else
+            place.AssignInline(Variant::FromBool(int_ != 0));
+    }
+
+private:
+    fw::TVarType type_ = fw::varEmpty;
+    int32_t int_ = 0;
+    double double_ = 0;
+};
 
 template <TArgType Param, TArgType Result>
 struct TOpFlags {
@@ -68,7 +105,7 @@ struct TOpFlags {
 };
 
 struct TAddOp : TOpFlags<atAdd, atAdd> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (BothInt(a, b)) {
             r.SetInt(fw::WrapAdd(a.IntValue(), b.IntValue()));
             return true;
@@ -77,7 +114,7 @@ struct TAddOp : TOpFlags<atAdd, atAdd> {
     }
 };
 struct TSubOp : TOpFlags<atMult, atMult> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (BothInt(a, b)) {
             r.SetInt(fw::WrapSub(a.IntValue(), b.IntValue()));
             return true;
@@ -86,7 +123,7 @@ struct TSubOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TMulOp : TOpFlags<atMult, atMult> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (BothInt(a, b)) {
             r.SetInt(fw::WrapMul(a.IntValue(), b.IntValue()));
             return true;
@@ -95,7 +132,7 @@ struct TMulOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TDivideOp : TOpFlags<atMult, atFloat> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!PlainNumber(a) || !PlainNumber(b)) return false;
         const double divisor = AsDouble(b);
         return divisor != 0.0 && SetFinite(AsDouble(a) / divisor, r);
@@ -107,14 +144,14 @@ inline bool PlainDivision(const Variant& a, const Variant& b) noexcept {
            !(b.IntValue() == -1 && a.IntValue() == std::numeric_limits<int32_t>::min());
 }
 struct TDivOp : TOpFlags<atInteger, atInteger> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!PlainDivision(a, b)) return false;
         r.SetInt(a.IntValue() / b.IntValue());
         return true;
     }
 };
 struct TModOp : TOpFlags<atInteger, atInteger> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!PlainDivision(a, b)) return false;
         r.SetInt(a.IntValue() % b.IntValue());
         return true;
@@ -125,7 +162,7 @@ struct TModOp : TOpFlags<atInteger, atInteger> {
 // else go to the body, which also gives their error.
 template <typename Relation>
 struct TCompareOp : TOpFlags<atAll, atBoolean> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (BothInt(a, b)) {
             r.SetBool(Relation::Holds(a.IntValue(), b.IntValue()));
             return true;
@@ -160,21 +197,21 @@ inline bool BothBool(const Variant& a, const Variant& b) noexcept {
     return a.Type() == fw::varBoolean && b.Type() == fw::varBoolean;
 }
 struct TAndOp : TOpFlags<atBoolean, atBoolean> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() && b.BoolValue());
         return true;
     }
 };
 struct TOrOp : TOpFlags<atBoolean, atBoolean> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() || b.BoolValue());
         return true;
     }
 };
 struct TXorOp : TOpFlags<atBoolean, atBoolean> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() != b.BoolValue());
         return true;
@@ -182,14 +219,14 @@ struct TXorOp : TOpFlags<atBoolean, atBoolean> {
 };
 
 struct TNotOp : TOpFlags<atBoolean, atBoolean> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, auto& r) noexcept {
         if (a.Type() != fw::varBoolean) return false;
         r.SetBool(!a.BoolValue());
         return true;
     }
 };
 struct TNegOp : TOpFlags<atMult, atMult> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, auto& r) noexcept {
         if (a.Type() == fw::varInteger) {
             r.SetInt(fw::WrapNeg(a.IntValue()));
             return true;
@@ -200,7 +237,7 @@ struct TNegOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TLengthOp : TOpFlags<atArray | atString, atInteger> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, Variant& r) noexcept {
+    [[gnu::always_inline]] static bool Fast(const Variant& a, auto& r) noexcept {
         if (a.Type() != fw::varString) return false;
         r.SetInt(static_cast<int32_t>(a.StringValue().size()));
         return true;
@@ -208,7 +245,7 @@ struct TLengthOp : TOpFlags<atArray | atString, atInteger> {
 };
 // Only the protocol's work is saved; the body does the search.
 struct TPosOp : TOpFlags<atString, atInteger> {
-    [[gnu::always_inline]] static bool Fast(const Variant&, const Variant&, Variant&) noexcept { return false; }
+    [[gnu::always_inline]] static bool Fast(const Variant&, const Variant&, auto&) noexcept { return false; }
 };
 
 // ---------------------------------------------------------------------------
@@ -222,12 +259,12 @@ template <class Op, TShape A, TShape B>
         constexpr bool kCopyA = A == TShape::Var && RunsCode(B);
         TSlot<kCopyA || RunsCode(A)> slotA;
         TSlot<RunsCode(B)> slotB;
-        const Variant* a = &Operand<A, Op::kParam>(Arg(node, 0), function, 1, slotA);
+        const Variant* a = &Operand<A, Op::kParam>(InlineArg(node, 0), function, 1, slotA);
         if constexpr (kCopyA) {
             slotA = *a;
             a = &slotA;
         }
-        const Variant* b = &Operand<B, Op::kParam>(Arg(node, 1), function, 2, slotB);
+        const Variant* b = &Operand<B, Op::kParam>(InlineArg(node, 1), function, 2, slotB);
         if (!Op::Fast(*a, *b, result)) [[unlikely]]
             RunBody(function, {a, b}, result);
         AfterCall();
@@ -261,15 +298,6 @@ TPlan ForOperands(const TFuncExpr& node) noexcept {
     }
 }
 
-// The value of a constant or variable operand, in place.
-template <TShape S>
-inline const Variant& PlainValue(TExpr* node) noexcept {
-    if constexpr (S == TShape::Const)
-        return static_cast<TConstExpr*>(node)->Value;
-    else
-        return static_cast<TVarExpr*>(node)->Variable->Value;
-}
-
 // Whether the next n completed calls neither pump nor reach a checkpoint,
 // so that they can be counted at once.
 inline bool QuietSteps(int32_t n) noexcept {
@@ -279,39 +307,67 @@ inline void CountQuietSteps(int32_t n) noexcept {
     tCountdown.store(tCountdown.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
 }
 
-// An operator on constants and variables whose values pass every check and
-// its fast path, where the call neither pumps nor reaches a checkpoint:
-// nothing can fail, so no guard is needed. False, with nothing done, for
-// everything else.
-template <class Op, TShape A, TShape B>
-[[gnu::always_inline]] inline bool QuietBinary(TFuncExpr& node, Variant& result) noexcept {
-    if constexpr ((A == TShape::Const || A == TShape::Var) && (B == TShape::Const || B == TShape::Var)) {
-        const Variant& a = PlainValue<A>(Arg(node, 0));
-        const Variant& b = PlainValue<B>(Arg(node, 1));
-        // Every fast path takes only kinds its parameters accept.
-        if (!result.IsInline() || !QuietSteps(1) || !Op::Fast(a, b, result)) return false;
-        CountQuietSteps(1);
-        return true;
+// The completion of the call at position after its work: AfterCall, under
+// the call's guard where it pumps or reaches a checkpoint.
+[[gnu::always_inline]] inline void CompleteCall(int32_t position) {
+    if (QuietSteps(1)) [[likely]]
+        return CountQuietSteps(1);
+    GuardedAt(position, [] { AfterCall(); });
+}
+
+// The value of an operand where taking it runs no code and cannot fail
+// where it is defined: a constant's, a variable's, or an element's at a
+// plain index, in place, of whatever kind. Null, with nothing done that
+// taking it the general way would not do too, for everything else, which
+// that way then takes with its checks and messages. Only for a use that
+// takes no empty value and no kind its parameter rejects, as the operators'
+// fast paths do.
+template <TShape S>
+[[gnu::always_inline]] inline const Variant* QuietValue(TExpr* node) noexcept {
+    if constexpr (S == TShape::Const) {
+        return &static_cast<TConstExpr*>(node)->Value;
+    } else if constexpr (S == TShape::Var) {
+        return &static_cast<TVarExpr*>(node)->Variable->Value;
+    } else if constexpr (S == TShape::Elem || S == TShape::Other) {
+        if (node->Kind() != TExprKind::Array) return nullptr;
+        auto* element = static_cast<TArrayExpr*>(node);
+        // An index a type query left cached must be dropped by a read.
+        const Variant* index = PlainIndex(*element);
+        if (!index || element->CachedIndex != -1) return nullptr;
+        return ElementPlace(std::as_const(element->Variable->Value), index->IntValue());
     } else {
-        return false;
+        return nullptr;
     }
 }
 
-// Whether the left operand is a constant or variable whose value passes the
-// operator's checks and is copied as its 16 bytes.
-template <class Op, TShape A>
-inline const Variant* PlainLeft(TFuncExpr& node) noexcept {
-    if constexpr (A == TShape::Const || A == TShape::Var) {
-        const Variant& a = PlainValue<A>(Arg(node, 0));
-        if (!a.IsEmpty() && a.IsInline() && Accepts<Op::kParam>(a.Type())) return &a;
-    }
-    return nullptr;
+// The same where the value must be defined and pass parameter flags T.
+template <TShape S, TArgType T>
+[[gnu::always_inline]] inline const Variant* QuietOperand(TExpr* node) noexcept {
+    const Variant* value = QuietValue<S>(node);
+    if constexpr (S == TShape::Const)
+        return Accepts<T>(value->Type()) ? value : nullptr;
+    else
+        return value && !value->IsEmpty() && Accepts<T>(value->Type()) ? value : nullptr;
 }
 
-template <class Op, TShape B>
-inline const Variant* PlainRight(TFuncExpr& node) noexcept {
-    const Variant& b = PlainValue<B>(Arg(node, 1));
-    return !b.IsEmpty() && Accepts<Op::kParam>(b.Type()) ? &b : nullptr;
+// The same for a left operand that is copied before the right one runs
+// code: only a value whose copy is its 16 bytes.
+template <TShape S, TArgType T>
+[[gnu::always_inline]] inline const Variant* QuietLeft(TExpr* node) noexcept {
+    const Variant* value = QuietOperand<S, T>(node);
+    return value && value->IsInline() ? value : nullptr;
+}
+
+// The operator's fast path into result where result sits inline and the
+// call (and steps - 1 more) completes quietly: false, with nothing done,
+// otherwise.
+template <class Op>
+[[gnu::always_inline]] inline bool QuietResult(const Variant& a, const Variant& b, Variant& result, int32_t steps) noexcept {
+    if (!result.IsInline() || !QuietSteps(steps)) return false;
+    TScalar value;
+    if (!Op::Fast(a, b, value)) return false;
+    value.Put(result);
+    return true;
 }
 
 template <class Op, TShape A, TShape B>
@@ -328,38 +384,83 @@ struct TBinaryPlan {
     [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
         GuardedAt(node.Position, [&] {
             TSlot<RunsCode(B)> slot;
-            const Variant& b = Operand<B, Op::kParam>(Arg(node, 1), *node.Function, 2, slot);
+            const Variant& b = Operand<B, Op::kParam>(InlineArg(node, 1), *node.Function, 2, slot);
             if (!Op::Fast(a, b, result)) RunBody(*node.Function, {&a, &b}, result);
             AfterCall();
         });
     }
-    static void Run(TFuncExpr& node, Variant& result) {
-        if constexpr (A == TShape::Call && (B == TShape::Const || B == TShape::Var)) {
-            // The left operand's call guards itself; the right one is taken
-            // after it, as the protocol takes it.
+    // The operator's call as its own evaluator and the evaluators it is
+    // fused into run it. Operands that come quietly and a quiet call need no
+    // guard; an operand's call guards itself and is taken in the protocol's
+    // order, a left operand before it copied, as the protocol takes it.
+    [[gnu::always_inline]] static void Evaluate(TFuncExpr& node, Variant& result) {
+        if constexpr ((A == TShape::Call || A == TShape::Other) && B != TShape::Call) {
             Variant a;
-            EvalCall(*static_cast<TFuncExpr*>(Arg(node, 0)), a);
-            if (const Variant* b = PlainRight<Op, B>(node))
-                if (result.IsInline() && QuietSteps(1) && Op::Fast(a, *b, result)) [[likely]]
+            if constexpr (A == TShape::Call) {
+                EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), a);
+            } else {
+                if (const Variant* left = QuietValue<A>(InlineArg(node, 0))) {
+                    const Variant* b = QuietValue<B>(InlineArg(node, 1));
+                    if (b && QuietResult<Op>(*left, *b, result, 1)) [[likely]]
+                        return CountQuietSteps(1);
+                    return Guarded(node, result);
+                }
+                // An element whose index runs code, or another node: taken
+                // under the call's guard, with the protocol's checks.
+                GuardedAt(node.Position, [&] {
+                    const Variant& taken = Operand<A, Op::kParam>(InlineArg(node, 0), *node.Function, 1, a);
+                    if (&taken != &a) a = taken;
+                });
+            }
+            if (const Variant* b = QuietValue<B>(InlineArg(node, 1)))
+                if (QuietResult<Op>(a, *b, result, 1)) [[likely]]
                     return CountQuietSteps(1);
             return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call) {
-            // The right operand's call guards itself; the left one is
-            // taken first, and copied, as the protocol takes it.
-            if (const Variant* left = PlainLeft<Op, A>(node)) {
-                const Variant a = *left;
-                Variant b;
-                EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), b);
-                if (result.IsInline() && QuietSteps(1) && Op::Fast(a, b, result)) [[likely]]
-                    return CountQuietSteps(1);
-                return Finish(node, a, b, result);
+            Variant a;
+            if constexpr (A == TShape::Call) {
+                EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), a);
+            } else {
+                const Variant* left = QuietLeft<A, Op::kParam>(InlineArg(node, 0));
+                if (!left) return Guarded(node, result);
+                a.AssignInline(*left);
             }
-        } else if (QuietBinary<Op, A, B>(node, result)) {
-            return;
+            Variant b;
+            EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), b);
+            if (QuietResult<Op>(a, b, result, 1)) [[likely]]
+                return CountQuietSteps(1);
+            return Finish(node, a, b, result);
+        } else {
+            const Variant* a = QuietValue<A>(InlineArg(node, 0));
+            const Variant* b = QuietValue<B>(InlineArg(node, 1));
+            if (a && b && QuietResult<Op>(*a, *b, result, 1)) [[likely]]
+                return CountQuietSteps(1);
+            return Guarded(node, result);
         }
-        Guarded(node, result);
     }
+    static void Run(TFuncExpr& node, Variant& result) { Evaluate(node, result); }
 };
+
+// The truth of a condition that is a call of the operator on constants and
+// variables, where the call completes quietly and its value is a Boolean:
+// false, with nothing done, otherwise. (An element operand often has an
+// index that runs code, which the operator's own evaluator takes.)
+template <class Op, TShape A, TShape B>
+[[gnu::always_inline]] inline bool QuietTruth(TFuncExpr& node, bool& yes) noexcept {
+    if constexpr (A == TShape::Call || B == TShape::Call || A == TShape::Other || B == TShape::Other) {
+        return false;
+    } else {
+        if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
+        const Variant* a = QuietValue<A>(InlineArg(node, 0));
+        const Variant* b = QuietValue<B>(InlineArg(node, 1));
+        if (!a || !b || !QuietSteps(1)) return false;
+        TScalar value;
+        if (!Op::Fast(*a, *b, value) || value.Type() != fw::varBoolean) return false;
+        yes = value.BoolValue();
+        CountQuietSteps(1);
+        return true;
+    }
+}
 
 // An operator call evaluated within the evaluator of the call that takes its
 // value, as its own evaluator would: while the operator's node has chosen
@@ -368,7 +469,7 @@ struct TBinaryPlan {
 template <class Op, TShape A, TShape B>
 [[gnu::always_inline]] inline void Fused(TFuncExpr& node, Variant& result) {
     if (TPlanAccess::Get(node) == &TBinaryPlan<Op, A, B>::Run) [[likely]]
-        Binary<Op, A, B>(node, result);
+        TBinaryPlan<Op, A, B>::Evaluate(node, result);
     else
         EvalCall(node, result);
 }
@@ -410,7 +511,7 @@ void UnaryPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TFunction& function = *node.Function;
         TSlot<RunsCode(A)> slot;
-        const Variant* a = &Operand<A, Op::kParam>(Arg(node, 0), function, 1, slot);
+        const Variant* a = &Operand<A, Op::kParam>(InlineArg(node, 0), function, 1, slot);
         if (!Op::Fast(*a, result)) [[unlikely]]
             RunBody(function, {a}, result);
         AfterCall();
@@ -445,6 +546,29 @@ inline bool AllStatements(const TFuncExpr& node, size_t first, TArgType t) noexc
     for (size_t i = first; i < node.Args.size(); ++i)
         if (!SettledChecksPass(node, i, t)) return false;
     return true;
+}
+
+// BEGIN's evaluator, which the evaluators that run statements run in place.
+void BeginPlan(TFuncExpr& node, Variant& result);
+
+// The statements are calls, which guard themselves; each one's value is
+// dropped before the next runs.
+[[gnu::always_inline]] inline void RunBegin(TFuncExpr& node, Variant& result) {
+    result.Clear();
+    for (const auto& statement : node.Args) {
+        EvalCall(*static_cast<TFuncExpr*>(statement.get()), result);
+        result.Clear();
+    }
+    CompleteCall(node.Position);
+}
+
+// A statement of a loop, which is often a BEGIN: that in place of a call of its
+// evaluator, any other by its own.
+[[gnu::always_inline]] inline void RunStatement(TFuncExpr& statement, Variant& result) {
+    if (TPlanAccess::Get(statement) == &BeginPlan)
+        RunBegin(statement, result);
+    else
+        EvalCall(statement, result);
 }
 
 inline bool Truth(const Variant& v) { return v.Type() == fw::varBoolean ? v.BoolValue() : fw::VarToBool(v); }

@@ -5,23 +5,13 @@
 
 namespace Script {
 
+void plans::BeginPlan(TFuncExpr& node, Variant& result) { RunBegin(node, result); }
+
 namespace {
 
 using namespace plans;
 using fw::Variant;
 using TPlan = TFuncExpr::TPlan;
-
-void BeginPlan(TFuncExpr& node, Variant& result) {
-    GuardedAt(node.Position, [&] {
-        result.Clear();
-        Variant scratch;
-        for (const auto& statement : node.Args) {
-            EvalCall(*static_cast<TFuncExpr*>(statement.get()), scratch);
-            scratch.Clear();
-        }
-        AfterCall();
-    });
-}
 
 TPlan SelectBegin(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, atVoid, {kStatements}) || !AllStatements(node, 0, kStatements)) return nullptr;
@@ -33,9 +23,9 @@ TPlan SelectBegin(const TFuncExpr& node) noexcept {
 // kind (or an empty one) of an array no other value shares is stored in
 // place, anything else by the element's store.
 template <TShape V>
-void SetElementPlan(TFuncExpr& node, Variant& result) {
+[[gnu::noinline]] void SetElementPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
-        auto& element = *static_cast<TArrayExpr*>(Arg(node, 0));
+        auto& element = *static_cast<TArrayExpr*>(InlineArg(node, 0));
         if (const Variant* index = PlainIndex(element))
             element.CachedIndex = index->IntValue();
         else
@@ -44,7 +34,7 @@ void SetElementPlan(TFuncExpr& node, Variant& result) {
         // which may change a variable whose value is to be stored.
         constexpr bool kCopy = V == TShape::Var;
         TSlot<kCopy || RunsCode(V)> slot;
-        const Variant* value = &Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
+        const Variant* value = &Operand<V, atAll>(InlineArg(node, 1), *node.Function, 2, slot);
         const int32_t index = element.CachedIndex;
         if constexpr (kCopy)
             if (index == -1) {
@@ -70,12 +60,12 @@ void SetElementPlan(TFuncExpr& node, Variant& result) {
 // SET(target, value): the target's type query always passes VAR + ALL, and
 // so does every value's kind; an element's query evaluates its index.
 template <TShape V>
-void SetVarPlan(TFuncExpr& node, Variant& result) {
+[[gnu::noinline]] void SetVarPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TSlot<RunsCode(V)> slot;
-        const Variant& value = Operand<V, atAll>(Arg(node, 1), *node.Function, 2, slot);
+        const Variant& value = Operand<V, atAll>(InlineArg(node, 1), *node.Function, 2, slot);
         result.Clear();
-        static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
+        static_cast<TVarExpr*>(InlineArg(node, 0))->TVarExpr::SetValue(value);
         AfterCall();
     });
 }
@@ -86,101 +76,83 @@ void SetVarPlan(TFuncExpr& node, Variant& result) {
 // calls are counted, without a guard.
 template <class Op, TShape A, TShape B>
 struct TSetOperatorPlan {
+    using TOperator = TBinaryPlan<Op, A, B>;
     [[gnu::noinline, gnu::flatten]] static void Guarded(TFuncExpr& node, Variant& result) {
         GuardedAt(node.Position, [&] {
             Variant value;
-            Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 1)), value);
+            Fused<Op, A, B>(*static_cast<TFuncExpr*>(InlineArg(node, 1)), value);
             Store(node, value, result);
         });
     }
     static void Store(TFuncExpr& node, const Variant& value, Variant& result) {
         result.Clear();
-        static_cast<TVarExpr*>(Arg(node, 0))->TVarExpr::SetValue(value);
+        static_cast<TVarExpr*>(InlineArg(node, 0))->TVarExpr::SetValue(value);
         AfterCall();
-    }
-    // SET's part where the operator has completed.
-    [[gnu::noinline]] static void GuardedStore(TFuncExpr& node, Variant value, Variant& result) {
-        GuardedAt(node.Position, [&] { Store(node, value, result); });
     }
     // SET's part where the operator has taken its operands.
     [[gnu::noinline]] static void Finish(TFuncExpr& node, const Variant& a, const Variant& b, Variant& result) {
         Variant value;
-        TBinaryPlan<Op, A, B>::Finish(*static_cast<TFuncExpr*>(Arg(node, 1)), a, b, value);
+        TOperator::Finish(*static_cast<TFuncExpr*>(InlineArg(node, 1)), a, b, value);
         GuardedAt(node.Position, [&] { Store(node, value, result); });
     }
     // SET's part where the operator has taken its left operand.
     [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
         Variant value;
-        TBinaryPlan<Op, A, B>::FinishRight(*static_cast<TFuncExpr*>(Arg(node, 1)), a, value);
+        TOperator::FinishRight(*static_cast<TFuncExpr*>(InlineArg(node, 1)), a, value);
         GuardedAt(node.Position, [&] { Store(node, value, result); });
     }
-    // SET's part once the operator's value is quiet.
-    static void StoreQuietly(TFuncExpr& node, const Variant& value, Variant& result) {
-        Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
-        if (current.Type() == value.Type()) [[likely]] {
-            result.Clear();
-            current = value;
-            CountQuietSteps(2);
-            return;
-        }
-        CountQuietSteps(1);
-        GuardedStore(node, value, result);
+    // The operator's fast path and SET's store, where both calls complete
+    // quietly and the value is of the variable's kind: false, with nothing
+    // done, otherwise.
+    [[gnu::always_inline]] static bool StoreQuietly(TFuncExpr& node, const Variant& a, const Variant& b,
+                                                    Variant& result) {
+        if (!result.IsInline() || !QuietSteps(2)) return false;
+        TScalar value;
+        if (!Op::Fast(a, b, value)) return false;
+        Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
+        if (current.Type() != value.Type()) return false;
+        // Of the value's kind, which sits inline, the variable does too.
+        result.AssignInline(Variant());
+        value.Put(current);
+        CountQuietSteps(2);
+        return true;
     }
     static void Run(TFuncExpr& node, Variant& result) {
-        if constexpr (A == TShape::Call && (B == TShape::Const || B == TShape::Var)) {
-            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
-            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run) {
-                Variant a;
-                EvalCall(*static_cast<TFuncExpr*>(Arg(call, 0)), a);
-                if (const Variant* b = PlainRight<Op, B>(call))
-                    if (result.IsInline() && QuietSteps(2)) {
-                        Variant value;
-                        if (Op::Fast(a, *b, value)) [[likely]]
-                            return StoreQuietly(node, value, result);
-                    }
-                return FinishRight(node, a, result);
-            }
+        auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+        if (TPlanAccess::Get(call) != &TOperator::Run) [[unlikely]]
+            return Guarded(node, result);
+        if constexpr (A == TShape::Call && B != TShape::Call) {
+            // The left operand's call guards itself; the right one is taken
+            // after it, as the protocol takes it.
+            Variant a;
+            EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
+            if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
+                if (StoreQuietly(node, a, *b, result)) [[likely]]
+                    return;
+            return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call) {
-            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
-            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run)
-                if (const Variant* left = PlainLeft<Op, A>(call)) {
-                    const Variant a = *left;
-                    Variant b;
-                    EvalCall(*static_cast<TFuncExpr*>(Arg(call, 1)), b);
-                    if (result.IsInline() && QuietSteps(2)) {
-                        Variant value;
-                        if (Op::Fast(a, b, value)) [[likely]] {
-                            Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
-                            if (current.Type() == value.Type()) [[likely]] {
-                                result.Clear();
-                                current = value;
-                                CountQuietSteps(2);
-                                return;
-                            }
-                            CountQuietSteps(1);
-                            return GuardedStore(node, value, result);
-                        }
-                    }
-                    return Finish(node, a, b, result);
-                }
-        } else if constexpr ((A == TShape::Const || A == TShape::Var) && (B == TShape::Const || B == TShape::Var)) {
-            auto& call = *static_cast<TFuncExpr*>(Arg(node, 1));
-            if (TPlanAccess::Get(call) == &TBinaryPlan<Op, A, B>::Run && result.IsInline() && QuietSteps(2)) {
-                Variant value;
-                if (Op::Fast(PlainValue<A>(Arg(call, 0)), PlainValue<B>(Arg(call, 1)), value)) [[likely]] {
-                    Variant& current = static_cast<TVarExpr*>(Arg(node, 0))->Variable->Value;
-                    if (current.Type() == value.Type()) [[likely]] {
-                        result.Clear();
-                        current = value;
-                        CountQuietSteps(2);
-                        return;
-                    }
-                    CountQuietSteps(1);
-                    return GuardedStore(node, value, result);
-                }
+            // The left operand is taken first, and copied, as the protocol
+            // takes it; the right operand's call guards itself.
+            Variant a;
+            if constexpr (A == TShape::Call) {
+                EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
+            } else {
+                const Variant* left = QuietLeft<A, Op::kParam>(InlineArg(call, 0));
+                if (!left) return Guarded(node, result);
+                a.AssignInline(*left);
             }
+            Variant b;
+            EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
+            if (StoreQuietly(node, a, b, result)) [[likely]]
+                return;
+            return Finish(node, a, b, result);
+        } else {
+            const Variant* a = QuietValue<A>(InlineArg(call, 0));
+            const Variant* b = QuietValue<B>(InlineArg(call, 1));
+            if (a && b && StoreQuietly(node, *a, *b, result)) [[likely]]
+                return;
+            return Guarded(node, result);
         }
-        return Guarded(node, result);
     }
 };
 
@@ -191,12 +163,11 @@ struct TSetOperatorPlan {
 // another value or the host could still see S's old text, takes SET's
 // evaluator, which builds the sum as a new text.
 template <TShape X>
-[[gnu::flatten]] void AppendPlan(TFuncExpr& node, Variant& result) {
-    auto* target = static_cast<TVarExpr*>(Arg(node, 0));
-    if (target->Variable->Value.Type() != fw::varString) return TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
-    auto& sum = *static_cast<TFuncExpr*>(Arg(node, 1));
-    auto* left = static_cast<TVarExpr*>(Arg(sum, 0));
-    TExpr* right = Arg(sum, 1);
+[[gnu::noinline]] void AppendText(TFuncExpr& node, Variant& result) {
+    auto* target = static_cast<TVarExpr*>(InlineArg(node, 0));
+    auto& sum = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+    auto* left = static_cast<TVarExpr*>(InlineArg(sum, 0));
+    TExpr* right = InlineArg(sum, 1);
     Variant& text = target->Variable->Value;
     const Variant& tail = X == TShape::Const ? static_cast<TConstExpr*>(right)->Value
                                              : static_cast<TVarExpr*>(right)->Variable->Value;
@@ -223,6 +194,13 @@ template <TShape X>
     TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
 }
 
+template <TShape X>
+void AppendPlan(TFuncExpr& node, Variant& result) {
+    if (static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value.Type() == fw::varString)
+        return AppendText<X>(node, result);
+    TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
+}
+
 // Whether value is the sum of target's variable and a constant or variable.
 bool IsAppend(const TExpr* target, const TExpr* value) noexcept {
     if (target->Kind() != TExprKind::Var || value->Kind() != TExprKind::Func) return false;
@@ -246,13 +224,49 @@ TPlan SetFor(TShape value) noexcept {
         default: return &Plan<TShape::Other>::Run;
     }
 }
+// SET(variable, value) where the value comes quietly and is stored as the
+// kind rule allows, and the call completes quietly: nothing can fail.
 template <TShape V>
 struct TSetVarPlan {
-    static void Run(TFuncExpr& node, Variant& result) { SetVarPlan<V>(node, result); }
+    static void Run(TFuncExpr& node, Variant& result) {
+        if constexpr (V != TShape::Call) {
+            const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1));
+            Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
+            if (value && value->IsInline() && (current.Type() == value->Type() || current.IsEmpty()) &&
+                result.IsInline() && QuietSteps(1)) [[likely]] {
+                result.AssignInline(Variant());
+                current.AssignInline(*value);
+                return CountQuietSteps(1);
+            }
+        }
+        SetVarPlan<V>(node, result);
+    }
 };
+// SET(element, value) where the index is plain, the value comes quietly and
+// is stored in place, and the call completes quietly: nothing can fail.
 template <TShape V>
 struct TSetElementPlan {
-    static void Run(TFuncExpr& node, Variant& result) { SetElementPlan<V>(node, result); }
+    static void Run(TFuncExpr& node, Variant& result) {
+        if constexpr (V != TShape::Call) {
+            auto& element = *static_cast<TArrayExpr*>(InlineArg(node, 0));
+            const Variant* index = PlainIndex(element);
+            const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1));
+            Variant& array = element.Variable->Value;
+            fw::detail::ArrayBuffer* buffer = nullptr;
+            if (index && element.CachedIndex == -1 && value && value->IsInline() && array.IsArray() &&
+                result.IsInline() && QuietSteps(1))
+                buffer = array.UnsharedArray();
+            if (buffer) [[likely]] {
+                Variant* item = ItemPlace(*buffer, index->IntValue());
+                if (item && item->IsInline() && (item->Type() == value->Type() || item->IsEmpty())) [[likely]] {
+                    result.AssignInline(Variant());
+                    item->AssignInline(*value);
+                    return CountQuietSteps(1);
+                }
+            }
+        }
+        SetElementPlan<V>(node, result);
+    }
 };
 
 TPlan SelectSet(const TFuncExpr& node) noexcept {

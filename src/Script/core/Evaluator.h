@@ -93,15 +93,18 @@ inline const fw::Variant* PlainIndex(const TArrayExpr& element) noexcept {
 
 // The place of the element at index in an array value, or null where the
 // value is no array or the index lies outside it.
+template <typename Buffer>
+inline auto* ItemPlace(Buffer& buffer, int32_t index) noexcept {
+    using TItem = std::conditional_t<std::is_const_v<Buffer>, const fw::Variant, fw::Variant>;
+    const int64_t offset = int64_t(index) - buffer.lowBound;
+    if (offset < 0 || offset >= static_cast<int64_t>(buffer.elements.size())) return static_cast<TItem*>(nullptr);
+    return static_cast<TItem*>(buffer.elements.data() + offset);
+}
 template <typename Value>
 inline auto* ElementPlace(Value& array, int32_t index) noexcept {
     using TItem = std::conditional_t<std::is_const_v<Value>, const fw::Variant, fw::Variant>;
-    TItem* none = nullptr;
-    if (!array.IsArray()) return none;
-    auto& buffer = array.ArrayValue();
-    const int64_t offset = int64_t(index) - buffer.lowBound;
-    if (offset < 0 || offset >= static_cast<int64_t>(buffer.elements.size())) return none;
-    return const_cast<TItem*>(&buffer.elements[static_cast<size_t>(offset)]);
+    if (!array.IsArray()) return static_cast<TItem*>(nullptr);
+    return const_cast<TItem*>(ItemPlace(array.ArrayValue(), index));
 }
 
 // Whether a value of that type code passes parameter flags T: VT2AT's table

@@ -193,7 +193,7 @@ bool TArrayExpr::CacheIndex() {
     try {
         fw::Variant index;
         EvalNode(*Index, index);
-        CachedIndex = fw::VarToInt(index);
+        CachedIndex = index.Type() == fw::varInteger ? index.IntValue() : fw::VarToInt(index);
     } catch (const ERuntimeAbort&) {
         throw;
     } catch (const ERTEAbort&) {

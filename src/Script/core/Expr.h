@@ -177,6 +177,9 @@ public:
     size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     const std::unique_ptr<TExpr>& operator[](size_t i) const noexcept { return Data()[i]; }
+    // The same for a list that has never held more than two arguments,
+    // which then sit in the list itself; for the evaluators of such calls.
+    const std::unique_ptr<TExpr>& Inline(size_t i) const noexcept { return room_.inline_[i]; }
     const std::unique_ptr<TExpr>& at(size_t i) const;
     const_iterator begin() const noexcept { return Data(); }
     const_iterator end() const noexcept { return Data() + size_; }

@@ -163,6 +163,13 @@ public:
     // room geometrically and counting the growth against the value budget.
     void AppendString(std::string_view tail);
 
+    // A copy of an inline value over an inline one: the checks of assignment,
+    // which nothing needs to release or retain, left to the caller.
+    [[gnu::always_inline]] void AssignInline(const Variant& other) noexcept {
+        type_ = other.type_;
+        payload_ = other.payload_;
+    }
+
     // Scalars set in place; cheaper than assigning a new Variant. The whole
     // payload is written, so that a copy reading it next does not wait on a
     // partial store.
