@@ -180,6 +180,15 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "X := 0.5; K := 0; WHILE (K < 9) AND (X < 3.0) DO BEGIN X := X * 1.5; K := K + 1 END; RESULT := X",
         "X := 0.5; K := 0; WHILE (K < 2.5) AND (X >= 0) DO K := K + 1; RESULT := K",
         "K := 0; WHILE (K < 3) AND K DO K := K + 1",
+        // AND and OR of comparisons taken in place, or not: every relation,
+        // Strings, an undefined operand, operands in the other order.
+        "K := 0; N := 0; WHILE (K <> 7) AND ((K = 0) OR (K > 0)) DO BEGIN IF (K <= 3) AND (K >= 1) THEN N := N + 1; "
+        "K := K + 1 END; RESULT := N * 10 + K",
+        "S := 'a'; K := 1; IF (S < 'b') AND (K = 1) THEN RESULT := 1 ELSE RESULT := 2",
+        "K := 1; IF (U < 1) AND (K = 1) THEN RESULT := 1",
+        "K := 1; IF (K = 1) OR (U < 1) THEN RESULT := 1",
+        "K := 1; IF (1 < K) OR (K <> 2) THEN RESULT := 1",
+        "K := 1; X := 'a'; WHILE (K < 3) AND (X > 1) DO K := K + 1",
         "X := 2.0; Y := X * 0.5 / (X + 1.0) - 0.25; RESULT := Y",
         "K := 1; RESULT := (1 + BUMP(K)) * (BUMP(K) - 1)",
         "K := 1; X := 0.5; X := (X + BUMP(K)) / (X - 0.5)",

@@ -501,26 +501,66 @@ inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept {
     return false;
 }
 
+// The Boolean of a comparison of constants and variables (as the operands of
+// AND and OR mostly are) that completes quietly: computed in place, with the
+// call's completion left to the caller to count. False, with nothing done,
+// otherwise.
+template <class Relation, TShape A, TShape B>
+[[gnu::always_inline]] inline bool QuietComparison(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
+    if (plan != &TBinaryPlan<TCompareOp<Relation>, A, B>::Run) return false;
+    TScalar truth;
+    if (!TCompareOp<Relation>::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), truth))
+        return false;
+    value.AssignInline(Variant::FromBool(truth.BoolValue()));
+    return true;
+}
+template <class Relation>
+[[gnu::always_inline]] inline bool QuietComparisonOf(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
+    return QuietComparison<Relation, TShape::Var, TShape::Const>(call, plan, value) ||
+           QuietComparison<Relation, TShape::Var, TShape::Var>(call, plan, value);
+}
+inline bool QuietComparisonCall(TFuncExpr& call, Variant& value) noexcept {
+    const TPlan plan = TPlanAccess::Get(call);
+    return QuietComparisonOf<TLess>(call, plan, value) || QuietComparisonOf<TGreaterEqual>(call, plan, value) ||
+           QuietComparisonOf<TGreater>(call, plan, value) || QuietComparisonOf<TLessEqual>(call, plan, value) ||
+           QuietComparisonOf<TEqual>(call, plan, value) || QuietComparisonOf<TUnEqual>(call, plan, value);
+}
+
+// An operand of a condition as QuietValueAt takes it, and also a call of a
+// comparison that QuietComparisonCall computes into scratch.
+template <TShape S, typename Slot>
+[[gnu::always_inline]] inline const Variant* QuietConditionOperand(TExpr* node, int32_t& steps,
+                                                                   Slot& scratch) noexcept {
+    if constexpr (S == TShape::Call) {
+        if (!QuietComparisonCall(*static_cast<TFuncExpr*>(node), scratch)) return nullptr;
+        ++steps;
+        return &scratch;
+    } else {
+        return QuietValueAt<S>(node, steps);
+    }
+}
+
 // The truth of a condition that is a call of the operator on constants,
-// variables and elements that come quietly, where the call completes quietly
-// and its value is a Boolean: false, with nothing done, otherwise.
+// variables, elements and comparisons that come quietly, where the call
+// completes quietly and its value is a Boolean: false, with nothing done,
+// otherwise.
 template <class Op, TShape A, TShape B>
 [[gnu::always_inline]] inline bool QuietTruth(TFuncExpr& node, bool& yes) noexcept {
-    if constexpr (A == TShape::Call || B == TShape::Call) {
-        return false;
-    } else {
-        if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
-        int32_t steps = 1;
-        const Variant* a = QuietValueAt<A>(InlineArg(node, 0), steps);
-        if (!a) return false;
-        const Variant* b = QuietValueAt<B>(InlineArg(node, 1), steps);
-        if (!b || !QuietSteps(steps)) return false;
-        TScalar value;
-        if (!Op::Fast(*a, *b, value) || value.Type() != fw::varBoolean) return false;
-        yes = value.BoolValue();
-        CountQuietSteps(steps);
-        return true;
-    }
+    // Only the operands of AND and OR are taken as comparisons.
+    if constexpr ((A == TShape::Call || B == TShape::Call) && Op::kParam != atBoolean) return false;
+    if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
+    int32_t steps = 1;
+    TSlot<A == TShape::Call> scratchA;
+    TSlot<B == TShape::Call> scratchB;
+    const Variant* a = QuietConditionOperand<A>(InlineArg(node, 0), steps, scratchA);
+    if (!a) return false;
+    const Variant* b = QuietConditionOperand<B>(InlineArg(node, 1), steps, scratchB);
+    if (!b || !QuietSteps(steps)) return false;
+    TScalar value;
+    if (!Op::Fast(*a, *b, value) || value.Type() != fw::varBoolean) return false;
+    yes = value.BoolValue();
+    CountQuietSteps(steps);
+    return true;
 }
 
 // An operator call evaluated within the evaluator of the call that takes its
