@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "Script/components/Func.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "support/Trees.h"
 
@@ -62,6 +63,38 @@ TEST(CallAllocations, ScalarLoopMakesNone) {
     auto loop = Call(f.script, "FOR", 11, Var(f.script, "I"), Int(1), Int(1000), Int(1), std::move(body));
     f.Run(loop);  // warm-up
     f.script.SetVar("F", fw::VarFromReal(0.0));
+    gCounting = true;
+    f.Run(loop);
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+}
+
+// A host function's calls on variables, and elements at a difference index
+// read and stored in place, take nothing from the heap either.
+TEST(CallAllocations, HostCallsAndElementsAtComputedIndexesMakeNone) {
+    Fixture f;
+    TFunc mix;
+    mix.SetDeclaration("Mix(INTEGER, INTEGER): INTEGER");
+    mix.SetOnEval([](fw::TComponent*, TArgList& args, fw::Variant& result) {
+        result = fw::VarFromInt((args.Int(0) * 31 + args.Int(1)) % 1000003);
+    });
+    mix.SetFuncs(&f.library);
+    f.script.SetVar("S", fw::VarFromInt(0));
+    auto setup = Call(f.script, "BEGIN", 1, Call(f.script, "ARRAY", 2, Var(f.script, "A"), Int(1000)),
+                      Call(f.script, "SET", 3, Elem(f.script, "A", Int(0)), Int(5)));
+    f.Run(setup);
+    // FOR I := 1 TO 999 DO BEGIN S := Mix(S, I); A[I] := A[I - 1];
+    //   IF A[I - 1] > S THEN S := S + 1 END
+    auto body = Call(
+        f.script, "BEGIN", 4, Call(f.script, "SET", 5, Var(f.script, "S"), Call(f.script, "MIX", 6, Var(f.script, "S"), Var(f.script, "I"))),
+        Call(f.script, "SET", 7, Elem(f.script, "A", Var(f.script, "I")),
+             Elem(f.script, "A", Call(f.script, "-", 8, Var(f.script, "I"), Int(1)))),
+        Call(f.script, "IF", 9,
+             Call(f.script, ">", 10, Elem(f.script, "A", Call(f.script, "-", 11, Var(f.script, "I"), Int(1))),
+                  Var(f.script, "S")),
+             Call(f.script, "SET", 12, Var(f.script, "S"), Call(f.script, "+", 13, Var(f.script, "S"), Int(1)))));
+    auto loop = Call(f.script, "FOR", 14, Var(f.script, "I"), Int(1), Int(999), Int(1), std::move(body));
+    f.Run(loop);  // warm-up
     gCounting = true;
     f.Run(loop);
     gCounting = false;

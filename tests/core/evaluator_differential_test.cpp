@@ -180,6 +180,15 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "X := 0.5; K := 0; WHILE (K < 9) AND (X < 3.0) DO BEGIN X := X * 1.5; K := K + 1 END; RESULT := X",
         "X := 0.5; K := 0; WHILE (K < 2.5) AND (X >= 0) DO K := K + 1; RESULT := K",
         "K := 0; WHILE (K < 3) AND K DO K := K + 1",
+        // AND and OR of comparisons taken in place, or not: every relation,
+        // Strings, an undefined operand, operands in the other order.
+        "K := 0; N := 0; WHILE (K <> 7) AND ((K = 0) OR (K > 0)) DO BEGIN IF (K <= 3) AND (K >= 1) THEN N := N + 1; "
+        "K := K + 1 END; RESULT := N * 10 + K",
+        "S := 'a'; K := 1; IF (S < 'b') AND (K = 1) THEN RESULT := 1 ELSE RESULT := 2",
+        "K := 1; IF (U < 1) AND (K = 1) THEN RESULT := 1",
+        "K := 1; IF (K = 1) OR (U < 1) THEN RESULT := 1",
+        "K := 1; IF (1 < K) OR (K <> 2) THEN RESULT := 1",
+        "K := 1; X := 'a'; WHILE (K < 3) AND (X > 1) DO K := K + 1",
         "X := 2.0; Y := X * 0.5 / (X + 1.0) - 0.25; RESULT := Y",
         "K := 1; RESULT := (1 + BUMP(K)) * (BUMP(K) - 1)",
         "K := 1; X := 0.5; X := (X + BUMP(K)) / (X - 0.5)",
@@ -192,6 +201,55 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "I := 'x'; FOR I := 1 TO 2 DO RESULT := I",
         "FOR I := 1 TO 3 DO I := 'a'",
         "FOR I := 2147483646 TO 2147483647 DO K := I; RESULT := K",
+        // Elements at a sum or difference index: in range or outside, an
+        // index that is no Integer or is undefined, no array or an undefined
+        // one, an array another value shares, elements of other kinds.
+        "ARRAY(A, 4); FOR I := 0 TO 3 DO A[I] := I * 3; J := 3; G := 1; A[J] := A[J - G] + A[J - 3]; "
+        "IF A[J - G] >= A[G + 1] THEN RESULT := A[J] * 10 + A[G - 1] ELSE RESULT := -1",
+        "ARRAY(A, 4); J := 1; G := 2; RESULT := A[J - G] > 1",
+        "ARRAY(A, 4); A[3] := 1; J := 3; RESULT := A[J + 1] + 1",
+        "ARRAY(A, 4); A[3] := 1; J := 3; V := A[J + 1]",
+        "ARRAY(A, 4); A[0] := 1; J := 3; A[J] := A[J - 7]",
+        "ARRAY(A, 4); A[1] := 2; J := 1.5; G := 0.5; RESULT := A[J - G] * 2; A[J] := A[J - G]",
+        "ARRAY(A, 4); A[1] := 2; J := 'x'; RESULT := A[J - 1] > 1",
+        "ARRAY(A, 4); A[1] := 2; RESULT := A[J - 1] > 1",
+        "ARRAY(A, 4); A[1] := 2; J := 2; A[J] := A[J - G]",
+        "J := 2; RESULT := A[J - 1] > 1",
+        "A := 5; J := 2; RESULT := A[J - 1] + 1",
+        "ARRAY(A, 4); A[2] := 'b'; J := 3; G := 1; IF A[J - G] > 'a' THEN RESULT := A[J - G] + 'c'",
+        "ARRAY(A, 4); A[2] := 'b'; J := 3; G := 1; IF A[J - G] > 1 THEN RESULT := 1",
+        "ARRAY(A, 4); A[2] := TRUE; J := 3; G := 1; IF A[J - G] THEN RESULT := A[J - G] AND (A[J + 0] > 1)",
+        "ARRAY(A, 4); A[1] := 1; A[2] := 9; B := A; J := 2; A[J] := A[J - 1]; A[J - 1] := A[J + 0] + 5; "
+        "RESULT := B[2] * 100 + A[2] * 10 + A[1]",
+        "ARRAY(A, 4); A[1] := 1; A[2] := 1.5; J := 2; A[J] := A[J - 1]; A[J - 1] := A[J]; RESULT := A[2]",
+        "ARRAY(A, 4); A[1] := 'x'; J := 2; A[J] := 1; A[J] := A[J - 1]",
+        "ARRAY(A, 4); A[1] := 4; J := 2; T := TYPE(A[J - 1]); RESULT := A[J - 1] + T",
+        "ARRAY(A, 4); A[1] := 3; J := 2; RESULT := A[J - 1] - BUMP(J) * A[J - 1]",
+        "ARRAY(A, 4); A[1] := 3; J := 2; K := 2147483647; RESULT := A[K + J] + 1",
+        "ARRAY(A, 4); A[1] := 3; J := 2; RESULT := A[A[J - 1] - J] + A[J - 1 + 0]",
+        // Host calls on constants and variables: arguments of the wrong kind
+        // or undefined, a handler that fails, returns another kind, or reads
+        // what it is handed, nested calls and calls inside an index.
+        "RESULT := FAIL(5) + FAIL(0)",
+        "RESULT := FAIL('a')",
+        "X := 1.5; RESULT := FAIL(X)",
+        "RESULT := FAIL(U)",
+        "RESULT := SEEN(U)",
+        "RESULT := SEEN(1)",
+        "RESULT := FAIL(1)",
+        "RESULT := FAIL(2)",
+        "RESULT := FAIL(3)",
+        "RESULT := FAIL(4)",
+        "X := 'ab'; Y := 3; RESULT := DESCRIBE(X, Y) + DESCRIBE(1.5, 'c')",
+        "X := TRUE; RESULT := DESCRIBE(X, X)",
+        "ARRAY(A, 2); A[0] := 1; RESULT := DESCRIBE(A, 2)",
+        "RESULT := DESCRIBE(1)",
+        "RESULT := ADD(1, 2) + ADD(ADD(3, 4), FAIL(5))",
+        "X := 1; RESULT := ADD(X, 2.5)",
+        "X := 1; Y := 'a'; RESULT := ADD(X, Y)",
+        "ARRAY(A, 4); A[3] := 7; I := 1; RESULT := A[ADD(I, 2)] + A[FAIL(I)]",
+        "ARRAY(A, 4); I := 1; A[ADD(I, 2)] := ADD(I, I); RESULT := A[3]",
+        "I := 0; WHILE ADD(I, 0) < 5 DO I := ADD(I, 1); RESULT := I",
     };
     for (const char* text : scripts) {
         TRunOptions options;
@@ -217,6 +275,9 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "A := A + X * 0.25 / (X + 1.0) - 0.125; K := K + 1 END",
         "ARRAY(F, 12); FOR I := 2 TO 11 DO F[I] := TRUE; FOR I := 2 TO 11 DO IF F[I] THEN BEGIN J := I * I; "
         "WHILE J <= 11 DO BEGIN F[J] := FALSE; J := J + I END END",
+        "S := 0; FOR I := 1 TO 40 DO S := ADD(S, I); RESULT := S",
+        "ARRAY(A, 8); FOR I := 0 TO 7 DO A[I] := I; S := 0; FOR I := 1 TO 7 DO BEGIN A[I] := A[I - 1] + A[I]; "
+        "IF A[I + 0] > A[I - 1] THEN S := S + 1 END",
     };
     for (const char* text : scripts)
         for (uint64_t steps = 1; steps <= 160; ++steps) {

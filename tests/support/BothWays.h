@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,6 +157,50 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
             args.Getarg(0)->Eval(result);
         });
         twice.SetFuncs(&library);
+        // Host functions on by-value arguments: one that fails or returns
+        // another kind as its argument asks, one that tells what it is
+        // handed, and one that reads its arguments as Integers.
+        Script::TFunc fail, describe, add, seen;
+        fail.SetDeclaration("FAIL(INTEGER): INTEGER");
+        fail.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
+            switch (args.Int(0)) {
+                case 1: throw fw::Exception("host failed");
+                case 2: throw std::runtime_error("host ran out");
+                case 3: throw std::bad_alloc();
+                case 4: result = fw::VarFromLStr("text"); break;
+                default: result = fw::VarFromInt(args.Int(0) * 2);
+            }
+        });
+        fail.SetFuncs(&library);
+        describe.SetDeclaration("DESCRIBE(ALL, ADD): STRING");
+        describe.SetOnEval([announce](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
+            announce();
+            std::string text = std::to_string(args.GetCount());
+            for (int i = 0; i < args.GetCount(); ++i) {
+                Script::TExpr* node = args.Getarg(i);
+                fw::Variant value;
+                node->Eval(value);
+                text += " [" + std::to_string(static_cast<int>(node->Kind())) + node->Name + "@" +
+                        std::to_string(node->Position) + ":" + std::to_string(node->GetResType()) + "=" +
+                        detail::ValueText(args.Value(i)) + "/" + detail::ValueText(value) + "]";
+            }
+            if (args.Getarg(args.GetCount())) text += " past the end";
+            result = fw::VarFromLStr(text);
+        });
+        describe.SetFuncs(&library);
+        add.SetDeclaration("ADD(INTEGER, ALL): INTEGER");
+        add.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
+            result = fw::VarFromInt(static_cast<int32_t>(static_cast<uint32_t>(args.Int(0)) +
+                                                         static_cast<uint32_t>(args.Int(1))));
+        });
+        add.SetFuncs(&library);
+        // A parameter that takes VOID: an undefined variable passes the kind
+        // check and fails when its value is taken.
+        seen.SetDeclaration("SEEN(VOID): STRING");
+        seen.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
+            result = fw::VarFromLStr(detail::ValueText(args.Value(0)));
+        });
+        seen.SetFuncs(&library);
 
         script.SetFunctions(&library);
         script.SetMaxSteps(options.maxSteps);

@@ -82,6 +82,7 @@ public:
     }
     fw::TVarType Type() const noexcept { return type_; }
     bool BoolValue() const noexcept { return int_ != 0; }
+    int32_t IntValue() const noexcept { return int_; }
     // Stores the value over one that sits inline.
     [[gnu::always_inline]] void Put(Variant& place) const noexcept {
         if (type_ == fw::varInteger)
@@ -340,7 +341,44 @@ template <TShape S>
     }
 }
 
+// The Integer an index gives where it is a call of + or - on constants and
+// variables (as indexes mostly are) whose value is an Integer: computed in
+// place, with the call's completion left to the caller to count. False,
+// with nothing done, otherwise; the index is then evaluated the general way.
+[[gnu::always_inline]] inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept;
+
+// QuietValue's value, or also an element whose index is such a call, whose
+// completion the caller then counts: steps grows by the calls taken so.
+template <TShape S>
+[[gnu::always_inline]] inline const Variant* QuietValueAt(TExpr* node, int32_t& steps) noexcept {
+    if constexpr (S == TShape::Elem || S == TShape::Other) {
+        if (node->Kind() != TExprKind::Array) return nullptr;
+        auto* element = static_cast<TArrayExpr*>(node);
+        if (element->CachedIndex != -1) return nullptr;
+        int32_t i;
+        if (const Variant* index = PlainIndex(*element)) {
+            i = index->IntValue();
+        } else {
+            TExpr* call = element->Index.get();
+            if (call->Kind() != TExprKind::Func || !QuietIndexCall(*static_cast<TFuncExpr*>(call), i))
+                return nullptr;
+            ++steps;
+        }
+        return ElementPlace(std::as_const(element->Variable->Value), i);
+    } else {
+        return QuietValue<S>(node);
+    }
+}
+
 // The same where the value must be defined and pass parameter flags T.
+template <TShape S, TArgType T>
+[[gnu::always_inline]] inline const Variant* QuietOperand(TExpr* node, int32_t& steps) noexcept {
+    const Variant* value = QuietValueAt<S>(node, steps);
+    if constexpr (S == TShape::Const)
+        return Accepts<T>(value->Type()) ? value : nullptr;
+    else
+        return value && !value->IsEmpty() && Accepts<T>(value->Type()) ? value : nullptr;
+}
 template <TShape S, TArgType T>
 [[gnu::always_inline]] inline const Variant* QuietOperand(TExpr* node) noexcept {
     const Variant* value = QuietValue<S>(node);
@@ -399,10 +437,11 @@ struct TBinaryPlan {
             if constexpr (A == TShape::Call) {
                 EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), a);
             } else {
-                if (const Variant* left = QuietValue<A>(InlineArg(node, 0))) {
-                    const Variant* b = QuietValue<B>(InlineArg(node, 1));
-                    if (b && QuietResult<Op>(*left, *b, result, 1)) [[likely]]
-                        return CountQuietSteps(1);
+                int32_t steps = 1;
+                if (const Variant* left = QuietValueAt<A>(InlineArg(node, 0), steps)) {
+                    const Variant* b = QuietValueAt<B>(InlineArg(node, 1), steps);
+                    if (b && QuietResult<Op>(*left, *b, result, steps)) [[likely]]
+                        return CountQuietSteps(steps);
                     return Guarded(node, result);
                 }
                 // An element whose index runs code, or another node: taken
@@ -431,35 +470,97 @@ struct TBinaryPlan {
                 return CountQuietSteps(1);
             return Finish(node, a, b, result);
         } else {
-            const Variant* a = QuietValue<A>(InlineArg(node, 0));
-            const Variant* b = QuietValue<B>(InlineArg(node, 1));
-            if (a && b && QuietResult<Op>(*a, *b, result, 1)) [[likely]]
-                return CountQuietSteps(1);
+            int32_t steps = 1;
+            const Variant* a = QuietValueAt<A>(InlineArg(node, 0), steps);
+            const Variant* b = QuietValueAt<B>(InlineArg(node, 1), steps);
+            if (a && b && QuietResult<Op>(*a, *b, result, steps)) [[likely]]
+                return CountQuietSteps(steps);
             return Guarded(node, result);
         }
     }
     static void Run(TFuncExpr& node, Variant& result) { Evaluate(node, result); }
 };
 
-// The truth of a condition that is a call of the operator on constants and
-// variables, where the call completes quietly and its value is a Boolean:
-// false, with nothing done, otherwise. (An element operand often has an
-// index that runs code, which the operator's own evaluator takes.)
+template <class Op, TShape A, TShape B>
+[[gnu::always_inline]] inline bool QuietIntCall(TFuncExpr& call, int32_t& index) noexcept {
+    TScalar value;
+    if (!Op::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), value) ||
+        value.Type() != fw::varInteger)
+        return false;
+    index = value.IntValue();
+    return true;
+}
+
+inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept {
+    constexpr TShape V = TShape::Var, C = TShape::Const;
+    const TPlan plan = TPlanAccess::Get(call);
+    if (plan == &TBinaryPlan<TSubOp, V, V>::Run) return QuietIntCall<TSubOp, V, V>(call, index);
+    if (plan == &TBinaryPlan<TAddOp, V, C>::Run) return QuietIntCall<TAddOp, V, C>(call, index);
+    if (plan == &TBinaryPlan<TSubOp, V, C>::Run) return QuietIntCall<TSubOp, V, C>(call, index);
+    if (plan == &TBinaryPlan<TAddOp, V, V>::Run) return QuietIntCall<TAddOp, V, V>(call, index);
+    return false;
+}
+
+// The Boolean of a comparison of constants and variables (as the operands of
+// AND and OR mostly are) that completes quietly: computed in place, with the
+// call's completion left to the caller to count. False, with nothing done,
+// otherwise.
+template <class Relation, TShape A, TShape B>
+[[gnu::always_inline]] inline bool QuietComparison(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
+    if (plan != &TBinaryPlan<TCompareOp<Relation>, A, B>::Run) return false;
+    TScalar truth;
+    if (!TCompareOp<Relation>::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), truth))
+        return false;
+    value.AssignInline(Variant::FromBool(truth.BoolValue()));
+    return true;
+}
+template <class Relation>
+[[gnu::always_inline]] inline bool QuietComparisonOf(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
+    return QuietComparison<Relation, TShape::Var, TShape::Const>(call, plan, value) ||
+           QuietComparison<Relation, TShape::Var, TShape::Var>(call, plan, value);
+}
+inline bool QuietComparisonCall(TFuncExpr& call, Variant& value) noexcept {
+    const TPlan plan = TPlanAccess::Get(call);
+    return QuietComparisonOf<TLess>(call, plan, value) || QuietComparisonOf<TGreaterEqual>(call, plan, value) ||
+           QuietComparisonOf<TGreater>(call, plan, value) || QuietComparisonOf<TLessEqual>(call, plan, value) ||
+           QuietComparisonOf<TEqual>(call, plan, value) || QuietComparisonOf<TUnEqual>(call, plan, value);
+}
+
+// An operand of a condition as QuietValueAt takes it, and also a call of a
+// comparison that QuietComparisonCall computes into scratch.
+template <TShape S, typename Slot>
+[[gnu::always_inline]] inline const Variant* QuietConditionOperand(TExpr* node, int32_t& steps,
+                                                                   Slot& scratch) noexcept {
+    if constexpr (S == TShape::Call) {
+        if (!QuietComparisonCall(*static_cast<TFuncExpr*>(node), scratch)) return nullptr;
+        ++steps;
+        return &scratch;
+    } else {
+        return QuietValueAt<S>(node, steps);
+    }
+}
+
+// The truth of a condition that is a call of the operator on constants,
+// variables, elements and comparisons that come quietly, where the call
+// completes quietly and its value is a Boolean: false, with nothing done,
+// otherwise.
 template <class Op, TShape A, TShape B>
 [[gnu::always_inline]] inline bool QuietTruth(TFuncExpr& node, bool& yes) noexcept {
-    if constexpr (A == TShape::Call || B == TShape::Call || A == TShape::Other || B == TShape::Other) {
-        return false;
-    } else {
-        if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
-        const Variant* a = QuietValue<A>(InlineArg(node, 0));
-        const Variant* b = QuietValue<B>(InlineArg(node, 1));
-        if (!a || !b || !QuietSteps(1)) return false;
-        TScalar value;
-        if (!Op::Fast(*a, *b, value) || value.Type() != fw::varBoolean) return false;
-        yes = value.BoolValue();
-        CountQuietSteps(1);
-        return true;
-    }
+    // Only the operands of AND and OR are taken as comparisons.
+    if constexpr ((A == TShape::Call || B == TShape::Call) && Op::kParam != atBoolean) return false;
+    if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
+    int32_t steps = 1;
+    TSlot<A == TShape::Call> scratchA;
+    TSlot<B == TShape::Call> scratchB;
+    const Variant* a = QuietConditionOperand<A>(InlineArg(node, 0), steps, scratchA);
+    if (!a) return false;
+    const Variant* b = QuietConditionOperand<B>(InlineArg(node, 1), steps, scratchB);
+    if (!b || !QuietSteps(steps)) return false;
+    TScalar value;
+    if (!Op::Fast(*a, *b, value) || value.Type() != fw::varBoolean) return false;
+    yes = value.BoolValue();
+    CountQuietSteps(steps);
+    return true;
 }
 
 // An operator call evaluated within the evaluator of the call that takes its

@@ -230,13 +230,14 @@ template <TShape V>
 struct TSetVarPlan {
     static void Run(TFuncExpr& node, Variant& result) {
         if constexpr (V != TShape::Call) {
-            const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1));
+            int32_t steps = 1;
+            const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1), steps);
             Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
             if (value && value->IsInline() && (current.Type() == value->Type() || current.IsEmpty()) &&
-                result.IsInline() && QuietSteps(1)) [[likely]] {
+                result.IsInline() && QuietSteps(steps)) [[likely]] {
                 result.AssignInline(Variant());
                 current.AssignInline(*value);
-                return CountQuietSteps(1);
+                return CountQuietSteps(steps);
             }
         }
         SetVarPlan<V>(node, result);
@@ -250,18 +251,19 @@ struct TSetElementPlan {
         if constexpr (V != TShape::Call) {
             auto& element = *static_cast<TArrayExpr*>(InlineArg(node, 0));
             const Variant* index = PlainIndex(element);
-            const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1));
+            int32_t steps = 1;
+            const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1), steps);
             Variant& array = element.Variable->Value;
             fw::detail::ArrayBuffer* buffer = nullptr;
             if (index && element.CachedIndex == -1 && value && value->IsInline() && array.IsArray() &&
-                result.IsInline() && QuietSteps(1))
+                result.IsInline() && QuietSteps(steps))
                 buffer = array.UnsharedArray();
             if (buffer) [[likely]] {
                 Variant* item = ItemPlace(*buffer, index->IntValue());
                 if (item && item->IsInline() && (item->Type() == value->Type() || item->IsEmpty())) [[likely]] {
                     result.AssignInline(Variant());
                     item->AssignInline(*value);
-                    return CountQuietSteps(1);
+                    return CountQuietSteps(steps);
                 }
             }
         }

@@ -53,14 +53,21 @@ void TCompFunction::Evaluate(const TArgs& args, fw::Variant& result) {
     OnEval(Func, view, result);
 }
 
+// A by-value argument is a constant node, whose value is read in place.
 fw::Variant TArgList::Value(int index) const {
     TExpr* node = args_[index];
+    if (node->Kind() == TExprKind::Const) return static_cast<const TConstExpr*>(node)->Value;
     fw::Variant value;
     node->Eval(value);
     return value;
 }
 
 int32_t TArgList::Int(int index) const {
+    TExpr* node = args_[index];
+    if (node->Kind() == TExprKind::Const) {
+        const fw::Variant& value = static_cast<const TConstExpr*>(node)->Value;
+        if (value.Type() == fw::varInteger) return value.IntValue();
+    }
     fw::Variant v = Value(index);
     if (VT2AT(v.Type()) != atInteger) ArgumentKind(index, atInteger, v);
     return fw::VarToInt(v);
@@ -89,8 +96,6 @@ void TArgList::SetVar(int index, const fw::Variant& value) const {
     if (!node->IsVarNode()) throw ERTE(FmtLoadStr(rteArgumentNotAVariable, {index + 1}));
     static_cast<TVarExpr*>(node)->SetValue(value);
 }
-
-TFuncExpr::TPlan TFunction::Plan(const TFuncExpr&) const { return nullptr; }
 
 }  // namespace Script
 
