@@ -372,20 +372,19 @@ template <TShape S>
 
 // The same where the value must be defined and pass parameter flags T.
 template <TShape S, TArgType T>
-[[gnu::always_inline]] inline const Variant* QuietOperand(TExpr* node, int32_t& steps) noexcept {
-    const Variant* value = QuietValueAt<S>(node, steps);
+[[gnu::always_inline]] inline const Variant* Accepted(const Variant* value) noexcept {
     if constexpr (S == TShape::Const)
         return Accepts<T>(value->Type()) ? value : nullptr;
     else
         return value && !value->IsEmpty() && Accepts<T>(value->Type()) ? value : nullptr;
 }
 template <TShape S, TArgType T>
+[[gnu::always_inline]] inline const Variant* QuietOperand(TExpr* node, int32_t& steps) noexcept {
+    return Accepted<S, T>(QuietValueAt<S>(node, steps));
+}
+template <TShape S, TArgType T>
 [[gnu::always_inline]] inline const Variant* QuietOperand(TExpr* node) noexcept {
-    const Variant* value = QuietValue<S>(node);
-    if constexpr (S == TShape::Const)
-        return Accepts<T>(value->Type()) ? value : nullptr;
-    else
-        return value && !value->IsEmpty() && Accepts<T>(value->Type()) ? value : nullptr;
+    return Accepted<S, T>(QuietValue<S>(node));
 }
 
 // The same for a left operand that is copied before the right one runs
@@ -394,6 +393,23 @@ template <TShape S, TArgType T>
 [[gnu::always_inline]] inline const Variant* QuietLeft(TExpr* node) noexcept {
     const Variant* value = QuietOperand<S, T>(node);
     return value && value->IsInline() ? value : nullptr;
+}
+
+// The two operands of an operator call whose right operand is a call: the
+// left one first, and copied, as the protocol takes it; the right one's call
+// guards itself. False, with nothing evaluated, where the left one must be
+// taken under the caller's guard.
+template <TShape A, TArgType T>
+[[gnu::always_inline]] inline bool TakeBeforeRightCall(TFuncExpr& call, Variant& a, Variant& b) {
+    if constexpr (A == TShape::Call) {
+        EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
+    } else {
+        const Variant* left = QuietLeft<A, T>(InlineArg(call, 0));
+        if (!left) return false;
+        a.AssignInline(*left);
+    }
+    EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
+    return true;
 }
 
 // The operator's fast path into result where result sits inline and the
@@ -456,16 +472,8 @@ struct TBinaryPlan {
                     return CountQuietSteps(1);
             return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call) {
-            Variant a;
-            if constexpr (A == TShape::Call) {
-                EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), a);
-            } else {
-                const Variant* left = QuietLeft<A, Op::kParam>(InlineArg(node, 0));
-                if (!left) return Guarded(node, result);
-                a.AssignInline(*left);
-            }
-            Variant b;
-            EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), b);
+            Variant a, b;
+            if (!TakeBeforeRightCall<A, Op::kParam>(node, a, b)) return Guarded(node, result);
             if (QuietResult<Op>(a, b, result, 1)) [[likely]]
                 return CountQuietSteps(1);
             return Finish(node, a, b, result);

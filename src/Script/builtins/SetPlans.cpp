@@ -131,18 +131,8 @@ struct TSetOperatorPlan {
                     return;
             return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call) {
-            // The left operand is taken first, and copied, as the protocol
-            // takes it; the right operand's call guards itself.
-            Variant a;
-            if constexpr (A == TShape::Call) {
-                EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
-            } else {
-                const Variant* left = QuietLeft<A, Op::kParam>(InlineArg(call, 0));
-                if (!left) return Guarded(node, result);
-                a.AssignInline(*left);
-            }
-            Variant b;
-            EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
+            Variant a, b;
+            if (!TakeBeforeRightCall<A, Op::kParam>(call, a, b)) return Guarded(node, result);
             if (StoreQuietly(node, a, b, result)) [[likely]]
                 return;
             return Finish(node, a, b, result);

@@ -30,22 +30,15 @@ void HostCallPlan(TFuncExpr& node, fw::Variant& result) {
             TExpr* arg = node.Args[i].get();
             const TArgType t = function.Params[i];
             const int argument = static_cast<int>(i) + 1;
-            if (arg->Kind() == TExprKind::Const) {
-                const fw::Variant& value = static_cast<TConstExpr*>(arg)->Value;
-                const TArgType actual = VT2AT(value.Type());
-                if ((actual & t) == 0) [[unlikely]]
-                    WrongType(function, argument, t, actual);
-                slots[i].Value = value;
-            } else {
-                auto* var = static_cast<TVarExpr*>(arg);
-                const fw::Variant& value = var->Variable->Value;
-                const TArgType actual = VT2AT(value.Type()) | atVar;
-                if ((actual & t) == 0) [[unlikely]]
-                    WrongType(function, argument, t, actual);
-                if (value.IsEmpty()) [[unlikely]]
-                    VariableUndefined(*var);
-                slots[i].Value = value;
-            }
+            // The plan took only constants and variables.
+            auto* var = arg->Kind() == TExprKind::Var ? static_cast<TVarExpr*>(arg) : nullptr;
+            const fw::Variant& value = var ? var->Variable->Value : static_cast<TConstExpr*>(arg)->Value;
+            const TArgType actual = VT2AT(value.Type()) | (var ? atVar : TArgType{});
+            if ((actual & t) == 0) [[unlikely]]
+                WrongType(function, argument, t, actual);
+            if (var && value.IsEmpty()) [[unlikely]]
+                VariableUndefined(*var);
+            slots[i].Value = value;
             items[i] = &slots[i];
             values[i] = &slots[i].Value;
         }
