@@ -224,5 +224,5 @@ TEST(ConstNode, HoldsItsOwnCopy) {
     c.Eval(v);
     EXPECT_EQ(v.StringValue(), "abc");
     EXPECT_EQ(c.GetResType(), atString);
-    EXPECT_EQ(c.Name, "");
+    EXPECT_EQ(c.Name(), "");
 }

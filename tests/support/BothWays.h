@@ -180,7 +180,7 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
                 Script::TExpr* node = args.Getarg(i);
                 fw::Variant value;
                 node->Eval(value);
-                text += " [" + std::to_string(static_cast<int>(node->Kind())) + node->Name + "@" +
+                text += " [" + std::to_string(static_cast<int>(node->Kind())) + node->Name() + "@" +
                         std::to_string(node->Position) + ":" + std::to_string(node->GetResType()) + "=" +
                         detail::ValueText(args.Value(i)) + "/" + detail::ValueText(value) + "]";
             }

@@ -18,12 +18,12 @@ inline std::string Shape(const Script::TExpr* node) {
             if (v.Type() == fw::varString) return "'" + v.StringValue() + "'";
             return fw::VarToStr(v);
         }
-        case TExprKind::Var: return node->Name;
+        case TExprKind::Var: return node->Name();
         case TExprKind::Array:
-            return node->Name + "[" + Shape(static_cast<const Script::TArrayExpr*>(node)->Index.get()) + "]";
+            return node->Name() + "[" + Shape(static_cast<const Script::TArrayExpr*>(node)->Index.get()) + "]";
         case TExprKind::Func: {
             auto* call = static_cast<const Script::TFuncExpr*>(node);
-            std::string text = call->Name + "(";
+            std::string text = call->Name() + "(";
             for (size_t i = 0; i < call->Args.size(); ++i) {
                 if (i) text += ",";
                 text += Shape(call->Args[i].get());

@@ -103,7 +103,7 @@ private:
     }
 
     void Read(const Script::TExpr& node) {
-        if (seen_.Insert(VariableOf(node))) reads_.push_back({VariableOf(node), node.Name, node.Position});
+        if (seen_.Insert(VariableOf(node))) reads_.push_back({VariableOf(node), node.Name(), node.Position});
     }
 
     struct TRead {

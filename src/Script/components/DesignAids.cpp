@@ -46,10 +46,10 @@ std::string ValueText(const fw::Variant& value) {
 std::string NodeText(TExpr& expr) {
     switch (expr.Kind()) {
         case TExprKind::Var:
-        case TExprKind::Array: return "var " + expr.Name + " : " + TypeText(expr);
+        case TExprKind::Array: return "var " + expr.Name() + " : " + TypeText(expr);
         case TExprKind::Const:
             return "const " + ValueText(static_cast<TConstExpr&>(expr).Value) + " : " + TypeText(expr);
-        case TExprKind::Func: return "func " + expr.Name + " : " + TypeText(expr);
+        case TExprKind::Func: return "func " + expr.Name() + " : " + TypeText(expr);
         case TExprKind::Other: break;
     }
     return std::string();

@@ -159,7 +159,7 @@ void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
         } else if (allPlain) {
             auto* var = static_cast<TVarExpr*>(node);
             const fw::Variant& value = var->Variable->Value;
-            if (value.IsEmpty()) throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {var->Name}), var->Position);
+            if (value.IsEmpty()) throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {var->Name()}), var->Position);
             frame.SetHeld(i, node, value);
         } else {
             EvalNode(*node, frame.SetSlot(i));

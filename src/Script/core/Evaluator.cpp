@@ -58,7 +58,7 @@ void WrongResultType(const TFunction& function, TArgType actual) {
 }
 
 void VariableUndefined(const TVarExpr& node) {
-    throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {node.Name}), node.Position);
+    throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {node.Name()}), node.Position);
 }
 
 void RunBody(TFunction& function, const TArgs& args, fw::Variant& result) {

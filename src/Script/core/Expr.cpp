@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Script/core/Evaluator.h"
@@ -18,21 +19,59 @@ namespace Script {
 // The arena aligns the readers' nodes to kNodeAlign (core/NodeArena.h).
 static_assert(alignof(TConstExpr) <= kNodeAlign && alignof(TArrayExpr) <= kNodeAlign &&
               alignof(TFuncExpr) <= kNodeAlign);
+#if defined(__x86_64__) || defined(__aarch64__)
+// A long script's tree is mostly these; keep them from growing unnoticed.
+static_assert(sizeof(TExpr) == 16 && sizeof(TVarExpr) == 24 && sizeof(TConstExpr) == 32);
+#if !defined(_MSC_VER)
+static_assert(sizeof(TFuncExpr) == 64);
+#endif
+#endif
 
 namespace {
 
 // The names of nodes of hosts' own classes, kept for as long as the process
-// runs: there are as many as the names hosts give, and nodes refer to them.
-const std::string& KeptName(std::string name) {
-    static std::mutex mutex;
-    static auto* names = new std::unordered_set<std::string>;
-    std::lock_guard<std::mutex> lock(mutex);
-    return *names->insert(std::move(name)).first;
+// runs (there are as many as the names hosts give), and which node has which:
+// the library's own nodes find their names in their variables and functions.
+struct TOwnNames {
+    std::mutex mutex;
+    std::unordered_set<std::string> names;
+    std::unordered_map<const TExpr*, const std::string*> nodes;
+};
+TOwnNames& OwnNames() {
+    static auto* names = new TOwnNames;
+    return *names;
 }
 
 }  // namespace
 
-TExpr::TExpr(const std::string& name, int32_t pos) : Name(KeptName(fw::AnsiUpperCase(name))), Position(pos) {}
+TExpr::TExpr(const std::string& name, int32_t pos) : Position(pos), kind_(static_cast<uint32_t>(TExprKind::Other)) {
+    std::string folded = fw::AnsiUpperCase(name);
+    TOwnNames& own = OwnNames();
+    std::lock_guard<std::mutex> lock(own.mutex);
+    const std::string& kept = *own.names.insert(std::move(folded)).first;
+    own.nodes[this] = &kept;
+}
+
+TExpr::~TExpr() {
+    if (Kind() != TExprKind::Other) return;
+    TOwnNames& own = OwnNames();
+    std::lock_guard<std::mutex> lock(own.mutex);
+    own.nodes.erase(this);
+}
+
+const std::string& TExpr::Name() const noexcept {
+    switch (Kind()) {
+        case TExprKind::Const: return kNoName;
+        case TExprKind::Var:
+        case TExprKind::Array: return static_cast<const TVarExpr*>(this)->Variable->Name;
+        case TExprKind::Func: return static_cast<const TFuncExpr*>(this)->Function->Name;
+        case TExprKind::Other: break;
+    }
+    TOwnNames& own = OwnNames();
+    std::lock_guard<std::mutex> lock(own.mutex);
+    const auto found = own.nodes.find(this);
+    return found == own.nodes.end() ? kNoName : *found->second;
+}
 
 TConstExpr::TConstExpr(const fw::Variant& value, int32_t pos)
     : TExpr(TExprKind::Const, pos) {
@@ -42,7 +81,7 @@ TConstExpr::TConstExpr(const fw::Variant& value, int32_t pos)
 TVarExpr::TVarExpr(TVariable* variable, int32_t pos) : TVarExpr(TExprKind::Var, variable, pos) {}
 
 TVarExpr::TVarExpr(TExprKind kind, TVariable* variable, int32_t pos)
-    : TExpr(kind, variable ? variable->Name : kNoName, pos), Variable(variable) {
+    : TExpr(kind, pos), Variable(variable) {
     if (!Variable) throw fw::Exception(LoadStr(msgNodeNeedsVariable));
 }
 
@@ -62,11 +101,13 @@ void DeleteSlots(std::unique_ptr<TExpr>* slots, uint32_t count) noexcept {
 }
 }  // namespace
 
-TArgNodes::~TArgNodes() {
-    if (capacity_ == kInline) {
+TArgNodes::~TArgNodes() { Free(); }
+
+void TArgNodes::Free() noexcept {
+    if (size_ <= kInline) {
         for (auto& node : room_.inline_) node.~unique_ptr();
     } else {
-        DeleteSlots(room_.heap_, capacity_);
+        DeleteSlots(room_.heap_, Capacity(size_));
     }
 }
 
@@ -76,24 +117,24 @@ const std::unique_ptr<TExpr>& TArgNodes::at(size_t i) const {
 }
 
 void TArgNodes::Grow() {
-    if (capacity_ > UINT32_MAX / 2) throw std::bad_alloc();
-    std::unique_ptr<TExpr>* grown = NewSlots(capacity_ * 2);
+    const uint32_t capacity = Capacity(size_);
+    if (capacity > UINT32_MAX / 2) throw std::bad_alloc();
+    std::unique_ptr<TExpr>* grown = NewSlots(capacity * 2);
     std::unique_ptr<TExpr>* data = Data();
     for (uint32_t i = 0; i < size_; ++i) grown[i] = std::move(data[i]);
-    if (capacity_ == kInline) {
-        for (auto& old : room_.inline_) old.~unique_ptr();
-    } else {
-        DeleteSlots(room_.heap_, capacity_);
-    }
+    Free();
     room_.heap_ = grown;
-    capacity_ *= 2;
+    // The caller's push makes the size tell the new room.
 }
 
 void TArgNodes::MoveTo(std::vector<std::unique_ptr<TExpr>>& list) {
     list.reserve(list.size() + size_);
     std::unique_ptr<TExpr>* data = Data();
     for (uint32_t i = 0; i < size_; ++i) list.push_back(std::move(data[i]));
+    Free();
     size_ = 0;
+    new (&room_.inline_[0]) std::unique_ptr<TExpr>();
+    new (&room_.inline_[1]) std::unique_ptr<TExpr>();
 }
 
 namespace {
@@ -121,7 +162,7 @@ void TFuncExpr::ReleaseSubtrees(std::vector<std::unique_ptr<TExpr>>& pending) no
 }
 
 TFuncExpr::~TFuncExpr() {
-    if (height_ <= kShallow) return;
+    if (Height() <= kShallow) return;
     std::vector<std::unique_ptr<TExpr>> pending;
     try {
         Args.MoveTo(pending);
@@ -131,7 +172,7 @@ TFuncExpr::~TFuncExpr() {
 }
 
 TArrayExpr::~TArrayExpr() {
-    if (height_ <= kShallow) return;
+    if (Height() <= kShallow) return;
     std::vector<std::unique_ptr<TExpr>> pending;
     try {
         pending.push_back(std::move(Index));
@@ -146,14 +187,14 @@ void TVarExpr::Eval(fw::Variant& result) {
 }
 
 void TVarExpr::Undefined() const {
-    throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {Name}), Position);
+    throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {Name()}), Position);
 }
 
 void TVarExpr::SetOtherKind(const fw::Variant& value) {
     fw::Variant& current = Variable->Value;
     if (!TypeMatch(current, value))
         throw ERTE(FmtLoadStr(rteVariableTypemismatch,
-                              {Name, AT2STR(VT2AT(current.Type())), AT2STR(VT2AT(value.Type()))}));
+                              {Name(), AT2STR(VT2AT(current.Type())), AT2STR(VT2AT(value.Type()))}));
     current = value;
 }
 
@@ -162,7 +203,7 @@ void TVarExpr::Redim(int32_t highBound) { fw::VarArrayRedim(Variable->Value, hig
 TArrayExpr::TArrayExpr(TVariable* variable, std::unique_ptr<TExpr> index, int32_t pos)
     : TVarExpr(TExprKind::Array, variable, pos), Index(std::move(index)) {
     if (!Index) throw fw::Exception(LoadStr(msgNodeNeedsIndex));
-    height_ = Index->Height() + 1;
+    Above(*Index);
 }
 
 namespace {
@@ -264,9 +305,9 @@ int32_t TArrayExpr::TakeIndex() {
         Index->Eval(index);
         CachedIndex = fw::VarToInt(index);
     }
-    if (Variable->Value.IsEmpty()) throw ERTE(FmtLoadStr(rteVariableUndefined, {Name}));
+    if (Variable->Value.IsEmpty()) throw ERTE(FmtLoadStr(rteVariableUndefined, {Name()}));
     if (fw::VarArrayHighBound(Variable->Value, 1) < CachedIndex)
-        throw ERTE(FmtLoadStr(rteBadIndex, {Name, CachedIndex}));
+        throw ERTE(FmtLoadStr(rteBadIndex, {Name(), CachedIndex}));
     return CachedIndex;
 }
 
@@ -284,7 +325,7 @@ void TArrayExpr::Eval(fw::Variant& result) {
         int32_t i = TakeIndex();
         const fw::Variant& element = fw::VarArrayRef(Variable->Value, i);
         if (element.IsEmpty())
-            throw ERTE(FmtLoadStr(rteVariableUndefined, {fw::Format("%s[%d]", {Name, i})}));
+            throw ERTE(FmtLoadStr(rteVariableUndefined, {fw::Format("%s[%d]", {Name(), i})}));
         result = element;
     });
 }
@@ -296,13 +337,13 @@ void TArrayExpr::SetValue(const fw::Variant& value) {
         const fw::Variant& element = fw::VarArrayRef(Variable->Value, i);
         if (!element.IsEmpty() && !TypeMatch(element, value))
             throw ERTE(FmtLoadStr(rteVariableTypemismatch,
-                                  {Name, AT2STR(VT2AT(element.Type())), AT2STR(VT2AT(value.Type()))}));
+                                  {Name(), AT2STR(VT2AT(element.Type())), AT2STR(VT2AT(value.Type()))}));
         fw::VarArrayPut(Variable->Value, value, i);
     });
 }
 
 TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
-    : TExpr(TExprKind::Func, function ? function->Name : kNoName, pos),
+    : TExpr(TExprKind::Func, pos),
       ResType(function ? function->ResType : atVoid),
       Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
       plan_(&eval::ChoosePlan) {
@@ -311,7 +352,7 @@ TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
 
 void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
     if (!arg) return;
-    height_ = std::max(height_, arg->Height() + 1);
+    Above(*arg);
     // A leaf takes at most an element node, and its slot in the list; a call
     // node was counted when it was made.
     ChargeCompile(sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>));

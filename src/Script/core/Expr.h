@@ -2,6 +2,7 @@
 // The nodes of a compiled script. A call node owns its argument nodes and an
 // element node its index expression, so releasing the root releases the tree.
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <iterator>
@@ -29,7 +30,7 @@ public:
     TExpr(const std::string& name, int32_t pos);
     TExpr(const TExpr&) = delete;
     TExpr& operator=(const TExpr&) = delete;
-    virtual ~TExpr() = default;
+    virtual ~TExpr();
 
     // A node compiling makes lives in its script's arena (core/NodeArena.h);
     // deleting it, as its owner does, leaves the room to the arena.
@@ -51,28 +52,37 @@ public:
     virtual TArgType GetResType() = 0;
     virtual void Eval(fw::Variant& result) = 0;
 
-    TExprKind Kind() const noexcept { return kind_; }
-    // Levels of the subtree below and including this node.
+    TExprKind Kind() const noexcept { return static_cast<TExprKind>(kind_); }
+    // Levels of the subtree below and including this node, up to kMaxHeight:
+    // only the release of deep trees asks, and only whether a tree is short.
     uint32_t Height() const noexcept { return height_; }
-    bool IsVarNode() const noexcept { return kind_ == TExprKind::Var || kind_ == TExprKind::Array; }
-    bool IsFuncNode() const noexcept { return kind_ == TExprKind::Func; }
+    static constexpr uint32_t kMaxHeight = (uint32_t(1) << 24) - 1;
+    bool IsVarNode() const noexcept { return Kind() == TExprKind::Var || Kind() == TExprKind::Array; }
+    bool IsFuncNode() const noexcept { return Kind() == TExprKind::Func; }
 
     // Upper case: the function's or the variable's own name, empty for a
     // constant; a node of a host's own class has its name kept for good.
-    const std::string& Name;
+    // Nodes hold no name of their own: a long script has millions of them,
+    // and the variable or the function has it already.
+    const std::string& Name() const noexcept;
     int32_t Position;   // script position, -1 when none
 
 protected:
-    TExpr(TExprKind kind, int32_t pos) noexcept : Name(kNoName), Position(pos), kind_(kind) {}
-    // The name must outlive the node.
-    TExpr(TExprKind kind, const std::string& name, int32_t pos) noexcept : Name(name), Position(pos), kind_(kind) {}
+    TExpr(TExprKind kind, int32_t pos) noexcept : Position(pos), kind_(static_cast<uint32_t>(kind)) {}
+
+    // Raises the height to one above a child's, saturating at kMaxHeight.
+    void Above(const TExpr& child) noexcept {
+        const uint32_t above = child.height_ + (child.height_ < kMaxHeight);
+        if (above > height_) height_ = above;
+    }
 
     static inline const std::string kNoName;
 
-    uint32_t height_ = 1;
-
 private:
-    TExprKind kind_ = TExprKind::Other;
+    // The kind and the height share one word, so that a node's common part
+    // is its vtable pointer and eight bytes.
+    uint32_t kind_ : 8;
+    uint32_t height_ : 24 = 1;
 };
 
 class TConstExpr final : public TExpr {
@@ -177,8 +187,8 @@ public:
     size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     const std::unique_ptr<TExpr>& operator[](size_t i) const noexcept { return Data()[i]; }
-    // The same for a list that has never held more than two arguments,
-    // which then sit in the list itself; for the evaluators of such calls.
+    // The same for a list of at most two arguments, which then sit in the
+    // list itself; for the evaluators of such calls.
     const std::unique_ptr<TExpr>& Inline(size_t i) const noexcept { return room_.inline_[i]; }
     const std::unique_ptr<TExpr>& at(size_t i) const;
     const_iterator begin() const noexcept { return Data(); }
@@ -191,16 +201,27 @@ private:
     friend class TFuncExpr;
     static constexpr uint32_t kInline = 2;  // most calls are operators
 
+    // The room a list of that many arguments has: the inline slots, then
+    // powers of two, so that the size alone tells it.
+    static uint32_t Capacity(uint32_t size) noexcept { return size <= kInline ? kInline : std::bit_ceil(size); }
+
     void PushBack(std::unique_ptr<TExpr>&& node) {
-        if (size_ == capacity_) Grow();
-        Data()[size_++] = std::move(node);
+        if (size_ == Capacity(size_)) {
+            Grow();
+            room_.heap_[size_++] = std::move(node);
+        } else {
+            Data()[size_++] = std::move(node);
+        }
     }
-    // Twice the room, the arguments moved over.
+    // Twice the room, the arguments moved over; until the next push, the
+    // room is the heap's although the size still tells the old one.
     void Grow();
     // Moves every argument to the end of the list, leaving none.
     void MoveTo(std::vector<std::unique_ptr<TExpr>>& list);
+    // Destroys the slots and frees their room; the list is then unusable.
+    void Free() noexcept;
 
-    std::unique_ptr<TExpr>* Data() const noexcept { return capacity_ == kInline ? room_.inline_ : room_.heap_; }
+    std::unique_ptr<TExpr>* Data() const noexcept { return size_ <= kInline ? room_.inline_ : room_.heap_; }
 
     // The first arguments in place; more in an array of their own.
     union TRoom {
@@ -210,7 +231,6 @@ private:
         std::unique_ptr<TExpr>* heap_;
     } room_;
     uint32_t size_ = 0;
-    uint32_t capacity_ = kInline;
 };
 
 class TFuncExpr final : public TExpr {
@@ -231,10 +251,11 @@ public:
     // evaluator again on its next evaluation.
     void AddArg(std::unique_ptr<TExpr> arg);
 
-    // The kind the function declares, first so that it fills the room a
-    // node's common part leaves.
+    // The list's tail padding holds the kind the function declares: a call
+    // node is 64 bytes where the compiler lays members out so.
+    [[no_unique_address]] TArgNodes Args;
+    // The kind the function declares.
     const TArgType ResType;
-    TArgNodes Args;
     const std::shared_ptr<TFunction> Function;
 
 private:
