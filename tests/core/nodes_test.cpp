@@ -226,3 +226,22 @@ TEST(ConstNode, HoldsItsOwnCopy) {
     EXPECT_EQ(c.GetResType(), atString);
     EXPECT_EQ(c.Name(), "");
 }
+
+// A host's own node class keeps the name it is given (folded), each node its
+// own, for as long as it lives; the library's nodes take theirs from their
+// variables and functions.
+TEST(HostNode, KeepsItsOwnFoldedName) {
+    struct TTick final : TExpr {
+        TTick(const std::string& name, int32_t pos) : TExpr(name, pos) {}
+        TArgType GetResType() override { return atInteger; }
+        void Eval(fw::Variant& result) override { result = fw::VarFromInt(1); }
+    };
+    auto first = std::make_unique<TTick>("tick", 3);
+    auto second = std::make_unique<TTick>("Tock", 4);
+    EXPECT_EQ(first->Kind(), TExprKind::Other);
+    EXPECT_EQ(first->Name(), "TICK");
+    EXPECT_EQ(second->Name(), "TOCK");
+    first.reset();
+    EXPECT_EQ(second->Name(), "TOCK");
+    EXPECT_EQ(std::make_unique<TTick>("tick", 5)->Name(), "TICK");
+}

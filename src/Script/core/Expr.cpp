@@ -23,40 +23,52 @@ static_assert(alignof(TConstExpr) <= kNodeAlign && alignof(TArrayExpr) <= kNodeA
 // A long script's tree is mostly these; keep them from growing unnoticed.
 static_assert(sizeof(TExpr) == 16 && sizeof(TVarExpr) == 24 && sizeof(TConstExpr) == 32);
 #if !defined(_MSC_VER)
-static_assert(sizeof(TFuncExpr) == 64);
+static_assert(sizeof(TFuncExpr) == 56);
 #endif
 #endif
 
 namespace {
 
-// The names of nodes of hosts' own classes, kept for as long as the process
-// runs (there are as many as the names hosts give), and which node has which:
-// the library's own nodes find their names in their variables and functions.
-struct TOwnNames {
+// What the few nodes that are neither compiled nor plain keep aside, so that
+// the millions of a long script's tree need no room for it: the names of
+// nodes of hosts' own classes (kept for as long as the process runs, as many
+// as the names hosts give), and the descriptors of call nodes outside an
+// arena. The library's own nodes find their names in their variables and
+// functions.
+struct TNodeEntry {
+    const std::string* name = nullptr;
+    std::shared_ptr<TFunction> function;
+};
+struct TAside {
     std::mutex mutex;
     std::unordered_set<std::string> names;
-    std::unordered_map<const TExpr*, const std::string*> nodes;
+    std::unordered_map<const TExpr*, TNodeEntry> nodes;
 };
-TOwnNames& OwnNames() {
-    static auto* names = new TOwnNames;
-    return *names;
+TAside& Aside() {
+    static auto* aside = new TAside;
+    return *aside;
 }
 
 }  // namespace
 
 TExpr::TExpr(const std::string& name, int32_t pos) : Position(pos), kind_(static_cast<uint32_t>(TExprKind::Other)) {
     std::string folded = fw::AnsiUpperCase(name);
-    TOwnNames& own = OwnNames();
-    std::lock_guard<std::mutex> lock(own.mutex);
-    const std::string& kept = *own.names.insert(std::move(folded)).first;
-    own.nodes[this] = &kept;
+    TAside& aside = Aside();
+    std::lock_guard<std::mutex> lock(aside.mutex);
+    const std::string& kept = *aside.names.insert(std::move(folded)).first;
+    aside.nodes[this].name = &kept;
+    SetHasEntry();
 }
 
 TExpr::~TExpr() {
-    if (Kind() != TExprKind::Other) return;
-    TOwnNames& own = OwnNames();
-    std::lock_guard<std::mutex> lock(own.mutex);
-    own.nodes.erase(this);
+    if (!HasEntry()) return;
+    TAside& aside = Aside();
+    std::shared_ptr<TFunction> function;  // let go of outside the lock
+    std::lock_guard<std::mutex> lock(aside.mutex);
+    const auto found = aside.nodes.find(this);
+    if (found == aside.nodes.end()) return;
+    function = std::move(found->second.function);
+    aside.nodes.erase(found);
 }
 
 const std::string& TExpr::Name() const noexcept {
@@ -67,10 +79,11 @@ const std::string& TExpr::Name() const noexcept {
         case TExprKind::Func: return static_cast<const TFuncExpr*>(this)->Function->Name;
         case TExprKind::Other: break;
     }
-    TOwnNames& own = OwnNames();
-    std::lock_guard<std::mutex> lock(own.mutex);
-    const auto found = own.nodes.find(this);
-    return found == own.nodes.end() ? kNoName : *found->second;
+    if (!HasEntry()) return kNoName;
+    TAside& aside = Aside();
+    std::lock_guard<std::mutex> lock(aside.mutex);
+    const auto found = aside.nodes.find(this);
+    return found == aside.nodes.end() || !found->second.name ? kNoName : *found->second.name;
 }
 
 TConstExpr::TConstExpr(const fw::Variant& value, int32_t pos)
@@ -345,9 +358,19 @@ void TArrayExpr::SetValue(const fw::Variant& value) {
 TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
     : TExpr(TExprKind::Func, pos),
       ResType(function ? function->ResType : atVoid),
-      Function(function ? std::move(function) : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
+      Function(function ? function.get() : throw ESyntaxError(FmtLoadStr(rteFunctionUndefined, {""}), pos)),
       plan_(&eval::ChoosePlan) {
     ChargeCompile(sizeof(TFuncExpr));
+    TNodeArena* arena = detail::CurrentArena();
+    if (arena && arena->HoldsNewest(this)) {
+        TFunction* key = function.get();
+        arena->Keep(key, std::move(function));
+        return;
+    }
+    TAside& aside = Aside();
+    std::lock_guard<std::mutex> lock(aside.mutex);
+    aside.nodes[this].function = std::move(function);
+    SetHasEntry();
 }
 
 void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {

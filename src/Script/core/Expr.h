@@ -56,7 +56,7 @@ public:
     // Levels of the subtree below and including this node, up to kMaxHeight:
     // only the release of deep trees asks, and only whether a tree is short.
     uint32_t Height() const noexcept { return height_; }
-    static constexpr uint32_t kMaxHeight = (uint32_t(1) << 24) - 1;
+    static constexpr uint32_t kMaxHeight = (uint32_t(1) << 23) - 1;
     bool IsVarNode() const noexcept { return Kind() == TExprKind::Var || Kind() == TExprKind::Array; }
     bool IsFuncNode() const noexcept { return Kind() == TExprKind::Func; }
 
@@ -78,11 +78,18 @@ protected:
 
     static inline const std::string kNoName;
 
+    // Whether the node has an entry in the table of what nodes keep aside:
+    // its own name (a host's class) or its function (a call node outside
+    // an arena).
+    bool HasEntry() const noexcept { return hasEntry_; }
+    void SetHasEntry() noexcept { hasEntry_ = 1; }
+
 private:
     // The kind and the height share one word, so that a node's common part
     // is its vtable pointer and eight bytes.
     uint32_t kind_ : 8;
-    uint32_t height_ : 24 = 1;
+    uint32_t hasEntry_ : 1 = 0;
+    uint32_t height_ : 23 = 1;
 };
 
 class TConstExpr final : public TExpr {
@@ -233,6 +240,21 @@ private:
     uint32_t size_ = 0;
 };
 
+// The function a call node calls, as a plain pointer. The descriptor lives
+// as long as the node: the arena of a compiled tree keeps each descriptor
+// its nodes call, and a node elsewhere (a host's) keeps its own aside.
+class TCalledFunction {
+public:
+    explicit TCalledFunction(TFunction* function) noexcept : function_(function) {}
+    TFunction* get() const noexcept { return function_; }
+    TFunction& operator*() const noexcept { return *function_; }
+    TFunction* operator->() const noexcept { return function_; }
+    explicit operator bool() const noexcept { return function_ != nullptr; }
+
+private:
+    TFunction* function_;
+};
+
 class TFuncExpr final : public TExpr {
 public:
     // How a call node evaluates: chosen once for its function and the shapes
@@ -252,11 +274,11 @@ public:
     void AddArg(std::unique_ptr<TExpr> arg);
 
     // The list's tail padding holds the kind the function declares: a call
-    // node is 64 bytes where the compiler lays members out so.
+    // node is 56 bytes where the compiler lays members out so.
     [[no_unique_address]] TArgNodes Args;
     // The kind the function declares.
     const TArgType ResType;
-    const std::shared_ptr<TFunction> Function;
+    const TCalledFunction Function;
 
 private:
     friend struct TPlanAccess;

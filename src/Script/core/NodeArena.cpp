@@ -133,6 +133,18 @@ void* TNodeArena::AllocateInNewChunk(std::size_t size) {
     return node;
 }
 
+void TNodeArena::KeepOnce(const void* key, std::shared_ptr<const void>&& owner) {
+    if (keptKeys_.insert(key).second) {
+        try {
+            kept_.push_back(std::move(owner));
+        } catch (...) {
+            keptKeys_.erase(key);
+            throw;
+        }
+    }
+    recent_[RecentSlot(key)] = key;
+}
+
 void TNodeArena::Release() noexcept {
     for (const TChunk& chunk : chunks_) {
         UnlistChunk(chunk.start, chunk.size);
@@ -140,6 +152,10 @@ void TNodeArena::Release() noexcept {
     }
     chunks_.clear();
     chunks_.shrink_to_fit();
+    kept_.clear();
+    kept_.shrink_to_fit();
+    keptKeys_.clear();
+    std::fill(std::begin(recent_), std::end(recent_), nullptr);
     next_ = end_ = nullptr;
     reserved_ = 0;
 }
@@ -149,6 +165,8 @@ TNodeArenaScope::TNodeArenaScope(TNodeArena* arena) noexcept : saved_(tArena) { 
 TNodeArenaScope::~TNodeArenaScope() { tArena = saved_; }
 
 namespace detail {
+
+TNodeArena* CurrentArena() noexcept { return tArena; }
 
 void* AllocateNode(std::size_t size) {
     if (TNodeArena* arena = tArena) return arena->Allocate(size);

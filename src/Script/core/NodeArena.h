@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace Script {
@@ -33,6 +34,17 @@ public:
     void Release() noexcept;
     // Bytes taken from the heap.
     std::size_t Reserved() const noexcept { return reserved_; }
+    // Whether the node lies in the room Allocate gave last: a node's
+    // constructor asks, to tell an arena node from one elsewhere.
+    bool HoldsNewest(const void* node) const noexcept {
+        return !chunks_.empty() && node >= chunks_.back().start && node < next_;
+    }
+    // Keeps owner alive until Release, once for each key: the descriptors
+    // the nodes call, which the nodes then need not hold one by one.
+    void Keep(const void* key, std::shared_ptr<const void>&& owner) {
+        // A script calls a few dozen functions, millions of times over.
+        if (recent_[RecentSlot(key)] != key) KeepOnce(key, std::move(owner));
+    }
 
 private:
     // Allocate's way when the node does not fit the chunk (or any chunk).
@@ -43,6 +55,15 @@ private:
         std::size_t size;
     };
     std::vector<TChunk> chunks_;
+    static std::size_t RecentSlot(const void* key) noexcept {
+        return (reinterpret_cast<std::uintptr_t>(key) >> 4) % kRecent;
+    }
+    void KeepOnce(const void* key, std::shared_ptr<const void>&& owner);
+
+    static constexpr std::size_t kRecent = 32;
+    const void* recent_[kRecent] = {};  // keys kept already, by a hash
+    std::unordered_set<const void*> keptKeys_;
+    std::vector<std::shared_ptr<const void>> kept_;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     std::size_t reserved_ = 0;
@@ -63,6 +84,8 @@ private:
 };
 
 namespace detail {
+// The arena new nodes of this thread come from; null: the heap.
+TNodeArena* CurrentArena() noexcept;
 // The room of a node, from the current arena or the heap.
 void* AllocateNode(std::size_t size);
 void* AllocateNode(std::size_t size, std::align_val_t alignment);
