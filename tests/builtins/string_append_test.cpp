@@ -35,6 +35,13 @@ TEST_F(StringAppend, CopiesKeepTheirText) {
     EXPECT_EQ(fw::VarToStr(Var("S")), "abbbbbcabbbbbc");
 }
 
+// Constants of the same text share one buffer; growing a value taken from
+// one leaves every constant, and the next pass's value, as written.
+TEST_F(StringAppend, ConstantsOfTheSameTextKeepIt) {
+    Run("FOR I := 1 TO 3 DO BEGIN A := 'ab'; A := A + 'c'; B := 'ab' END; C := 'ab' + 'ab'; RESULT := A + B + C");
+    EXPECT_EQ(fw::VarToStr(Var("RESULT")), "abcababab");
+}
+
 TEST_F(StringAppend, HostCopiesKeepTheirText) {
     std::vector<fw::Variant> seen;
     Script::TFunc keep;

@@ -208,6 +208,12 @@ std::unique_ptr<TVarExpr> TParser::ReadVarItem(TTokenList& tokens, TDataItem* it
     return std::make_unique<TVarExpr>(variable, position);
 }
 
+fw::Variant TParser::SharedString(std::string&& text) {
+    fw::Variant& recent = recentStrings_[std::hash<std::string>{}(text) % kStringSlots];
+    if (recent.Type() != fw::varString || recent.StringValue() != text) recent = fw::VarFromLStr(std::move(text));
+    return recent;
+}
+
 // ReadConstValue: integer | float | string { string }
 std::unique_ptr<TExpr> TParser::ReadConstValue(TTokenList& tokens) {
     fw::Variant value;
@@ -229,7 +235,7 @@ std::unique_ptr<TExpr> TParser::ReadConstValue(TTokenList& tokens) {
             LastPos = tokens.First().Position;
             if (tokens.First().TokenType != ttString) break;
         }
-        value = fw::VarFromLStr(std::move(text));
+        value = SharedString(std::move(text));
     } else {
         return nullptr;
     }

@@ -87,6 +87,13 @@ private:
     };
     void ForgetReaderFunctions() noexcept;
     mutable std::array<TReaderSlot, kReaderSlots> readerFunctions_;
+    // String constants read lately, a slot each by a hash of the text: a
+    // script repeats its strings, and constants of the same text then share
+    // one buffer instead of each having its own (a value changes its own
+    // copy only, so sharing one shows nowhere).
+    static constexpr size_t kStringSlots = 64;
+    fw::Variant SharedString(std::string&& text);
+    std::array<fw::Variant, kStringSlots> recentStrings_;
 };
 
 }  // namespace Script
