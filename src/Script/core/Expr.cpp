@@ -51,7 +51,8 @@ TAside& Aside() {
 
 }  // namespace
 
-TExpr::TExpr(const std::string& name, int32_t pos) : Position(pos), kind_(static_cast<uint32_t>(TExprKind::Other)) {
+TExpr::TExpr(const std::string& name, int32_t pos)
+    : Position(pos), bits_(static_cast<uint32_t>(TExprKind::Other) | kHeightOne) {
     std::string folded = fw::AnsiUpperCase(name);
     TAside& aside = Aside();
     std::lock_guard<std::mutex> lock(aside.mutex);
@@ -60,8 +61,7 @@ TExpr::TExpr(const std::string& name, int32_t pos) : Position(pos), kind_(static
     SetHasEntry();
 }
 
-TExpr::~TExpr() {
-    if (!HasEntry()) return;
+void TExpr::ForgetEntry() noexcept {
     TAside& aside = Aside();
     std::shared_ptr<TFunction> function;  // let go of outside the lock
     std::lock_guard<std::mutex> lock(aside.mutex);

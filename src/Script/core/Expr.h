@@ -30,7 +30,9 @@ public:
     TExpr(const std::string& name, int32_t pos);
     TExpr(const TExpr&) = delete;
     TExpr& operator=(const TExpr&) = delete;
-    virtual ~TExpr();
+    virtual ~TExpr() {
+        if (HasEntry()) ForgetEntry();
+    }
 
     // A node compiling makes lives in its script's arena (core/NodeArena.h);
     // deleting it, as its owner does, leaves the room to the arena.
@@ -52,10 +54,10 @@ public:
     virtual TArgType GetResType() = 0;
     virtual void Eval(fw::Variant& result) = 0;
 
-    TExprKind Kind() const noexcept { return static_cast<TExprKind>(kind_); }
+    TExprKind Kind() const noexcept { return static_cast<TExprKind>(bits_ & kKindMask); }
     // Levels of the subtree below and including this node, up to kMaxHeight:
     // only the release of deep trees asks, and only whether a tree is short.
-    uint32_t Height() const noexcept { return height_; }
+    uint32_t Height() const noexcept { return bits_ >> kHeightShift; }
     static constexpr uint32_t kMaxHeight = (uint32_t(1) << 23) - 1;
     bool IsVarNode() const noexcept { return Kind() == TExprKind::Var || Kind() == TExprKind::Array; }
     bool IsFuncNode() const noexcept { return Kind() == TExprKind::Func; }
@@ -68,12 +70,12 @@ public:
     int32_t Position;   // script position, -1 when none
 
 protected:
-    TExpr(TExprKind kind, int32_t pos) noexcept : Position(pos), kind_(static_cast<uint32_t>(kind)) {}
+    TExpr(TExprKind kind, int32_t pos) noexcept : Position(pos), bits_(static_cast<uint32_t>(kind) | kHeightOne) {}
 
     // Raises the height to one above a child's, saturating at kMaxHeight.
     void Above(const TExpr& child) noexcept {
-        const uint32_t above = child.height_ + (child.height_ < kMaxHeight);
-        if (above > height_) height_ = above;
+        const uint32_t above = child.Height() + (child.Height() < kMaxHeight);
+        if (above > Height()) bits_ = (bits_ & ~kHeightMask) | above << kHeightShift;
     }
 
     static inline const std::string kNoName;
@@ -81,15 +83,20 @@ protected:
     // Whether the node has an entry in the table of what nodes keep aside:
     // its own name (a host's class) or its function (a call node outside
     // an arena).
-    bool HasEntry() const noexcept { return hasEntry_; }
-    void SetHasEntry() noexcept { hasEntry_ = 1; }
+    bool HasEntry() const noexcept { return bits_ & kHasEntry; }
+    void SetHasEntry() noexcept { bits_ |= kHasEntry; }
+    void ForgetEntry() noexcept;
 
 private:
-    // The kind and the height share one word, so that a node's common part
-    // is its vtable pointer and eight bytes.
-    uint32_t kind_ : 8;
-    uint32_t hasEntry_ : 1 = 0;
-    uint32_t height_ : 23 = 1;
+    // The kind (low byte), the entry flag and the height share one word, so
+    // that a node's common part is its vtable pointer and eight bytes, and
+    // making a node writes the word at once.
+    static constexpr uint32_t kKindMask = 0xFF;
+    static constexpr uint32_t kHasEntry = 0x100;
+    static constexpr uint32_t kHeightShift = 9;
+    static constexpr uint32_t kHeightMask = ~uint32_t(0) << kHeightShift;
+    static constexpr uint32_t kHeightOne = uint32_t(1) << kHeightShift;
+    uint32_t bits_;
 };
 
 class TConstExpr final : public TExpr {
