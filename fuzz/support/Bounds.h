@@ -14,7 +14,7 @@ namespace fuzz {
 
 constexpr uint64_t kMaxSteps = 50000;
 constexpr uint64_t kMaxMemory = uint64_t{64} << 20;
-constexpr std::chrono::milliseconds kTimeLimit{3000};
+constexpr std::chrono::milliseconds kTimeLimit{1000};
 
 template <typename S>
 constexpr bool kHasStepLimit = requires(S& s) {
