@@ -393,9 +393,9 @@ template <TShape S, TArgType T>
 // come quietly costs before it is taken the general way.
 constexpr int kQuietCallDepth = 2;
 
-// The value of a call of +, -, *, /, DIV or MOD whose operands come quietly
-// (as QuietValueAt takes them, or calls of these again, Depth levels deeper
-// at most) and whose operators all take their fast paths: computed into
+// The value of a call of +, -, *, /, DIV or MOD whose operands are
+// constants, variables and calls of these again (Depth levels deeper at
+// most) and whose operators all take their fast paths: computed into
 // value, which must sit inline, with the calls' completions left to the
 // caller to count (steps grows by them). False, with nothing done that
 // taking it the general way would not do too, otherwise.
