@@ -51,7 +51,8 @@ TEST(CallAllocations, ScalarLoopMakesNone) {
     f.script.SetVar("S", fw::VarFromInt(0));
     f.script.SetVar("F", fw::VarFromReal(0.0));
     f.script.SetVar("B", fw::VarFromBool(false));
-    // FOR I := 1 TO 1000 DO BEGIN S := S + I; F := F * 1.5 - I / 2; B := NOT (S > 10) END
+    // FOR I := 1 TO 1000 DO BEGIN S := S + I; F := F * 1.5 - I / 2; B := NOT (S > 10);
+    //   IF S >= I * 2 - 10 THEN B := TRUE END
     auto body = Call(f.script, "BEGIN", 1,
                      Call(f.script, "SET", 2, Var(f.script, "S"),
                           Call(f.script, "+", 3, Var(f.script, "S"), Var(f.script, "I"))),
@@ -59,7 +60,11 @@ TEST(CallAllocations, ScalarLoopMakesNone) {
                           Call(f.script, "-", 5, Call(f.script, "*", 6, Var(f.script, "F"), Const(fw::VarFromReal(1.5))),
                                Call(f.script, "/", 7, Var(f.script, "I"), Int(2)))),
                      Call(f.script, "SET", 8, Var(f.script, "B"),
-                          Call(f.script, "NOT", 9, Call(f.script, ">", 10, Var(f.script, "S"), Int(10)))));
+                          Call(f.script, "NOT", 9, Call(f.script, ">", 10, Var(f.script, "S"), Int(10)))),
+                     Call(f.script, "IF", 12,
+                          Call(f.script, ">=", 13, Var(f.script, "S"),
+                               Call(f.script, "-", 14, Call(f.script, "*", 15, Var(f.script, "I"), Int(2)), Int(10))),
+                          Call(f.script, "SET", 16, Var(f.script, "B"), Const(fw::VarFromBool(true)))));
     auto loop = Call(f.script, "FOR", 11, Var(f.script, "I"), Int(1), Int(1000), Int(1), std::move(body));
     f.Run(loop);  // warm-up
     f.script.SetVar("F", fw::VarFromReal(0.0));

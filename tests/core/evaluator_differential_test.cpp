@@ -190,6 +190,29 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "K := 1; IF (1 < K) OR (K <> 2) THEN RESULT := 1",
         "K := 1; X := 'a'; WHILE (K < 3) AND (X > 1) DO K := K + 1",
         "X := 2.0; Y := X * 0.5 / (X + 1.0) - 0.25; RESULT := Y",
+        // Comparisons in conditions on operator calls taken in place, or
+        // not: nested, too deep, failing, of other kinds, undefined, on
+        // elements, and calls that run code.
+        "C := 0; FOR I := 1 TO 6 DO IF I >= 9 - I THEN C := C + 1 ELSE C := C - 1; RESULT := C",
+        "I := 5; IF 10 - I * 2 < I THEN RESULT := 1 ELSE RESULT := 2",
+        "N := 100; I := 3; WHILE I <= N DIV (I + 1) * 2 DO I := I + 5; RESULT := I",
+        "X := 0.5; K := 0; REPEAT K := K + 1 UNTIL X * K >= 2.25 / X; RESULT := K",
+        "X := 1; IF X < X + (X + (X + (X + (X + 1)))) THEN RESULT := 1",
+        "I := 0; IF 5 DIV I > 1 THEN RESULT := 1",
+        "I := 0; IF 1 < 5 MOD I THEN RESULT := 1",
+        "I := -2147483648; IF I DIV -1 < 0 THEN RESULT := 1",
+        "X := 1E308; IF X * 10.0 > 1 THEN RESULT := 1",
+        "X := 1.0; IF X / 0 > 1 THEN RESULT := 1",
+        "I := 2147483647; IF I + 1 < 0 THEN RESULT := 1",
+        "S := 'a'; IF S + 'b' = 'ab' THEN RESULT := 1",
+        "S := 'a'; IF 1 < S - 1 THEN RESULT := 1",
+        "B := TRUE; IF B + 1 > 1 THEN RESULT := 1",
+        "IF U + 1 > 1 THEN RESULT := 1",
+        "I := 1; WHILE I < I * U DO I := I + 1",
+        "ARRAY(A, 3); A[1] := 4; I := 1; IF A[I] > I + 2 THEN RESULT := 1",
+        "ARRAY(A, 3); I := 5; IF 1 < A[I] + 1 THEN RESULT := 1",
+        "K := 1; IF K < BUMP(K) + 1 THEN RESULT := K",
+        "K := 1; IF K + 1 = 1 + BUMP(K) THEN RESULT := K ELSE RESULT := -K",
         "K := 1; RESULT := (1 + BUMP(K)) * (BUMP(K) - 1)",
         "K := 1; X := 0.5; X := (X + BUMP(K)) / (X - 0.5)",
         "K := 1; X := 0; X := (1 + BUMP(K)) * (BUMP(K) - 1.5)",
@@ -276,6 +299,8 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "ARRAY(F, 12); FOR I := 2 TO 11 DO F[I] := TRUE; FOR I := 2 TO 11 DO IF F[I] THEN BEGIN J := I * I; "
         "WHILE J <= 11 DO BEGIN F[J] := FALSE; J := J + I END END",
         "S := 0; FOR I := 1 TO 40 DO S := ADD(S, I); RESULT := S",
+        "C := 0; N := 20; FOR I := 1 TO 9 DO IF I <= N DIV (I + 1) THEN C := C + 1 ELSE IF I * 2 >= N - I "
+        "THEN C := C - 1; RESULT := C",
         "ARRAY(A, 8); FOR I := 0 TO 7 DO A[I] := I; S := 0; FOR I := 1 TO 7 DO BEGIN A[I] := A[I - 1] + A[I]; "
         "IF A[I + 0] > A[I - 1] THEN S := S + 1 END",
     };

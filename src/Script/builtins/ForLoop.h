@@ -31,17 +31,22 @@ void RunForLoop(TVarExpr& control, int32_t s, int32_t e, int32_t d, Statements&&
         const int32_t low = d > 0 ? s : e;
         const uint32_t span = static_cast<uint32_t>(d > 0 ? e : s) - static_cast<uint32_t>(low);
         const bool none = d > 0 ? e < s : s < e;
+        // An Integer is defined, so only a value of another kind is read
+        // the way that fails for an undefined one.
         for (;;) {
-            control.TVarExpr::Read(scratch);
-            if (value.Type() != fw::varInteger) break;
+            if (value.Type() != fw::varInteger) {
+                control.TVarExpr::Read(scratch);
+                break;
+            }
             if (none || static_cast<uint32_t>(value.IntValue()) - static_cast<uint32_t>(low) > span) return;
             statements();
-            control.TVarExpr::Read(scratch);
-            if (value.Type() == fw::varInteger)
+            if (value.Type() == fw::varInteger) {
                 // An Integer stored over an Integer: what SetValue does, in place.
                 value.SetInt(fw::WrapAdd(value.IntValue(), d));
-            else
+            } else {
+                control.TVarExpr::Read(scratch);
                 control.TVarExpr::SetValue(fw::VarAdd(value, step));
+            }
         }
     }
     // The general values; an element is read afresh for every test, as its

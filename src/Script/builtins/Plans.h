@@ -48,17 +48,17 @@ inline const Variant& Operand(TExpr* node, const TFunction& function, int argume
 // Fast paths of the operators on Integers, Doubles and Booleans. Each answers
 // false where the body must decide (other kinds, errors, infinities).
 
-inline bool BothInt(const Variant& a, const Variant& b) noexcept {
+[[gnu::always_inline]] inline bool BothInt(const Variant& a, const Variant& b) noexcept {
     return a.Type() == fw::varInteger && b.Type() == fw::varInteger;
 }
-inline bool PlainNumber(const Variant& v) noexcept {
+[[gnu::always_inline]] inline bool PlainNumber(const Variant& v) noexcept {
     return v.Type() == fw::varInteger || v.Type() == fw::varDouble;
 }
-inline double AsDouble(const Variant& v) noexcept {
+[[gnu::always_inline]] inline double AsDouble(const Variant& v) noexcept {
     return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
 }
 
-inline bool SetFinite(double d, auto& result) noexcept {
+[[gnu::always_inline]] inline bool SetFinite(double d, auto& result) noexcept {
     if (!std::isfinite(d)) return false;
     result.SetDouble(d);
     return true;
@@ -140,7 +140,7 @@ struct TDivideOp : TOpFlags<atMult, atFloat> {
     }
 };
 // DIV and MOD leave a zero divisor and the one overflowing quotient to the body.
-inline bool PlainDivision(const Variant& a, const Variant& b) noexcept {
+[[gnu::always_inline]] inline bool PlainDivision(const Variant& a, const Variant& b) noexcept {
     return BothInt(a, b) && b.IntValue() != 0 &&
            !(b.IntValue() == -1 && a.IntValue() == std::numeric_limits<int32_t>::min());
 }
@@ -194,7 +194,7 @@ struct TLessEqual {
     template <typename T> static bool Holds(T a, T b) noexcept { return a <= b; }
 };
 
-inline bool BothBool(const Variant& a, const Variant& b) noexcept {
+[[gnu::always_inline]] inline bool BothBool(const Variant& a, const Variant& b) noexcept {
     return a.Type() == fw::varBoolean && b.Type() == fw::varBoolean;
 }
 struct TAndOp : TOpFlags<atBoolean, atBoolean> {
@@ -387,6 +387,35 @@ template <TShape S, TArgType T>
     return Accepted<S, T>(QuietValue<S>(node));
 }
 
+// How many calls deep below a comparison's operand the operator calls that
+// come quietly may nest, as in I <= N DIV (I + 1) * 2: enough for the
+// conditions of loops, and a bound on the work an operand that does not
+// come quietly costs before it is taken the general way.
+constexpr int kQuietCallDepth = 2;
+
+// The value of a call of +, -, *, /, DIV or MOD whose operands are
+// constants, variables and calls of these again (Depth levels deeper at
+// most) and whose operators all take their fast paths: computed into
+// value, which must sit inline, with the calls' completions left to the
+// caller to count (steps grows by them). False, with nothing done that
+// taking it the general way would not do too, otherwise.
+template <int Depth>
+[[gnu::noinline]] bool QuietCallValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept;
+
+// An operand as QuietValueAt takes it, or a call that QuietCallValue
+// computes into scratch.
+template <TShape S, int Depth, typename Slot>
+[[gnu::always_inline]] inline const Variant* QuietTerm(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
+    if constexpr (S == TShape::Call) {
+        if constexpr (Depth < 0)
+            return nullptr;
+        else
+            return QuietCallValue<Depth>(*static_cast<TFuncExpr*>(node), scratch, steps) ? &scratch : nullptr;
+    } else {
+        return QuietValueAt<S>(node, steps);
+    }
+}
+
 // The same for a left operand that is copied before the right one runs
 // code: only a value whose copy is its 16 bytes.
 template <TShape S, TArgType T>
@@ -509,6 +538,58 @@ inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept {
     return false;
 }
 
+// One operator's case, out of line and flattened: a leaf's case then keeps
+// its few values in registers, without a frame.
+template <class Op, TShape A, TShape B, int Depth>
+[[gnu::noinline, gnu::flatten]] bool QuietOperatorValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept {
+    TSlot<A == TShape::Call> slotA;
+    TSlot<B == TShape::Call> slotB;
+    const Variant* a = QuietTerm<A, Depth - 1>(InlineArg(call, 0), steps, slotA);
+    if (!a) return false;
+    const Variant* b = QuietTerm<B, Depth - 1>(InlineArg(call, 1), steps, slotB);
+    TScalar scalar;
+    if (!b || !Op::Fast(*a, *b, scalar)) return false;
+    scalar.Put(value);
+    ++steps;
+    return true;
+}
+template <TShape A, TShape B, int Depth>
+[[gnu::always_inline]] inline bool QuietArithmeticValue(TFuncExpr& call, TPlan plan, Variant& value,
+                                                        int32_t& steps) noexcept {
+    if (plan == &TBinaryPlan<TAddOp, A, B>::Run) return QuietOperatorValue<TAddOp, A, B, Depth>(call, value, steps);
+    if (plan == &TBinaryPlan<TSubOp, A, B>::Run) return QuietOperatorValue<TSubOp, A, B, Depth>(call, value, steps);
+    if (plan == &TBinaryPlan<TMulOp, A, B>::Run) return QuietOperatorValue<TMulOp, A, B, Depth>(call, value, steps);
+    if (plan == &TBinaryPlan<TModOp, A, B>::Run) return QuietOperatorValue<TModOp, A, B, Depth>(call, value, steps);
+    if (plan == &TBinaryPlan<TDivOp, A, B>::Run) return QuietOperatorValue<TDivOp, A, B, Depth>(call, value, steps);
+    if (plan == &TBinaryPlan<TDivideOp, A, B>::Run)
+        return QuietOperatorValue<TDivideOp, A, B, Depth>(call, value, steps);
+    return false;
+}
+// Out of line: the evaluators that flatten what they call would take in
+// every operator's case at every depth.
+template <int Depth>
+[[gnu::noinline]] bool QuietCallValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept {
+    // An operator's evaluator is chosen for two arguments only, which then
+    // sit in the list itself; the plan tells the operator and the shapes.
+    // Elements and other nodes are left to the general way.
+    if (call.Args.size() != 2) return false;
+    const TPlan plan = TPlanAccess::Get(call);
+    constexpr auto kCase = [](TExprKind a, TExprKind b) { return static_cast<int>(a) * 8 + static_cast<int>(b); };
+    constexpr TShape C = TShape::Const, V = TShape::Var, F = TShape::Call;
+    constexpr TExprKind kC = TExprKind::Const, kV = TExprKind::Var, kF = TExprKind::Func;
+    switch (kCase(InlineArg(call, 0)->Kind(), InlineArg(call, 1)->Kind())) {
+        case kCase(kV, kC): return QuietArithmeticValue<V, C, Depth>(call, plan, value, steps);
+        case kCase(kV, kV): return QuietArithmeticValue<V, V, Depth>(call, plan, value, steps);
+        case kCase(kC, kV): return QuietArithmeticValue<C, V, Depth>(call, plan, value, steps);
+        case kCase(kF, kC): return QuietArithmeticValue<F, C, Depth>(call, plan, value, steps);
+        case kCase(kF, kV): return QuietArithmeticValue<F, V, Depth>(call, plan, value, steps);
+        case kCase(kV, kF): return QuietArithmeticValue<V, F, Depth>(call, plan, value, steps);
+        case kCase(kC, kF): return QuietArithmeticValue<C, F, Depth>(call, plan, value, steps);
+        case kCase(kF, kF): return QuietArithmeticValue<F, F, Depth>(call, plan, value, steps);
+        default: return false;
+    }
+}
+
 // The Boolean of a comparison of constants and variables (as the operands of
 // AND and OR mostly are) that completes quietly: computed in place, with the
 // call's completion left to the caller to count. False, with nothing done,
@@ -534,35 +615,34 @@ inline bool QuietComparisonCall(TFuncExpr& call, Variant& value) noexcept {
            QuietComparisonOf<TEqual>(call, plan, value) || QuietComparisonOf<TUnEqual>(call, plan, value);
 }
 
-// An operand of a condition as QuietValueAt takes it, and also a call of a
-// comparison that QuietComparisonCall computes into scratch.
-template <TShape S, typename Slot>
+// An operand of a condition's operator Op as QuietTerm takes it, where a
+// call of a comparison that QuietComparisonCall computes into scratch takes
+// the place of the operator calls for the operands of AND and OR.
+template <class Op, TShape S, typename Slot>
 [[gnu::always_inline]] inline const Variant* QuietConditionOperand(TExpr* node, int32_t& steps,
                                                                    Slot& scratch) noexcept {
-    if constexpr (S == TShape::Call) {
+    if constexpr (S == TShape::Call && Op::kParam == atBoolean) {
         if (!QuietComparisonCall(*static_cast<TFuncExpr*>(node), scratch)) return nullptr;
         ++steps;
         return &scratch;
     } else {
-        return QuietValueAt<S>(node, steps);
+        return QuietTerm<S, kQuietCallDepth>(node, steps, scratch);
     }
 }
 
 // The truth of a condition that is a call of the operator on constants,
-// variables, elements and comparisons that come quietly, where the call
-// completes quietly and its value is a Boolean: false, with nothing done,
-// otherwise.
+// variables, elements, comparisons (of AND and OR) and operator calls (of
+// comparisons) that come quietly, where the call completes quietly and its
+// value is a Boolean: false, with nothing done, otherwise.
 template <class Op, TShape A, TShape B>
 [[gnu::always_inline]] inline bool QuietTruth(TFuncExpr& node, bool& yes) noexcept {
-    // Only the operands of AND and OR are taken as comparisons.
-    if constexpr ((A == TShape::Call || B == TShape::Call) && Op::kParam != atBoolean) return false;
     if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
     int32_t steps = 1;
     TSlot<A == TShape::Call> scratchA;
     TSlot<B == TShape::Call> scratchB;
-    const Variant* a = QuietConditionOperand<A>(InlineArg(node, 0), steps, scratchA);
+    const Variant* a = QuietConditionOperand<Op, A>(InlineArg(node, 0), steps, scratchA);
     if (!a) return false;
-    const Variant* b = QuietConditionOperand<B>(InlineArg(node, 1), steps, scratchB);
+    const Variant* b = QuietConditionOperand<Op, B>(InlineArg(node, 1), steps, scratchB);
     if (!b || !QuietSteps(steps)) return false;
     TScalar value;
     if (!Op::Fast(*a, *b, value) || value.Type() != fw::varBoolean) return false;
