@@ -215,11 +215,25 @@ TPlan SetFor(TShape value) noexcept {
     }
 }
 // SET(variable, value) where the value comes quietly and is stored as the
-// kind rule allows, and the call completes quietly: nothing can fail.
+// kind rule allows, and the call completes quietly: nothing can fail. A
+// call's value is taken first, as the protocol takes it; the call guards
+// itself, so that only SET's store and completion need SET's guard, and
+// none where they cannot fail.
 template <TShape V>
 struct TSetVarPlan {
     static void Run(TFuncExpr& node, Variant& result) {
-        if constexpr (V != TShape::Call) {
+        if constexpr (V == TShape::Call) {
+            Variant value;
+            EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), value);
+            Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
+            if (value.IsInline() && (current.Type() == value.Type() || current.IsEmpty()) && result.IsInline() &&
+                QuietSteps(1)) [[likely]] {
+                result.AssignInline(Variant());
+                current.AssignInline(value);
+                return CountQuietSteps(1);
+            }
+            return StoreTaken(node, value, result);
+        } else {
             int32_t steps = 1;
             const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1), steps);
             Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
@@ -229,8 +243,16 @@ struct TSetVarPlan {
                 current.AssignInline(*value);
                 return CountQuietSteps(steps);
             }
+            SetVarPlan<V>(node, result);
         }
-        SetVarPlan<V>(node, result);
+    }
+    // SET's store and completion once the call has given the value.
+    [[gnu::noinline]] static void StoreTaken(TFuncExpr& node, const Variant& value, Variant& result) {
+        GuardedAt(node.Position, [&] {
+            result.Clear();
+            static_cast<TVarExpr*>(InlineArg(node, 0))->TVarExpr::SetValue(value);
+            AfterCall();
+        });
     }
 };
 // SET(element, value) where the index is plain, the value comes quietly and
