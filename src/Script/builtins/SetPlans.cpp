@@ -137,12 +137,22 @@ struct TSetOperatorPlan {
                 return;
             return Finish(node, a, b, result);
         } else {
-            const Variant* a = QuietValue<A>(InlineArg(call, 0));
-            const Variant* b = QuietValue<B>(InlineArg(call, 1));
-            if (a && b && StoreQuietly(node, *a, *b, result)) [[likely]]
+            if (RunQuietly(node, result)) [[likely]]
                 return;
             return Guarded(node, result);
         }
+    }
+    // SET's whole work where neither operand is a call, the operator's
+    // evaluator is the one fused here, its operands come quietly and
+    // StoreQuietly stores: false, with nothing done, otherwise.
+    [[gnu::always_inline]] static bool RunQuietly(TFuncExpr& node, Variant& result) {
+        static_assert(A != TShape::Call && B != TShape::Call);
+        auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+        if (TPlanAccess::Get(call) != &TOperator::Run) [[unlikely]]
+            return false;
+        const Variant* a = QuietValue<A>(InlineArg(call, 0));
+        const Variant* b = QuietValue<B>(InlineArg(call, 1));
+        return a && b && StoreQuietly(node, *a, *b, result);
     }
 };
 
@@ -184,11 +194,16 @@ template <TShape X>
     TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
 }
 
+// SET's evaluator runs in place where S holds no String, as S mostly holds a
+// number.
 template <TShape X>
 void AppendPlan(TFuncExpr& node, Variant& result) {
+    using TSum = TSetOperatorPlan<TAddOp, TShape::Var, X>;
     if (static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value.Type() == fw::varString)
         return AppendText<X>(node, result);
-    TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
+    if (TSum::RunQuietly(node, result)) [[likely]]
+        return;
+    TSum::Guarded(node, result);
 }
 
 // Whether value is the sum of target's variable and a constant or variable.
