@@ -273,6 +273,11 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "ARRAY(A, 4); A[3] := 7; I := 1; RESULT := A[ADD(I, 2)] + A[FAIL(I)]",
         "ARRAY(A, 4); I := 1; A[ADD(I, 2)] := ADD(I, I); RESULT := A[3]",
         "I := 0; WHILE ADD(I, 0) < 5 DO I := ADD(I, 1); RESULT := I",
+        // SET of a call's value: of another kind than the variable's, not
+        // inline, into an undefined variable.
+        "X := 1; X := DESCRIBE(X, X)",
+        "S := 'a'; S := DESCRIBE(1, 'c'); T := DESCRIBE(S, 2); RESULT := S + T",
+        "X := FAIL(5); X := FAIL(0)",
     };
     for (const char* text : scripts) {
         TRunOptions options;

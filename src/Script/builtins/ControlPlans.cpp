@@ -14,15 +14,17 @@ using TPlan = TFuncExpr::TPlan;
 constexpr TArgType kBranch = atFunc | atAll;
 
 // IF's part once its condition is taken: the branch it chooses, which
-// guards itself, and IF's own completion.
+// guards itself, and IF's own completion. The branch's value is dropped, as
+// BEGIN drops its statements' values; taking it in result, not in a slot of
+// its own, leaves the evaluator no value on its stack to destroy.
 template <bool HasElse>
 [[gnu::always_inline]] inline void Branch(TFuncExpr& node, bool yes, Variant& result) {
     result.Clear();
-    Variant slot;
     if (yes)
-        EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), slot);
+        EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), result);
     else if constexpr (HasElse)
-        EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), slot);
+        EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), result);
+    result.Clear();
     CompleteCall(node.Position);
 }
 

@@ -137,12 +137,22 @@ struct TSetOperatorPlan {
                 return;
             return Finish(node, a, b, result);
         } else {
-            const Variant* a = QuietValue<A>(InlineArg(call, 0));
-            const Variant* b = QuietValue<B>(InlineArg(call, 1));
-            if (a && b && StoreQuietly(node, *a, *b, result)) [[likely]]
+            if (RunQuietly(node, result)) [[likely]]
                 return;
             return Guarded(node, result);
         }
+    }
+    // SET's whole work where neither operand is a call, the operator's
+    // evaluator is the one fused here, its operands come quietly and
+    // StoreQuietly stores: false, with nothing done, otherwise.
+    [[gnu::always_inline]] static bool RunQuietly(TFuncExpr& node, Variant& result) {
+        static_assert(A != TShape::Call && B != TShape::Call);
+        auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+        if (TPlanAccess::Get(call) != &TOperator::Run) [[unlikely]]
+            return false;
+        const Variant* a = QuietValue<A>(InlineArg(call, 0));
+        const Variant* b = QuietValue<B>(InlineArg(call, 1));
+        return a && b && StoreQuietly(node, *a, *b, result);
     }
 };
 
@@ -184,11 +194,16 @@ template <TShape X>
     TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
 }
 
+// SET's evaluator runs in place where S holds no String, as S mostly holds a
+// number.
 template <TShape X>
 void AppendPlan(TFuncExpr& node, Variant& result) {
+    using TSum = TSetOperatorPlan<TAddOp, TShape::Var, X>;
     if (static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value.Type() == fw::varString)
         return AppendText<X>(node, result);
-    TSetOperatorPlan<TAddOp, TShape::Var, X>::Run(node, result);
+    if (TSum::RunQuietly(node, result)) [[likely]]
+        return;
+    TSum::Guarded(node, result);
 }
 
 // Whether value is the sum of target's variable and a constant or variable.
@@ -215,11 +230,25 @@ TPlan SetFor(TShape value) noexcept {
     }
 }
 // SET(variable, value) where the value comes quietly and is stored as the
-// kind rule allows, and the call completes quietly: nothing can fail.
+// kind rule allows, and the call completes quietly: nothing can fail. A
+// call's value is taken first, as the protocol takes it; the call guards
+// itself, so that only SET's store and completion need SET's guard, and
+// none where they cannot fail.
 template <TShape V>
 struct TSetVarPlan {
     static void Run(TFuncExpr& node, Variant& result) {
-        if constexpr (V != TShape::Call) {
+        if constexpr (V == TShape::Call) {
+            Variant value;
+            EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), value);
+            Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
+            if (value.IsInline() && (current.Type() == value.Type() || current.IsEmpty()) && result.IsInline() &&
+                QuietSteps(1)) [[likely]] {
+                result.AssignInline(Variant());
+                current.AssignInline(value);
+                return CountQuietSteps(1);
+            }
+            return StoreTaken(node, value, result);
+        } else {
             int32_t steps = 1;
             const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1), steps);
             Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
@@ -229,8 +258,16 @@ struct TSetVarPlan {
                 current.AssignInline(*value);
                 return CountQuietSteps(steps);
             }
+            SetVarPlan<V>(node, result);
         }
-        SetVarPlan<V>(node, result);
+    }
+    // SET's store and completion once the call has given the value.
+    [[gnu::noinline]] static void StoreTaken(TFuncExpr& node, const Variant& value, Variant& result) {
+        GuardedAt(node.Position, [&] {
+            result.Clear();
+            static_cast<TVarExpr*>(InlineArg(node, 0))->TVarExpr::SetValue(value);
+            AfterCall();
+        });
     }
 };
 // SET(element, value) where the index is plain, the value comes quietly and
