@@ -18,7 +18,7 @@ constexpr TArgType kBranch = atFunc | atAll;
 // BEGIN drops its statements' values; taking it in result, not in a slot of
 // its own, leaves the evaluator no value on its stack to destroy.
 template <bool HasElse>
-[[gnu::always_inline]] inline void Branch(TFuncExpr& node, bool yes, Variant& result) {
+[[SCRIPT_ALWAYS_INLINE]] inline void Branch(TFuncExpr& node, bool yes, Variant& result) {
     result.Clear();
     if (yes)
         EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), result);
@@ -66,7 +66,7 @@ struct TIfOn {
                 return Branch<HasElse>(node, yes, result);
             General(node, result);
         }
-        [[gnu::noinline, gnu::flatten]] static void General(TFuncExpr& node, Variant& result) {
+        [[gnu::noinline, SCRIPT_FLATTEN]] static void General(TFuncExpr& node, Variant& result) {
             Variant slot;
             Fused<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), slot);
             bool yes;
@@ -103,7 +103,7 @@ inline bool Condition(TFuncExpr& node, Variant& scratch) {
     return Truth(scratch);
 }
 
-[[gnu::always_inline]] inline void Statements(TFuncExpr& node, Variant& scratch, size_t first = 1) {
+[[SCRIPT_ALWAYS_INLINE]] inline void Statements(TFuncExpr& node, Variant& scratch, size_t first = 1) {
     const size_t count = node.Args.size();
     for (size_t i = first; i < count; ++i) {
         scratch.Clear();
@@ -113,7 +113,7 @@ inline bool Condition(TFuncExpr& node, Variant& scratch) {
 
 // WHILE or REPEAT with the condition the evaluator chose.
 template <bool Repeat, class TCondition>
-[[gnu::always_inline]] inline void RunLoop(TFuncExpr& node, Variant& result, TCondition condition) {
+[[SCRIPT_ALWAYS_INLINE]] inline void RunLoop(TFuncExpr& node, Variant& result, TCondition condition) {
     GuardedAt(node.Position, [&] {
         result.Clear();
         Variant scratch;
@@ -146,7 +146,7 @@ struct TLoopOn {
             Fused<Op, A, B>(condition, scratch);
             return Truth(scratch);
         }
-        [[gnu::flatten]] static void Run(TFuncExpr& node, Variant& result) {
+        [[SCRIPT_FLATTEN]] static void Run(TFuncExpr& node, Variant& result) {
             RunLoop<Repeat>(node, result, [](TFuncExpr& n, Variant& scratch) { return Condition(n, scratch); });
         }
     };
@@ -183,7 +183,7 @@ inline int32_t ToInt(const Variant& v) { return v.Type() == fw::varInteger ? v.I
 // Begin: whether the single statement was a BEGIN when the evaluator was
 // chosen, which then runs in place while it stays one.
 template <bool Begin>
-[[gnu::flatten]] void ForPlan(TFuncExpr& node, Variant& result) {
+[[SCRIPT_FLATTEN]] void ForPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         Variant limits[3];
         for (size_t i = 0; i < 3; ++i) TakeLimit(node, i + 1, limits[i]);

@@ -18,6 +18,18 @@
 #include "Script/framework/IntWrap.h"
 #include "Script/framework/VariantOps.h"
 
+// Evaluators that take in everything they call, and helpers always taken
+// in, for speed. The playground's
+// WebAssembly build is made for size: there they stay plain functions, or the
+// evaluators' variants would double the page.
+#if defined(__EMSCRIPTEN__)
+#define SCRIPT_FLATTEN
+#define SCRIPT_ALWAYS_INLINE
+#else
+#define SCRIPT_FLATTEN gnu::flatten
+#define SCRIPT_ALWAYS_INLINE gnu::always_inline
+#endif
+
 namespace Script::plans {
 
 using namespace eval;
@@ -48,17 +60,17 @@ inline const Variant& Operand(TExpr* node, const TFunction& function, int argume
 // Fast paths of the operators on Integers, Doubles and Booleans. Each answers
 // false where the body must decide (other kinds, errors, infinities).
 
-[[gnu::always_inline]] inline bool BothInt(const Variant& a, const Variant& b) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool BothInt(const Variant& a, const Variant& b) noexcept {
     return a.Type() == fw::varInteger && b.Type() == fw::varInteger;
 }
-[[gnu::always_inline]] inline bool PlainNumber(const Variant& v) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool PlainNumber(const Variant& v) noexcept {
     return v.Type() == fw::varInteger || v.Type() == fw::varDouble;
 }
-[[gnu::always_inline]] inline double AsDouble(const Variant& v) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline double AsDouble(const Variant& v) noexcept {
     return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
 }
 
-[[gnu::always_inline]] inline bool SetFinite(double d, auto& result) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool SetFinite(double d, auto& result) noexcept {
     if (!std::isfinite(d)) return false;
     result.SetDouble(d);
     return true;
@@ -84,7 +96,7 @@ public:
     bool BoolValue() const noexcept { return int_ != 0; }
     int32_t IntValue() const noexcept { return int_; }
     // Stores the value over one that sits inline.
-    [[gnu::always_inline]] void Put(Variant& place) const noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] void Put(Variant& place) const noexcept {
         if (type_ == fw::varInteger)
             place.AssignInline(Variant::FromInt(int_));
         else if (type_ == fw::varDouble)
@@ -106,7 +118,7 @@ struct TOpFlags {
 };
 
 struct TAddOp : TOpFlags<atAdd, atAdd> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (BothInt(a, b)) {
             r.SetInt(fw::WrapAdd(a.IntValue(), b.IntValue()));
             return true;
@@ -115,7 +127,7 @@ struct TAddOp : TOpFlags<atAdd, atAdd> {
     }
 };
 struct TSubOp : TOpFlags<atMult, atMult> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (BothInt(a, b)) {
             r.SetInt(fw::WrapSub(a.IntValue(), b.IntValue()));
             return true;
@@ -124,7 +136,7 @@ struct TSubOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TMulOp : TOpFlags<atMult, atMult> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (BothInt(a, b)) {
             r.SetInt(fw::WrapMul(a.IntValue(), b.IntValue()));
             return true;
@@ -133,26 +145,26 @@ struct TMulOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TDivideOp : TOpFlags<atMult, atFloat> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!PlainNumber(a) || !PlainNumber(b)) return false;
         const double divisor = AsDouble(b);
         return divisor != 0.0 && SetFinite(AsDouble(a) / divisor, r);
     }
 };
 // DIV and MOD leave a zero divisor and the one overflowing quotient to the body.
-[[gnu::always_inline]] inline bool PlainDivision(const Variant& a, const Variant& b) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool PlainDivision(const Variant& a, const Variant& b) noexcept {
     return BothInt(a, b) && b.IntValue() != 0 &&
            !(b.IntValue() == -1 && a.IntValue() == std::numeric_limits<int32_t>::min());
 }
 struct TDivOp : TOpFlags<atInteger, atInteger> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!PlainDivision(a, b)) return false;
         r.SetInt(a.IntValue() / b.IntValue());
         return true;
     }
 };
 struct TModOp : TOpFlags<atInteger, atInteger> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!PlainDivision(a, b)) return false;
         r.SetInt(a.IntValue() % b.IntValue());
         return true;
@@ -163,7 +175,7 @@ struct TModOp : TOpFlags<atInteger, atInteger> {
 // else go to the body, which also gives their error.
 template <typename Relation>
 struct TCompareOp : TOpFlags<atAll, atBoolean> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (BothInt(a, b)) {
             r.SetBool(Relation::Holds(a.IntValue(), b.IntValue()));
             return true;
@@ -194,25 +206,25 @@ struct TLessEqual {
     template <typename T> static bool Holds(T a, T b) noexcept { return a <= b; }
 };
 
-[[gnu::always_inline]] inline bool BothBool(const Variant& a, const Variant& b) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool BothBool(const Variant& a, const Variant& b) noexcept {
     return a.Type() == fw::varBoolean && b.Type() == fw::varBoolean;
 }
 struct TAndOp : TOpFlags<atBoolean, atBoolean> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() && b.BoolValue());
         return true;
     }
 };
 struct TOrOp : TOpFlags<atBoolean, atBoolean> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() || b.BoolValue());
         return true;
     }
 };
 struct TXorOp : TOpFlags<atBoolean, atBoolean> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() != b.BoolValue());
         return true;
@@ -220,14 +232,14 @@ struct TXorOp : TOpFlags<atBoolean, atBoolean> {
 };
 
 struct TNotOp : TOpFlags<atBoolean, atBoolean> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, auto& r) noexcept {
         if (a.Type() != fw::varBoolean) return false;
         r.SetBool(!a.BoolValue());
         return true;
     }
 };
 struct TNegOp : TOpFlags<atMult, atMult> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, auto& r) noexcept {
         if (a.Type() == fw::varInteger) {
             r.SetInt(fw::WrapNeg(a.IntValue()));
             return true;
@@ -238,7 +250,7 @@ struct TNegOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TLengthOp : TOpFlags<atArray | atString, atInteger> {
-    [[gnu::always_inline]] static bool Fast(const Variant& a, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, auto& r) noexcept {
         if (a.Type() != fw::varString) return false;
         r.SetInt(static_cast<int32_t>(a.StringValue().size()));
         return true;
@@ -246,14 +258,14 @@ struct TLengthOp : TOpFlags<atArray | atString, atInteger> {
 };
 // Only the protocol's work is saved; the body does the search.
 struct TPosOp : TOpFlags<atString, atInteger> {
-    [[gnu::always_inline]] static bool Fast(const Variant&, const Variant&, auto&) noexcept { return false; }
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant&, const Variant&, auto&) noexcept { return false; }
 };
 
 // ---------------------------------------------------------------------------
 // Operator calls: one evaluator per pair of operand shapes.
 
 template <class Op, TShape A, TShape B>
-[[gnu::always_inline]] inline void Binary(TFuncExpr& node, Variant& result) {
+[[SCRIPT_ALWAYS_INLINE]] inline void Binary(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TFunction& function = *node.Function;
         // A variable's value may change while the right operand is taken.
@@ -310,7 +322,7 @@ inline void CountQuietSteps(int32_t n) noexcept {
 
 // The completion of the call at position after its work: AfterCall, under
 // the call's guard where it pumps or reaches a checkpoint.
-[[gnu::always_inline]] inline void CompleteCall(int32_t position) {
+[[SCRIPT_ALWAYS_INLINE]] inline void CompleteCall(int32_t position) {
     if (QuietSteps(1)) [[likely]]
         return CountQuietSteps(1);
     GuardedAt(position, [] { AfterCall(); });
@@ -324,7 +336,7 @@ inline void CountQuietSteps(int32_t n) noexcept {
 // takes no empty value and no kind its parameter rejects, as the operators'
 // fast paths do.
 template <TShape S>
-[[gnu::always_inline]] inline const Variant* QuietValue(TExpr* node) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietValue(TExpr* node) noexcept {
     if constexpr (S == TShape::Const) {
         return &static_cast<TConstExpr*>(node)->Value;
     } else if constexpr (S == TShape::Var) {
@@ -345,12 +357,12 @@ template <TShape S>
 // variables (as indexes mostly are) whose value is an Integer: computed in
 // place, with the call's completion left to the caller to count. False,
 // with nothing done, otherwise; the index is then evaluated the general way.
-[[gnu::always_inline]] inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept;
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept;
 
 // QuietValue's value, or also an element whose index is such a call, whose
 // completion the caller then counts: steps grows by the calls taken so.
 template <TShape S>
-[[gnu::always_inline]] inline const Variant* QuietValueAt(TExpr* node, int32_t& steps) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietValueAt(TExpr* node, int32_t& steps) noexcept {
     if constexpr (S == TShape::Elem || S == TShape::Other) {
         if (node->Kind() != TExprKind::Array) return nullptr;
         auto* element = static_cast<TArrayExpr*>(node);
@@ -372,18 +384,18 @@ template <TShape S>
 
 // The same where the value must be defined and pass parameter flags T.
 template <TShape S, TArgType T>
-[[gnu::always_inline]] inline const Variant* Accepted(const Variant* value) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline const Variant* Accepted(const Variant* value) noexcept {
     if constexpr (S == TShape::Const)
         return Accepts<T>(value->Type()) ? value : nullptr;
     else
         return value && !value->IsEmpty() && Accepts<T>(value->Type()) ? value : nullptr;
 }
 template <TShape S, TArgType T>
-[[gnu::always_inline]] inline const Variant* QuietOperand(TExpr* node, int32_t& steps) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietOperand(TExpr* node, int32_t& steps) noexcept {
     return Accepted<S, T>(QuietValueAt<S>(node, steps));
 }
 template <TShape S, TArgType T>
-[[gnu::always_inline]] inline const Variant* QuietOperand(TExpr* node) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietOperand(TExpr* node) noexcept {
     return Accepted<S, T>(QuietValue<S>(node));
 }
 
@@ -405,7 +417,7 @@ template <int Depth>
 // An operand as QuietValueAt takes it, or a call that QuietCallValue
 // computes into scratch.
 template <TShape S, int Depth, typename Slot>
-[[gnu::always_inline]] inline const Variant* QuietTerm(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietTerm(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
     if constexpr (S == TShape::Call) {
         if constexpr (Depth < 0)
             return nullptr;
@@ -419,7 +431,7 @@ template <TShape S, int Depth, typename Slot>
 // The same for a left operand that is copied before the right one runs
 // code: only a value whose copy is its 16 bytes.
 template <TShape S, TArgType T>
-[[gnu::always_inline]] inline const Variant* QuietLeft(TExpr* node) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietLeft(TExpr* node) noexcept {
     const Variant* value = QuietOperand<S, T>(node);
     return value && value->IsInline() ? value : nullptr;
 }
@@ -429,7 +441,7 @@ template <TShape S, TArgType T>
 // guards itself. False, with nothing evaluated, where the left one must be
 // taken under the caller's guard.
 template <TShape A, TArgType T>
-[[gnu::always_inline]] inline bool TakeBeforeRightCall(TFuncExpr& call, Variant& a, Variant& b) {
+[[SCRIPT_ALWAYS_INLINE]] inline bool TakeBeforeRightCall(TFuncExpr& call, Variant& a, Variant& b) {
     if constexpr (A == TShape::Call) {
         EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
     } else {
@@ -445,7 +457,7 @@ template <TShape A, TArgType T>
 // call (and steps - 1 more) completes quietly: false, with nothing done,
 // otherwise.
 template <class Op>
-[[gnu::always_inline]] inline bool QuietResult(const Variant& a, const Variant& b, Variant& result, int32_t steps) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietResult(const Variant& a, const Variant& b, Variant& result, int32_t steps) noexcept {
     if (!result.IsInline() || !QuietSteps(steps)) return false;
     TScalar value;
     if (!Op::Fast(a, b, value)) return false;
@@ -476,7 +488,7 @@ struct TBinaryPlan {
     // fused into run it. Operands that come quietly and a quiet call need no
     // guard; an operand's call guards itself and is taken in the protocol's
     // order, a left operand before it copied, as the protocol takes it.
-    [[gnu::always_inline]] static void Evaluate(TFuncExpr& node, Variant& result) {
+    [[SCRIPT_ALWAYS_INLINE]] static void Evaluate(TFuncExpr& node, Variant& result) {
         if constexpr ((A == TShape::Call || A == TShape::Other) && B != TShape::Call) {
             Variant a;
             if constexpr (A == TShape::Call) {
@@ -519,7 +531,7 @@ struct TBinaryPlan {
 };
 
 template <class Op, TShape A, TShape B>
-[[gnu::always_inline]] inline bool QuietIntCall(TFuncExpr& call, int32_t& index) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietIntCall(TFuncExpr& call, int32_t& index) noexcept {
     TScalar value;
     if (!Op::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), value) ||
         value.Type() != fw::varInteger)
@@ -541,7 +553,7 @@ inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept {
 // One operator's case, out of line and flattened: a leaf's case then keeps
 // its few values in registers, without a frame.
 template <class Op, TShape A, TShape B, int Depth>
-[[gnu::noinline, gnu::flatten]] bool QuietOperatorValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept {
+[[gnu::noinline, SCRIPT_FLATTEN]] bool QuietOperatorValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept {
     TSlot<A == TShape::Call> slotA;
     TSlot<B == TShape::Call> slotB;
     const Variant* a = QuietTerm<A, Depth - 1>(InlineArg(call, 0), steps, slotA);
@@ -554,7 +566,7 @@ template <class Op, TShape A, TShape B, int Depth>
     return true;
 }
 template <TShape A, TShape B, int Depth>
-[[gnu::always_inline]] inline bool QuietArithmeticValue(TFuncExpr& call, TPlan plan, Variant& value,
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietArithmeticValue(TFuncExpr& call, TPlan plan, Variant& value,
                                                         int32_t& steps) noexcept {
     if (plan == &TBinaryPlan<TAddOp, A, B>::Run) return QuietOperatorValue<TAddOp, A, B, Depth>(call, value, steps);
     if (plan == &TBinaryPlan<TSubOp, A, B>::Run) return QuietOperatorValue<TSubOp, A, B, Depth>(call, value, steps);
@@ -595,7 +607,7 @@ template <int Depth>
 // call's completion left to the caller to count. False, with nothing done,
 // otherwise.
 template <class Relation, TShape A, TShape B>
-[[gnu::always_inline]] inline bool QuietComparison(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparison(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
     if (plan != &TBinaryPlan<TCompareOp<Relation>, A, B>::Run) return false;
     TScalar truth;
     if (!TCompareOp<Relation>::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), truth))
@@ -604,7 +616,7 @@ template <class Relation, TShape A, TShape B>
     return true;
 }
 template <class Relation>
-[[gnu::always_inline]] inline bool QuietComparisonOf(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparisonOf(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
     return QuietComparison<Relation, TShape::Var, TShape::Const>(call, plan, value) ||
            QuietComparison<Relation, TShape::Var, TShape::Var>(call, plan, value);
 }
@@ -619,7 +631,7 @@ inline bool QuietComparisonCall(TFuncExpr& call, Variant& value) noexcept {
 // call of a comparison that QuietComparisonCall computes into scratch takes
 // the place of the operator calls for the operands of AND and OR.
 template <class Op, TShape S, typename Slot>
-[[gnu::always_inline]] inline const Variant* QuietConditionOperand(TExpr* node, int32_t& steps,
+[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietConditionOperand(TExpr* node, int32_t& steps,
                                                                    Slot& scratch) noexcept {
     if constexpr (S == TShape::Call && Op::kParam == atBoolean) {
         if (!QuietComparisonCall(*static_cast<TFuncExpr*>(node), scratch)) return nullptr;
@@ -635,7 +647,7 @@ template <class Op, TShape S, typename Slot>
 // comparisons) that come quietly, where the call completes quietly and its
 // value is a Boolean: false, with nothing done, otherwise.
 template <class Op, TShape A, TShape B>
-[[gnu::always_inline]] inline bool QuietTruth(TFuncExpr& node, bool& yes) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietTruth(TFuncExpr& node, bool& yes) noexcept {
     if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
     int32_t steps = 1;
     TSlot<A == TShape::Call> scratchA;
@@ -656,7 +668,7 @@ template <class Op, TShape A, TShape B>
 // that evaluator, which it does at its first evaluation and again after an
 // AddArg.
 template <class Op, TShape A, TShape B>
-[[gnu::always_inline]] inline void Fused(TFuncExpr& node, Variant& result) {
+[[SCRIPT_ALWAYS_INLINE]] inline void Fused(TFuncExpr& node, Variant& result) {
     if (TPlanAccess::Get(node) == &TBinaryPlan<Op, A, B>::Run) [[likely]]
         TBinaryPlan<Op, A, B>::Evaluate(node, result);
     else
@@ -742,7 +754,7 @@ void BeginPlan(TFuncExpr& node, Variant& result);
 
 // The statements are calls, which guard themselves; each one's value is
 // dropped before the next runs.
-[[gnu::always_inline]] inline void RunBegin(TFuncExpr& node, Variant& result) {
+[[SCRIPT_ALWAYS_INLINE]] inline void RunBegin(TFuncExpr& node, Variant& result) {
     result.Clear();
     for (const auto& statement : node.Args) {
         EvalCall(*static_cast<TFuncExpr*>(statement.get()), result);
@@ -753,7 +765,7 @@ void BeginPlan(TFuncExpr& node, Variant& result);
 
 // A statement of a loop, which is often a BEGIN: that in place of a call of its
 // evaluator, any other by its own.
-[[gnu::always_inline]] inline void RunStatement(TFuncExpr& statement, Variant& result) {
+[[SCRIPT_ALWAYS_INLINE]] inline void RunStatement(TFuncExpr& statement, Variant& result) {
     if (TPlanAccess::Get(statement) == &BeginPlan)
         RunBegin(statement, result);
     else

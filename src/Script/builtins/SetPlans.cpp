@@ -77,7 +77,7 @@ template <TShape V>
 template <class Op, TShape A, TShape B>
 struct TSetOperatorPlan {
     using TOperator = TBinaryPlan<Op, A, B>;
-    [[gnu::noinline, gnu::flatten]] static void Guarded(TFuncExpr& node, Variant& result) {
+    [[gnu::noinline, SCRIPT_FLATTEN]] static void Guarded(TFuncExpr& node, Variant& result) {
         GuardedAt(node.Position, [&] {
             Variant value;
             Fused<Op, A, B>(*static_cast<TFuncExpr*>(InlineArg(node, 1)), value);
@@ -104,7 +104,7 @@ struct TSetOperatorPlan {
     // The operator's fast path and SET's store, where both calls complete
     // quietly and the value is of the variable's kind: false, with nothing
     // done, otherwise.
-    [[gnu::always_inline]] static bool StoreQuietly(TFuncExpr& node, const Variant& a, const Variant& b,
+    [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, const Variant& a, const Variant& b,
                                                     Variant& result) {
         if (!result.IsInline() || !QuietSteps(2)) return false;
         TScalar value;
@@ -145,7 +145,7 @@ struct TSetOperatorPlan {
     // SET's whole work where neither operand is a call, the operator's
     // evaluator is the one fused here, its operands come quietly and
     // StoreQuietly stores: false, with nothing done, otherwise.
-    [[gnu::always_inline]] static bool RunQuietly(TFuncExpr& node, Variant& result) {
+    [[SCRIPT_ALWAYS_INLINE]] static bool RunQuietly(TFuncExpr& node, Variant& result) {
         static_assert(A != TShape::Call && B != TShape::Call);
         auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
         if (TPlanAccess::Get(call) != &TOperator::Run) [[unlikely]]
