@@ -19,9 +19,9 @@
 #include "Script/framework/VariantOps.h"
 
 // Evaluators that take in everything they call, and helpers always taken
-// in, for speed. The playground's
-// WebAssembly build is made for size: there they stay plain functions, or the
-// evaluators' variants would double the page.
+// in, for speed. The playground's WebAssembly build is made for size: there
+// they stay plain functions, or the evaluators' variants would double the
+// page.
 #if defined(__EMSCRIPTEN__)
 #define SCRIPT_FLATTEN
 #define SCRIPT_ALWAYS_INLINE

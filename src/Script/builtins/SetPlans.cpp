@@ -118,28 +118,30 @@ struct TSetOperatorPlan {
         return true;
     }
     static void Run(TFuncExpr& node, Variant& result) {
-        auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
-        if (TPlanAccess::Get(call) != &TOperator::Run) [[unlikely]]
-            return Guarded(node, result);
-        if constexpr (A == TShape::Call && B != TShape::Call) {
-            // The left operand's call guards itself; the right one is taken
-            // after it, as the protocol takes it.
-            Variant a;
-            EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
-            if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
-                if (StoreQuietly(node, a, *b, result)) [[likely]]
-                    return;
-            return FinishRight(node, a, result);
-        } else if constexpr (B == TShape::Call) {
-            Variant a, b;
-            if (!TakeBeforeRightCall<A, Op::kParam>(call, a, b)) return Guarded(node, result);
-            if (StoreQuietly(node, a, b, result)) [[likely]]
-                return;
-            return Finish(node, a, b, result);
-        } else {
+        if constexpr (A != TShape::Call && B != TShape::Call) {
             if (RunQuietly(node, result)) [[likely]]
                 return;
             return Guarded(node, result);
+        } else {
+            auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+            if (TPlanAccess::Get(call) != &TOperator::Run) [[unlikely]]
+                return Guarded(node, result);
+            if constexpr (B != TShape::Call) {
+                // The left operand's call guards itself; the right one is
+                // taken after it, as the protocol takes it.
+                Variant a;
+                EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
+                if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
+                    if (StoreQuietly(node, a, *b, result)) [[likely]]
+                        return;
+                return FinishRight(node, a, result);
+            } else {
+                Variant a, b;
+                if (!TakeBeforeRightCall<A, Op::kParam>(call, a, b)) return Guarded(node, result);
+                if (StoreQuietly(node, a, b, result)) [[likely]]
+                    return;
+                return Finish(node, a, b, result);
+            }
         }
     }
     // SET's whole work where neither operand is a call, the operator's
@@ -229,6 +231,21 @@ TPlan SetFor(TShape value) noexcept {
         default: return &Plan<TShape::Other>::Run;
     }
 }
+// SET's store of value into the variable and its completion, in place where
+// neither can fail: a value that sits inline, of the variable's kind or into
+// an empty variable, and steps that come quietly. False, with nothing done,
+// otherwise.
+[[SCRIPT_ALWAYS_INLINE]] inline bool StoreInPlace(Variant& current, const Variant& value, Variant& result,
+                                                int32_t steps) noexcept {
+    if (!value.IsInline() || (current.Type() != value.Type() && !current.IsEmpty()) || !result.IsInline() ||
+        !QuietSteps(steps))
+        return false;
+    result.AssignInline(Variant());
+    current.AssignInline(value);
+    CountQuietSteps(steps);
+    return true;
+}
+
 // SET(variable, value) where the value comes quietly and is stored as the
 // kind rule allows, and the call completes quietly: nothing can fail. A
 // call's value is taken first, as the protocol takes it; the call guards
@@ -241,23 +258,15 @@ struct TSetVarPlan {
             Variant value;
             EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), value);
             Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
-            if (value.IsInline() && (current.Type() == value.Type() || current.IsEmpty()) && result.IsInline() &&
-                QuietSteps(1)) [[likely]] {
-                result.AssignInline(Variant());
-                current.AssignInline(value);
-                return CountQuietSteps(1);
-            }
+            if (StoreInPlace(current, value, result, 1)) [[likely]]
+                return;
             return StoreTaken(node, value, result);
         } else {
             int32_t steps = 1;
             const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1), steps);
             Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
-            if (value && value->IsInline() && (current.Type() == value->Type() || current.IsEmpty()) &&
-                result.IsInline() && QuietSteps(steps)) [[likely]] {
-                result.AssignInline(Variant());
-                current.AssignInline(*value);
-                return CountQuietSteps(steps);
-            }
+            if (value && StoreInPlace(current, *value, result, steps)) [[likely]]
+                return;
             SetVarPlan<V>(node, result);
         }
     }

@@ -129,7 +129,7 @@ const std::unique_ptr<TExpr>& TArgNodes::at(size_t i) const {
     return Data()[i];
 }
 
-void TArgNodes::Grow() {
+std::unique_ptr<TExpr>* TArgNodes::Grow() {
     const uint32_t capacity = Capacity(size_);
     if (capacity > UINT32_MAX / 2) throw std::bad_alloc();
     std::unique_ptr<TExpr>* grown = NewSlots(capacity * 2);
@@ -137,7 +137,7 @@ void TArgNodes::Grow() {
     for (uint32_t i = 0; i < size_; ++i) grown[i] = std::move(data[i]);
     Free();
     room_.heap_ = grown;
-    // The caller's push makes the size tell the new room.
+    return grown;
 }
 
 void TArgNodes::MoveTo(std::vector<std::unique_ptr<TExpr>>& list) {
@@ -363,8 +363,7 @@ TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
     ChargeCompile(sizeof(TFuncExpr));
     TNodeArena* arena = detail::CurrentArena();
     if (arena && arena->HoldsNewest(this)) {
-        TFunction* key = function.get();
-        arena->Keep(key, std::move(function));
+        arena->Keep(Function.get(), std::move(function));
         return;
     }
     TAside& aside = Aside();

@@ -220,16 +220,12 @@ private:
     static uint32_t Capacity(uint32_t size) noexcept { return size <= kInline ? kInline : std::bit_ceil(size); }
 
     void PushBack(std::unique_ptr<TExpr>&& node) {
-        if (size_ == Capacity(size_)) {
-            Grow();
-            room_.heap_[size_++] = std::move(node);
-        } else {
-            Data()[size_++] = std::move(node);
-        }
+        std::unique_ptr<TExpr>* slots = size_ == Capacity(size_) ? Grow() : Data();
+        slots[size_++] = std::move(node);
     }
-    // Twice the room, the arguments moved over; until the next push, the
-    // room is the heap's although the size still tells the old one.
-    void Grow();
+    // Twice the room, the arguments moved over: the new room, which the size
+    // tells once the push that needed it is done.
+    std::unique_ptr<TExpr>* Grow();
     // Moves every argument to the end of the list, leaving none.
     void MoveTo(std::vector<std::unique_ptr<TExpr>>& list);
     // Destroys the slots and frees their room; the list is then unusable.

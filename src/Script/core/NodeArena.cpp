@@ -134,14 +134,7 @@ void* TNodeArena::AllocateInNewChunk(std::size_t size) {
 }
 
 void TNodeArena::KeepOnce(const void* key, std::shared_ptr<const void>&& owner) {
-    if (keptKeys_.insert(key).second) {
-        try {
-            kept_.push_back(std::move(owner));
-        } catch (...) {
-            keptKeys_.erase(key);
-            throw;
-        }
-    }
+    kept_.try_emplace(key, std::move(owner));
     recent_[RecentSlot(key)] = key;
 }
 
@@ -153,8 +146,6 @@ void TNodeArena::Release() noexcept {
     chunks_.clear();
     chunks_.shrink_to_fit();
     kept_.clear();
-    kept_.shrink_to_fit();
-    keptKeys_.clear();
     std::fill(std::begin(recent_), std::end(recent_), nullptr);
     next_ = end_ = nullptr;
     reserved_ = 0;

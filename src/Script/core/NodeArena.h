@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace Script {
@@ -62,8 +62,7 @@ private:
 
     static constexpr std::size_t kRecent = 32;
     const void* recent_[kRecent] = {};  // keys kept already, by a hash
-    std::unordered_set<const void*> keptKeys_;
-    std::vector<std::shared_ptr<const void>> kept_;
+    std::unordered_map<const void*, std::shared_ptr<const void>> kept_;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     std::size_t reserved_ = 0;
