@@ -149,6 +149,14 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "ARRAY(A, 2); I := 0; A[I] := A; RESULT := LENGTH(A[0])",
         "ARRAY(A, 3); I := 0; A[I] := BUMP(I); RESULT := A[0] * 10 + I",
         "ARRAY(A, 3); A[0] := 2; FOR I := 0 TO A[0] DO A[I] := I; RESULT := A[2]",
+        // Stores in place, or not: over an element of another kind, inline or
+        // not, an index below the array, a value that is no inline one.
+        "ARRAY(A, 3); A[0] := 'x'; I := 0; A[I] := 1",
+        "ARRAY(A, 3); A[0] := 1.5; I := 0; A[I] := TRUE",
+        "ARRAY(A, 3); I := -1; A[I] := 1",
+        "ARRAY(A, 3); I := 0; A[I] := 'x'; A[I] := 'y'; A[I] := 1",
+        "ARRAY(A, 2); ARRAY(B, 2); A[0] := B; I := 0; A[I] := 1",
+        "ARRAY(A, 3); I := 1; A[I] := TRUE; A[I] := FALSE; J := I; A[J] := TRUE; RESULT := A[1]",
         // Operands that come quietly, or not: elements at variable and
         // expression indexes, undefined, outside, of other kinds, or of a
         // value that is no array, and an index a type query left cached.
