@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -149,6 +150,14 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "ARRAY(A, 2); I := 0; A[I] := A; RESULT := LENGTH(A[0])",
         "ARRAY(A, 3); I := 0; A[I] := BUMP(I); RESULT := A[0] * 10 + I",
         "ARRAY(A, 3); A[0] := 2; FOR I := 0 TO A[0] DO A[I] := I; RESULT := A[2]",
+        // Stores in place, or not: over an element of another kind, inline or
+        // not, an index below the array, a value that is no inline one.
+        "ARRAY(A, 3); A[0] := 'x'; I := 0; A[I] := 1",
+        "ARRAY(A, 3); A[0] := 1.5; I := 0; A[I] := TRUE",
+        "ARRAY(A, 3); I := -1; A[I] := 1",
+        "ARRAY(A, 3); I := 0; A[I] := 'x'; A[I] := 'y'; A[I] := 1",
+        "ARRAY(A, 2); ARRAY(B, 2); A[0] := B; I := 0; A[I] := 1",
+        "ARRAY(A, 3); I := 1; A[I] := TRUE; A[I] := FALSE; J := I; A[J] := TRUE; RESULT := A[1]",
         // Operands that come quietly, or not: elements at variable and
         // expression indexes, undefined, outside, of other kinds, or of a
         // value that is no array, and an index a type query left cached.
@@ -281,6 +290,41 @@ TEST(EvaluatorDifferential, TrickyCases) {
     };
     for (const char* text : scripts) {
         TRunOptions options;
+        options.watchVariables = true;
+        EXPECT_EQ(CompareBothWays(text, options), "") << text;
+        options.pendingFlag = true;
+        EXPECT_EQ(CompareBothWays(text, options), "") << text << " (pump on a pending flag)";
+    }
+}
+
+// Arrays a host hands over, shared with the host's copy, whose bounds are
+// not 0..N: an element just inside or outside either bound, read and stored
+// at a plain index and at a sum index, up to the ends of the Integers.
+TEST(EvaluatorDifferential, HostArraysAtTheirBounds) {
+    const int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    fw::Variant shifted = fw::VarArrayCreate(-1, 1, fw::varVariant);
+    for (int32_t i = -1; i <= 1; ++i) fw::VarArrayPut(shifted, fw::VarFromInt(i * 10), i);
+    fw::Variant top = fw::VarArrayCreate(kMax, kMax, fw::varVariant);
+    fw::VarArrayPut(top, fw::VarFromInt(7), kMax);
+    fw::Variant bottom = fw::VarArrayCreate(kMin, kMin + 1, fw::varVariant);
+    fw::VarArrayPut(bottom, fw::VarFromBool(true), kMin);
+    const char* const scripts[] = {
+        "I := -1; RESULT := S[I] + S[I + 2]",
+        "I := -2; RESULT := S[I] + 1",
+        "I := 2; RESULT := S[I - 0] > 1",
+        "I := -1; S[I] := 5; J := 1; S[J] := S[I - 1]",
+        "I := 1; S[I] := S[I - 2] + 1; I := 2; S[I] := 1",
+        "I := 2147483647; RESULT := T[I] * 2; T[I] := 8; RESULT := RESULT + T[I]",
+        "I := -2147483648; RESULT := T[I]",
+        "I := -2147483648; T[I] := 1",
+        "I := -2147483648; IF B[I] THEN B[I] := FALSE; RESULT := B[I]",
+        "I := 2147483647; IF B[I] THEN RESULT := 1",
+        "I := -2147483647; B[I] := TRUE; RESULT := B[I] AND B[I - 1]",
+        "I := 2147483647; B[I] := 1",
+    };
+    for (const char* text : scripts) {
+        TRunOptions options;
+        options.vars = {{"S", shifted}, {"T", top}, {"B", bottom}};
         options.watchVariables = true;
         EXPECT_EQ(CompareBothWays(text, options), "") << text;
         options.pendingFlag = true;

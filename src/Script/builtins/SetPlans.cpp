@@ -42,10 +42,9 @@ template <TShape V>
                 value = &slot;
             }
         result.Clear();
-        Variant& array = element.Variable->Value;
-        if (index != -1 && array.IsArray() && value->IsInline() && array.UnsharedArray()) [[likely]] {
-            Variant* item = ElementPlace(array, index);
-            if (item && item->IsInline() && (item->Type() == value->Type() || item->IsEmpty())) [[likely]] {
+        if (index != -1 && value->IsInline()) [[likely]] {
+            Variant* item = UnsharedItem(element.Variable->Value, index);
+            if (item && (item->Type() == value->Type() || item->IsEmpty())) [[likely]] {
                 *item = *value;
                 element.CachedIndex = -1;
                 AfterCall();
@@ -289,14 +288,10 @@ struct TSetElementPlan {
             const Variant* index = PlainIndex(element);
             int32_t steps = 1;
             const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1), steps);
-            Variant& array = element.Variable->Value;
-            fw::detail::ArrayBuffer* buffer = nullptr;
-            if (index && element.CachedIndex == -1 && value && value->IsInline() && array.IsArray() &&
-                result.IsInline() && QuietSteps(steps))
-                buffer = array.UnsharedArray();
-            if (buffer) [[likely]] {
-                Variant* item = ItemPlace(*buffer, index->IntValue());
-                if (item && item->IsInline() && (item->Type() == value->Type() || item->IsEmpty())) [[likely]] {
+            if (index && value && element.CachedIndex == -1 && value->IsInline() && result.IsInline()) [[likely]] {
+                Variant* item = UnsharedItem(element.Variable->Value, index->IntValue());
+                // Of the value's kind, which sits inline, the element does too.
+                if (item && (item->Type() == value->Type() || item->IsEmpty()) && QuietSteps(steps)) [[likely]] {
                     result.AssignInline(Variant());
                     item->AssignInline(*value);
                     return CountQuietSteps(steps);

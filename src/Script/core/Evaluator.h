@@ -82,7 +82,7 @@ inline void EvalCall(TFuncExpr& node, fw::Variant& result) { node.Eval(result); 
 inline const fw::Variant* PlainIndex(const TArrayExpr& element) noexcept {
     const TExpr* index = element.Index.get();
     const fw::Variant* value;
-    if (index->Kind() == TExprKind::Var)
+    if (index->Kind() == TExprKind::Var) [[likely]]
         value = &static_cast<const TVarExpr*>(index)->Variable->Value;
     else if (index->Kind() == TExprKind::Const)
         value = &static_cast<const TConstExpr*>(index)->Value;
@@ -96,15 +96,32 @@ inline const fw::Variant* PlainIndex(const TArrayExpr& element) noexcept {
 template <typename Buffer>
 inline auto* ItemPlace(Buffer& buffer, int32_t index) noexcept {
     using TItem = std::conditional_t<std::is_const_v<Buffer>, const fw::Variant, fw::Variant>;
-    const int64_t offset = int64_t(index) - buffer.lowBound;
-    if (offset < 0 || offset >= static_cast<int64_t>(buffer.elements.size())) return static_cast<TItem*>(nullptr);
-    return static_cast<TItem*>(buffer.elements.data() + offset);
+    // An index below the low bound wraps to an offset past any size, so one
+    // comparison tells both ends.
+    const uint64_t offset = static_cast<uint64_t>(int64_t(index) - buffer.lowBound);
+    if (offset >= buffer.elements.size()) return static_cast<TItem*>(nullptr);
+    TItem* item = buffer.elements.data() + offset;
+    // A vector that holds an element has room: the callers' tests of the
+    // place then fold into the one above.
+#if defined(__GNUC__)
+    if (!item) __builtin_unreachable();
+#endif
+    return item;
 }
 template <typename Value>
 inline auto* ElementPlace(Value& array, int32_t index) noexcept {
     using TItem = std::conditional_t<std::is_const_v<Value>, const fw::Variant, fw::Variant>;
     if (!array.IsArray()) return static_cast<TItem*>(nullptr);
     return const_cast<TItem*>(ItemPlace(array.ArrayValue(), index));
+}
+
+// The place of the element at index for a store in place: null where the
+// value is no array, another value shares its buffer (the store must copy
+// it first) or the index lies outside it.
+inline fw::Variant* UnsharedItem(fw::Variant& array, int32_t index) noexcept {
+    if (!array.IsArray()) return nullptr;
+    fw::detail::ArrayBuffer* buffer = array.UnsharedArray();
+    return buffer ? ItemPlace(*buffer, index) : nullptr;
 }
 
 // Whether a value of that type code passes parameter flags T: VT2AT's table

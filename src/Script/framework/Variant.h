@@ -148,7 +148,14 @@ public:
     // An array's buffer for writing in place where no other value shares
     // it, else null; call only on an array.
     detail::ArrayBuffer* UnsharedArray() noexcept {
-        return payload_.array->refs.load(std::memory_order_acquire) == 1 ? payload_.array : nullptr;
+        // Read once: the count's acquire would make the compiler read it again.
+        detail::ArrayBuffer* buffer = payload_.array;
+        if (buffer->refs.load(std::memory_order_acquire) != 1) return nullptr;
+#if defined(__GNUC__)
+        // Just read through, so the caller's test for null folds into the one above.
+        if (!buffer) __builtin_unreachable();
+#endif
+        return buffer;
     }
 
     // Writable access; unshares the buffer first, so the write is seen by this
