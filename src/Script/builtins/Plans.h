@@ -319,12 +319,24 @@ inline bool QuietSteps(int32_t n) noexcept {
 inline void CountQuietSteps(int32_t n) noexcept {
     tCountdown.store(tCountdown.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
 }
+// The same read once: the countdown as it is once the next n completed
+// calls are counted, where none of them pumps or reaches a checkpoint; 0
+// otherwise. SetCountdown then counts them, with nothing that completes a
+// call in between. A stop request that the store overwrites is seen at the
+// next checkpoint, as with CountStep.
+[[SCRIPT_ALWAYS_INLINE]] inline int32_t QuietCountdown(int32_t n) noexcept {
+    const int32_t left = tCountdown.load(std::memory_order_relaxed) - n;
+    return left > 0 && !fw::Application().MessagesPending() ? left : 0;
+}
+[[SCRIPT_ALWAYS_INLINE]] inline void SetCountdown(int32_t left) noexcept {
+    tCountdown.store(left, std::memory_order_relaxed);
+}
 
 // The completion of the call at position after its work: AfterCall, under
 // the call's guard where it pumps or reaches a checkpoint.
 [[SCRIPT_ALWAYS_INLINE]] inline void CompleteCall(int32_t position) {
-    if (QuietSteps(1)) [[likely]]
-        return CountQuietSteps(1);
+    if (const int32_t left = QuietCountdown(1)) [[likely]]
+        return SetCountdown(left);
     GuardedAt(position, [] { AfterCall(); });
 }
 
@@ -454,14 +466,17 @@ template <TShape A, TArgType T>
 }
 
 // The operator's fast path into result where result sits inline and the
-// call (and steps - 1 more) completes quietly: false, with nothing done,
-// otherwise.
+// call (and steps - 1 more) completes quietly, the calls counted: false,
+// with nothing done, otherwise.
 template <class Op>
 [[SCRIPT_ALWAYS_INLINE]] inline bool QuietResult(const Variant& a, const Variant& b, Variant& result, int32_t steps) noexcept {
-    if (!result.IsInline() || !QuietSteps(steps)) return false;
+    if (!result.IsInline()) return false;
+    const int32_t left = QuietCountdown(steps);
+    if (!left) return false;
     TScalar value;
     if (!Op::Fast(a, b, value)) return false;
     value.Put(result);
+    SetCountdown(left);
     return true;
 }
 
@@ -498,7 +513,7 @@ struct TBinaryPlan {
                 if (const Variant* left = QuietValueAt<A>(InlineArg(node, 0), steps)) {
                     const Variant* b = QuietValueAt<B>(InlineArg(node, 1), steps);
                     if (b && QuietResult<Op>(*left, *b, result, steps)) [[likely]]
-                        return CountQuietSteps(steps);
+                        return;
                     return Guarded(node, result);
                 }
                 // An element whose index runs code, or another node: taken
@@ -510,20 +525,20 @@ struct TBinaryPlan {
             }
             if (const Variant* b = QuietValue<B>(InlineArg(node, 1)))
                 if (QuietResult<Op>(a, *b, result, 1)) [[likely]]
-                    return CountQuietSteps(1);
+                    return;
             return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call) {
             Variant a, b;
             if (!TakeBeforeRightCall<A, Op::kParam>(node, a, b)) return Guarded(node, result);
             if (QuietResult<Op>(a, b, result, 1)) [[likely]]
-                return CountQuietSteps(1);
+                return;
             return Finish(node, a, b, result);
         } else {
             int32_t steps = 1;
             const Variant* a = QuietValueAt<A>(InlineArg(node, 0), steps);
             const Variant* b = QuietValueAt<B>(InlineArg(node, 1), steps);
             if (a && b && QuietResult<Op>(*a, *b, result, steps)) [[likely]]
-                return CountQuietSteps(steps);
+                return;
             return Guarded(node, result);
         }
     }
@@ -655,11 +670,13 @@ template <class Op, TShape A, TShape B>
     const Variant* a = QuietConditionOperand<Op, A>(InlineArg(node, 0), steps, scratchA);
     if (!a) return false;
     const Variant* b = QuietConditionOperand<Op, B>(InlineArg(node, 1), steps, scratchB);
-    if (!b || !QuietSteps(steps)) return false;
+    if (!b) return false;
+    const int32_t left = QuietCountdown(steps);
+    if (!left) return false;
     TScalar value;
     if (!Op::Fast(*a, *b, value) || value.Type() != fw::varBoolean) return false;
     yes = value.BoolValue();
-    CountQuietSteps(steps);
+    SetCountdown(left);
     return true;
 }
 

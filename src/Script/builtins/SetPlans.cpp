@@ -106,7 +106,9 @@ struct TSetOperatorPlan {
     // done, otherwise.
     [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, const Variant& a, const Variant& b,
                                                     Variant& result) {
-        if (!result.IsInline() || !QuietSteps(2)) return false;
+        if (!result.IsInline()) return false;
+        const int32_t left = QuietCountdown(2);
+        if (!left) return false;
         TScalar value;
         if (!Op::Fast(a, b, value)) return false;
         Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
@@ -114,7 +116,7 @@ struct TSetOperatorPlan {
         // Of the value's kind, which sits inline, the variable does too.
         result.AssignInline(Variant());
         value.Put(current);
-        CountQuietSteps(2);
+        SetCountdown(left);
         return true;
     }
     static void Run(TFuncExpr& node, Variant& result) {
@@ -237,12 +239,13 @@ TPlan SetFor(TShape value) noexcept {
 // otherwise.
 [[SCRIPT_ALWAYS_INLINE]] inline bool StoreInPlace(Variant& current, const Variant& value, Variant& result,
                                                 int32_t steps) noexcept {
-    if (!value.IsInline() || (current.Type() != value.Type() && !current.IsEmpty()) || !result.IsInline() ||
-        !QuietSteps(steps))
+    if (!value.IsInline() || (current.Type() != value.Type() && !current.IsEmpty()) || !result.IsInline())
         return false;
+    const int32_t left = QuietCountdown(steps);
+    if (!left) return false;
     result.AssignInline(Variant());
     current.AssignInline(value);
-    CountQuietSteps(steps);
+    SetCountdown(left);
     return true;
 }
 
