@@ -119,7 +119,7 @@ struct TOpFlags {
 
 struct TAddOp : TOpFlags<atAdd, atAdd> {
     [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
-        if (BothInt(a, b)) {
+        if (BothInt(a, b)) [[likely]] {
             r.SetInt(fw::WrapAdd(a.IntValue(), b.IntValue()));
             return true;
         }
@@ -128,7 +128,7 @@ struct TAddOp : TOpFlags<atAdd, atAdd> {
 };
 struct TSubOp : TOpFlags<atMult, atMult> {
     [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
-        if (BothInt(a, b)) {
+        if (BothInt(a, b)) [[likely]] {
             r.SetInt(fw::WrapSub(a.IntValue(), b.IntValue()));
             return true;
         }
@@ -137,7 +137,7 @@ struct TSubOp : TOpFlags<atMult, atMult> {
 };
 struct TMulOp : TOpFlags<atMult, atMult> {
     [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
-        if (BothInt(a, b)) {
+        if (BothInt(a, b)) [[likely]] {
             r.SetInt(fw::WrapMul(a.IntValue(), b.IntValue()));
             return true;
         }
@@ -176,7 +176,7 @@ struct TModOp : TOpFlags<atInteger, atInteger> {
 template <typename Relation>
 struct TCompareOp : TOpFlags<atAll, atBoolean> {
     [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
-        if (BothInt(a, b)) {
+        if (BothInt(a, b)) [[likely]] {
             r.SetBool(Relation::Holds(a.IntValue(), b.IntValue()));
             return true;
         }
@@ -326,7 +326,9 @@ inline void CountQuietSteps(int32_t n) noexcept {
 // next checkpoint, as with CountStep.
 [[SCRIPT_ALWAYS_INLINE]] inline int32_t QuietCountdown(int32_t n) noexcept {
     const int32_t left = tCountdown.load(std::memory_order_relaxed) - n;
-    return left > 0 && !fw::Application().MessagesPending() ? left : 0;
+    if (left > 0 && !fw::Application().MessagesPending()) [[likely]]
+        return left;
+    return 0;
 }
 [[SCRIPT_ALWAYS_INLINE]] inline void SetCountdown(int32_t left) noexcept {
     tCountdown.store(left, std::memory_order_relaxed);
@@ -663,7 +665,8 @@ template <class Op, TShape S, typename Slot>
 // value is a Boolean: false, with nothing done, otherwise.
 template <class Op, TShape A, TShape B>
 [[SCRIPT_ALWAYS_INLINE]] inline bool QuietTruth(TFuncExpr& node, bool& yes) noexcept {
-    if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
+    if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) [[unlikely]]
+        return false;
     int32_t steps = 1;
     TSlot<A == TShape::Call> scratchA;
     TSlot<B == TShape::Call> scratchB;
