@@ -134,6 +134,23 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "K := 1; K := BUMP(K) MOD U",
         "K := 1; K := BUMP(K) + 'a'",
         "K := 1; RESULT := (BUMP(K) * 2) + K",
+        // A left operand carried across the right one's call: of every kind
+        // a scalar carries, of others, undefined, an element, a constant.
+        "B := TRUE; K := 0; RESULT := B AND (BUMP(K) > 0)",
+        "B := FALSE; K := 0; B := B OR (BUMP(K) > 0); RESULT := B",
+        "X := 2.5; K := 1; RESULT := X * BUMP(K) + X",
+        "X := 2.5; K := 1; X := X / BUMP(K); RESULT := X",
+        "K := 3; RESULT := 10 - BUMP(K) * K",
+        "S := 'ab'; K := 1; RESULT := S + IntToStr(BUMP(K))",
+        "K := 1; RESULT := U * BUMP(K)",
+        "K := 1; U := U + BUMP(K)",
+        "B := TRUE; K := 1; B := B + BUMP(K)",
+        "ARRAY(A, 3); A[0] := 5; I := 0; RESULT := A[I] * BUMP(I) + A[I]",
+        "ARRAY(A, 3); I := 4; RESULT := A[I] + BUMP(I)",
+        "ARRAY(A, 3); A[0] := 5; I := 0; S := 1; S := A[I] - BUMP(I); RESULT := S * 10 + I",
+        "S := 1.5; FOR I := 1 TO 3 DO S := S + I MOD 2; RESULT := S",
+        "S := 2147483647; FOR I := 1 TO 3 DO S := S + I MOD 2; RESULT := S",
+        "S := 'x'; FOR I := 1 TO 3 DO S := S + I MOD 2",
         // Elements at plain indexes: read and stored in place, or not.
         "ARRAY(A, 3); A[1] := 2; B := A; A[1] := 5; RESULT := B[1] * 10 + A[1]",
         "ARRAY(A, 3); A[0] := 1; A[0] := 'x'",
