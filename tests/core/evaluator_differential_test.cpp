@@ -197,6 +197,9 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "X := 0.5; K := 0; WHILE (K < 9) AND (X < 3.0) DO BEGIN X := X * 1.5; K := K + 1 END; RESULT := X",
         "X := 0.5; K := 0; WHILE (K < 2.5) AND (X >= 0) DO K := K + 1; RESULT := K",
         "K := 0; WHILE (K < 3) AND K DO K := K + 1",
+        "K := 0; WHILE (K < 3) AND K DO BEGIN K := K + 1 END",
+        "K := 0; S := 0; REPEAT BEGIN K := K + 1; S := S + K END UNTIL (K >= 4) OR (S > 'a')",
+        "K := 0; WHILE K < 3 DO BEGIN K := K + 1; WRITE(K) END; RESULT := K",
         // AND and OR of comparisons taken in place, or not: every relation,
         // Strings, an undefined operand, operands in the other order.
         "K := 0; N := 0; WHILE (K <> 7) AND ((K = 0) OR (K > 0)) DO BEGIN IF (K <= 3) AND (K >= 1) THEN N := N + 1; "
@@ -325,6 +328,12 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "THEN C := C - 1; RESULT := C",
         "ARRAY(A, 8); FOR I := 0 TO 7 DO A[I] := I; S := 0; FOR I := 1 TO 7 DO BEGIN A[I] := A[I - 1] + A[I]; "
         "IF A[I + 0] > A[I - 1] THEN S := S + 1 END",
+        // A BEGIN that ends a loop's statements completes with the condition
+        // that follows, or before one that does not come quietly.
+        "K := 0; S := 0; REPEAT BEGIN K := K + 1; S := S + K END UNTIL K >= 6; RESULT := S",
+        "K := 0; S := 0; REPEAT K := K + 1; BEGIN S := S + K END UNTIL K >= 6; RESULT := S",
+        "K := 0; WHILE (K < 6) AND (ADD(K, 0) >= 0) DO BEGIN K := K + 1 END; RESULT := K",
+        "K := 0; WHILE K < 9 DO BEGIN BEGIN K := K + 1 END; K := K + 0 END; WHILE K < U DO BEGIN K := K + 1 END",
     };
     for (const char* text : scripts)
         for (uint64_t steps = 1; steps <= 160; ++steps) {
