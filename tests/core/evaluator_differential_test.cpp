@@ -135,6 +135,23 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "K := 1; K := BUMP(K) MOD U",
         "K := 1; K := BUMP(K) + 'a'",
         "K := 1; RESULT := (BUMP(K) * 2) + K",
+        // A left operand carried across the right one's call: of every kind
+        // a scalar carries, of others, undefined, an element, a constant.
+        "B := TRUE; K := 0; RESULT := B AND (BUMP(K) > 0)",
+        "B := FALSE; K := 0; B := B OR (BUMP(K) > 0); RESULT := B",
+        "X := 2.5; K := 1; RESULT := X * BUMP(K) + X",
+        "X := 2.5; K := 1; X := X / BUMP(K); RESULT := X",
+        "K := 3; RESULT := 10 - BUMP(K) * K",
+        "S := 'ab'; K := 1; RESULT := S + IntToStr(BUMP(K))",
+        "K := 1; RESULT := U * BUMP(K)",
+        "K := 1; U := U + BUMP(K)",
+        "B := TRUE; K := 1; B := B + BUMP(K)",
+        "ARRAY(A, 3); A[0] := 5; I := 0; RESULT := A[I] * BUMP(I) + A[I]",
+        "ARRAY(A, 3); I := 4; RESULT := A[I] + BUMP(I)",
+        "ARRAY(A, 3); A[0] := 5; I := 0; S := 1; S := A[I] - BUMP(I); RESULT := S * 10 + I",
+        "S := 1.5; FOR I := 1 TO 3 DO S := S + I MOD 2; RESULT := S",
+        "S := 2147483647; FOR I := 1 TO 3 DO S := S + I MOD 2; RESULT := S",
+        "S := 'x'; FOR I := 1 TO 3 DO S := S + I MOD 2",
         // Elements at plain indexes: read and stored in place, or not.
         "ARRAY(A, 3); A[1] := 2; B := A; A[1] := 5; RESULT := B[1] * 10 + A[1]",
         "ARRAY(A, 3); A[0] := 1; A[0] := 'x'",
@@ -189,6 +206,9 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "X := 0.5; K := 0; WHILE (K < 9) AND (X < 3.0) DO BEGIN X := X * 1.5; K := K + 1 END; RESULT := X",
         "X := 0.5; K := 0; WHILE (K < 2.5) AND (X >= 0) DO K := K + 1; RESULT := K",
         "K := 0; WHILE (K < 3) AND K DO K := K + 1",
+        "K := 0; WHILE (K < 3) AND K DO BEGIN K := K + 1 END",
+        "K := 0; S := 0; REPEAT BEGIN K := K + 1; S := S + K END UNTIL (K >= 4) OR (S > 'a')",
+        "K := 0; WHILE K < 3 DO BEGIN K := K + 1; WRITE(K) END; RESULT := K",
         // AND and OR of comparisons taken in place, or not: every relation,
         // Strings, an undefined operand, operands in the other order.
         "K := 0; N := 0; WHILE (K <> 7) AND ((K = 0) OR (K > 0)) DO BEGIN IF (K <= 3) AND (K >= 1) THEN N := N + 1; "
@@ -352,6 +372,12 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "THEN C := C - 1; RESULT := C",
         "ARRAY(A, 8); FOR I := 0 TO 7 DO A[I] := I; S := 0; FOR I := 1 TO 7 DO BEGIN A[I] := A[I - 1] + A[I]; "
         "IF A[I + 0] > A[I - 1] THEN S := S + 1 END",
+        // A BEGIN that ends a loop's statements completes with the condition
+        // that follows, or before one that does not come quietly.
+        "K := 0; S := 0; REPEAT BEGIN K := K + 1; S := S + K END UNTIL K >= 6; RESULT := S",
+        "K := 0; S := 0; REPEAT K := K + 1; BEGIN S := S + K END UNTIL K >= 6; RESULT := S",
+        "K := 0; WHILE (K < 6) AND (ADD(K, 0) >= 0) DO BEGIN K := K + 1 END; RESULT := K",
+        "K := 0; WHILE K < 9 DO BEGIN BEGIN K := K + 1 END; K := K + 0 END; WHILE K < U DO BEGIN K := K + 1 END",
     };
     for (const char* text : scripts)
         for (uint64_t steps = 1; steps <= 160; ++steps) {

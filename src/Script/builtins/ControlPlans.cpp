@@ -13,6 +13,13 @@ using TPlan = TFuncExpr::TPlan;
 
 constexpr TArgType kBranch = atFunc | atAll;
 
+// IF's arguments: with ELSE three, in a room of their own, else two inline,
+// as the evaluator was chosen for.
+template <bool HasElse>
+[[SCRIPT_ALWAYS_INLINE]] inline TExpr* IfArg(TFuncExpr& node, size_t i) noexcept {
+    return HasElse ? node.Args.Spilled(i).get() : InlineArg(node, i);
+}
+
 // IF's part once its condition is taken: the branch it chooses, which
 // guards itself, and IF's own completion. The branch's value is dropped, as
 // BEGIN drops its statements' values; taking it in result, not in a slot of
@@ -21,9 +28,9 @@ template <bool HasElse>
 [[SCRIPT_ALWAYS_INLINE]] inline void Branch(TFuncExpr& node, bool yes, Variant& result) {
     result.Clear();
     if (yes)
-        EvalCall(*static_cast<TFuncExpr*>(Arg(node, 1)), result);
+        EvalCall(*static_cast<TFuncExpr*>(IfArg<HasElse>(node, 1)), result);
     else if constexpr (HasElse)
-        EvalCall(*static_cast<TFuncExpr*>(Arg(node, 2)), result);
+        EvalCall(*static_cast<TFuncExpr*>(IfArg<HasElse>(node, 2)), result);
     result.Clear();
     CompleteCall(node.Position);
 }
@@ -46,7 +53,7 @@ template <TShape C, bool HasElse>
 // A Boolean condition that comes quietly is taken in place.
 template <TShape C, bool HasElse>
 void IfPlan(TFuncExpr& node, Variant& result) {
-    if (const Variant* condition = QuietOperand<C, atBoolean>(Arg(node, 0)))
+    if (const Variant* condition = QuietOperand<C, atBoolean>(IfArg<HasElse>(node, 0)))
         if (condition->Type() == fw::varBoolean) [[likely]]
             return Branch<HasElse>(node, condition->BoolValue(), result);
     GuardedIf<C, HasElse>(node, result);
@@ -62,7 +69,7 @@ struct TIfOn {
     struct Plan {
         static void Run(TFuncExpr& node, Variant& result) {
             bool yes;
-            if (QuietTruth<Op, A, B>(*static_cast<TFuncExpr*>(Arg(node, 0)), yes)) [[likely]]
+            if (QuietTruth<Op, A, B>(*static_cast<TFuncExpr*>(IfArg<HasElse>(node, 0)), yes)) [[likely]]
                 return Branch<HasElse>(node, yes, result);
             General(node, result);
         }

@@ -40,7 +40,7 @@ void RunForLoop(TVarExpr& control, int32_t s, int32_t e, int32_t d, Statements&&
             }
             if (none || static_cast<uint32_t>(value.IntValue()) - static_cast<uint32_t>(low) > span) return;
             statements();
-            if (value.Type() == fw::varInteger) {
+            if (value.Type() == fw::varInteger) [[likely]] {
                 // An Integer stored over an Integer: what SetValue does, in place.
                 value.SetInt(fw::WrapAdd(value.IntValue(), d));
             } else {

@@ -60,13 +60,14 @@ inline const Variant& Operand(TExpr* node, const TFunction& function, int argume
 // Fast paths of the operators on Integers, Doubles and Booleans. Each answers
 // false where the body must decide (other kinds, errors, infinities).
 
-[[SCRIPT_ALWAYS_INLINE]] inline bool BothInt(const Variant& a, const Variant& b) noexcept {
+// The operands are Variants, or TScalars that carry a taken value.
+[[SCRIPT_ALWAYS_INLINE]] inline bool BothInt(const auto& a, const auto& b) noexcept {
     return a.Type() == fw::varInteger && b.Type() == fw::varInteger;
 }
-[[SCRIPT_ALWAYS_INLINE]] inline bool PlainNumber(const Variant& v) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool PlainNumber(const auto& v) noexcept {
     return v.Type() == fw::varInteger || v.Type() == fw::varDouble;
 }
-[[SCRIPT_ALWAYS_INLINE]] inline double AsDouble(const Variant& v) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline double AsDouble(const auto& v) noexcept {
     return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
 }
 
@@ -95,6 +96,25 @@ public:
     fw::TVarType Type() const noexcept { return type_; }
     bool BoolValue() const noexcept { return int_ != 0; }
     int32_t IntValue() const noexcept { return int_; }
+    double DoubleValue() const noexcept { return double_; }
+    // Takes an Integer, Double or Boolean: false, with nothing taken, for
+    // every other kind.
+    [[SCRIPT_ALWAYS_INLINE]] bool Take(const Variant& v) noexcept {
+        if (v.Type() == fw::varInteger) [[likely]]
+            SetInt(v.IntValue());
+        else if (v.Type() == fw::varDouble)
+            SetDouble(v.DoubleValue());
+        else if (v.Type() == fw::varBoolean)
+            SetBool(v.BoolValue());
+        else
+            return false;
+        return true;
+    }
+    Variant ToVariant() const noexcept {
+        Variant v;
+        Put(v);
+        return v;
+    }
     // Stores the value over one that sits inline.
     [[SCRIPT_ALWAYS_INLINE]] void Put(Variant& place) const noexcept {
         if (type_ == fw::varInteger)
@@ -118,8 +138,8 @@ struct TOpFlags {
 };
 
 struct TAddOp : TOpFlags<atAdd, atAdd> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
-        if (BothInt(a, b)) {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
+        if (BothInt(a, b)) [[likely]] {
             r.SetInt(fw::WrapAdd(a.IntValue(), b.IntValue()));
             return true;
         }
@@ -127,8 +147,8 @@ struct TAddOp : TOpFlags<atAdd, atAdd> {
     }
 };
 struct TSubOp : TOpFlags<atMult, atMult> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
-        if (BothInt(a, b)) {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
+        if (BothInt(a, b)) [[likely]] {
             r.SetInt(fw::WrapSub(a.IntValue(), b.IntValue()));
             return true;
         }
@@ -136,8 +156,8 @@ struct TSubOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TMulOp : TOpFlags<atMult, atMult> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
-        if (BothInt(a, b)) {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
+        if (BothInt(a, b)) [[likely]] {
             r.SetInt(fw::WrapMul(a.IntValue(), b.IntValue()));
             return true;
         }
@@ -145,26 +165,26 @@ struct TMulOp : TOpFlags<atMult, atMult> {
     }
 };
 struct TDivideOp : TOpFlags<atMult, atFloat> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
         if (!PlainNumber(a) || !PlainNumber(b)) return false;
         const double divisor = AsDouble(b);
         return divisor != 0.0 && SetFinite(AsDouble(a) / divisor, r);
     }
 };
 // DIV and MOD leave a zero divisor and the one overflowing quotient to the body.
-[[SCRIPT_ALWAYS_INLINE]] inline bool PlainDivision(const Variant& a, const Variant& b) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool PlainDivision(const auto& a, const auto& b) noexcept {
     return BothInt(a, b) && b.IntValue() != 0 &&
            !(b.IntValue() == -1 && a.IntValue() == std::numeric_limits<int32_t>::min());
 }
 struct TDivOp : TOpFlags<atInteger, atInteger> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
         if (!PlainDivision(a, b)) return false;
         r.SetInt(a.IntValue() / b.IntValue());
         return true;
     }
 };
 struct TModOp : TOpFlags<atInteger, atInteger> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
         if (!PlainDivision(a, b)) return false;
         r.SetInt(a.IntValue() % b.IntValue());
         return true;
@@ -175,8 +195,8 @@ struct TModOp : TOpFlags<atInteger, atInteger> {
 // else go to the body, which also gives their error.
 template <typename Relation>
 struct TCompareOp : TOpFlags<atAll, atBoolean> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
-        if (BothInt(a, b)) {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
+        if (BothInt(a, b)) [[likely]] {
             r.SetBool(Relation::Holds(a.IntValue(), b.IntValue()));
             return true;
         }
@@ -206,25 +226,25 @@ struct TLessEqual {
     template <typename T> static bool Holds(T a, T b) noexcept { return a <= b; }
 };
 
-[[SCRIPT_ALWAYS_INLINE]] inline bool BothBool(const Variant& a, const Variant& b) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool BothBool(const auto& a, const auto& b) noexcept {
     return a.Type() == fw::varBoolean && b.Type() == fw::varBoolean;
 }
 struct TAndOp : TOpFlags<atBoolean, atBoolean> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() && b.BoolValue());
         return true;
     }
 };
 struct TOrOp : TOpFlags<atBoolean, atBoolean> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() || b.BoolValue());
         return true;
     }
 };
 struct TXorOp : TOpFlags<atBoolean, atBoolean> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, const Variant& b, auto& r) noexcept {
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
         if (!BothBool(a, b)) return false;
         r.SetBool(a.BoolValue() != b.BoolValue());
         return true;
@@ -258,7 +278,7 @@ struct TLengthOp : TOpFlags<atArray | atString, atInteger> {
 };
 // Only the protocol's work is saved; the body does the search.
 struct TPosOp : TOpFlags<atString, atInteger> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant&, const Variant&, auto&) noexcept { return false; }
+    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto&, const auto&, auto&) noexcept { return false; }
 };
 
 // ---------------------------------------------------------------------------
@@ -319,12 +339,26 @@ inline bool QuietSteps(int32_t n) noexcept {
 inline void CountQuietSteps(int32_t n) noexcept {
     tCountdown.store(tCountdown.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
 }
+// The same read once: the countdown as it is once the next n completed
+// calls are counted, where none of them pumps or reaches a checkpoint; 0
+// otherwise. SetCountdown then counts them, with nothing that completes a
+// call in between. A stop request that the store overwrites is seen at the
+// next checkpoint, as with CountStep.
+[[SCRIPT_ALWAYS_INLINE]] inline int32_t QuietCountdown(int32_t n) noexcept {
+    const int32_t left = tCountdown.load(std::memory_order_relaxed) - n;
+    if (left > 0 && !fw::Application().MessagesPending()) [[likely]]
+        return left;
+    return 0;
+}
+[[SCRIPT_ALWAYS_INLINE]] inline void SetCountdown(int32_t left) noexcept {
+    tCountdown.store(left, std::memory_order_relaxed);
+}
 
 // The completion of the call at position after its work: AfterCall, under
 // the call's guard where it pumps or reaches a checkpoint.
 [[SCRIPT_ALWAYS_INLINE]] inline void CompleteCall(int32_t position) {
-    if (QuietSteps(1)) [[likely]]
-        return CountQuietSteps(1);
+    if (const int32_t left = QuietCountdown(1)) [[likely]]
+        return SetCountdown(left);
     GuardedAt(position, [] { AfterCall(); });
 }
 
@@ -436,6 +470,14 @@ template <TShape S, TArgType T>
     return value && value->IsInline() ? value : nullptr;
 }
 
+// The same taken into a scalar, where it is an Integer, a Double or a
+// Boolean: false, with nothing taken, otherwise.
+template <TShape S, TArgType T>
+[[SCRIPT_ALWAYS_INLINE]] inline bool TakeLeft(TExpr* node, TScalar& taken) noexcept {
+    const Variant* value = QuietOperand<S, T>(node);
+    return value && taken.Take(*value);
+}
+
 // The two operands of an operator call whose right operand is a call: the
 // left one first, and copied, as the protocol takes it; the right one's call
 // guards itself. False, with nothing evaluated, where the left one must be
@@ -454,14 +496,17 @@ template <TShape A, TArgType T>
 }
 
 // The operator's fast path into result where result sits inline and the
-// call (and steps - 1 more) completes quietly: false, with nothing done,
-// otherwise.
+// call (and steps - 1 more) completes quietly, the calls counted: false,
+// with nothing done, otherwise.
 template <class Op>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietResult(const Variant& a, const Variant& b, Variant& result, int32_t steps) noexcept {
-    if (!result.IsInline() || !QuietSteps(steps)) return false;
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietResult(const auto& a, const Variant& b, Variant& result, int32_t steps) noexcept {
+    if (!result.IsInline()) return false;
+    const int32_t left = QuietCountdown(steps);
+    if (!left) return false;
     TScalar value;
     if (!Op::Fast(a, b, value)) return false;
     value.Put(result);
+    SetCountdown(left);
     return true;
 }
 
@@ -474,6 +519,10 @@ struct TBinaryPlan {
             if (!Op::Fast(a, b, result)) RunBody(*node.Function, {&a, &b}, result);
             AfterCall();
         });
+    }
+    // The same for a left operand carried as a scalar.
+    [[gnu::noinline]] static void FinishTaken(TFuncExpr& node, TScalar a, const Variant& b, Variant& result) {
+        Finish(node, a.ToVariant(), b, result);
     }
     // The call's part once the left operand is taken.
     [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
@@ -498,7 +547,7 @@ struct TBinaryPlan {
                 if (const Variant* left = QuietValueAt<A>(InlineArg(node, 0), steps)) {
                     const Variant* b = QuietValueAt<B>(InlineArg(node, 1), steps);
                     if (b && QuietResult<Op>(*left, *b, result, steps)) [[likely]]
-                        return CountQuietSteps(steps);
+                        return;
                     return Guarded(node, result);
                 }
                 // An element whose index runs code, or another node: taken
@@ -510,20 +559,30 @@ struct TBinaryPlan {
             }
             if (const Variant* b = QuietValue<B>(InlineArg(node, 1)))
                 if (QuietResult<Op>(a, *b, result, 1)) [[likely]]
-                    return CountQuietSteps(1);
+                    return;
             return FinishRight(node, a, result);
-        } else if constexpr (B == TShape::Call) {
+        } else if constexpr (B == TShape::Call && A == TShape::Call) {
             Variant a, b;
-            if (!TakeBeforeRightCall<A, Op::kParam>(node, a, b)) return Guarded(node, result);
+            TakeBeforeRightCall<A, Op::kParam>(node, a, b);
             if (QuietResult<Op>(a, b, result, 1)) [[likely]]
-                return CountQuietSteps(1);
+                return;
             return Finish(node, a, b, result);
+        } else if constexpr (B == TShape::Call) {
+            // The left operand's copy is carried in registers across the
+            // right one's call, not through memory.
+            TScalar a;
+            if (!TakeLeft<A, Op::kParam>(InlineArg(node, 0), a)) return Guarded(node, result);
+            Variant b;
+            EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), b);
+            if (QuietResult<Op>(a, b, result, 1)) [[likely]]
+                return;
+            return FinishTaken(node, a, b, result);
         } else {
             int32_t steps = 1;
             const Variant* a = QuietValueAt<A>(InlineArg(node, 0), steps);
             const Variant* b = QuietValueAt<B>(InlineArg(node, 1), steps);
             if (a && b && QuietResult<Op>(*a, *b, result, steps)) [[likely]]
-                return CountQuietSteps(steps);
+                return;
             return Guarded(node, result);
         }
     }
@@ -648,18 +707,21 @@ template <class Op, TShape S, typename Slot>
 // value is a Boolean: false, with nothing done, otherwise.
 template <class Op, TShape A, TShape B>
 [[SCRIPT_ALWAYS_INLINE]] inline bool QuietTruth(TFuncExpr& node, bool& yes) noexcept {
-    if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) return false;
+    if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) [[unlikely]]
+        return false;
     int32_t steps = 1;
     TSlot<A == TShape::Call> scratchA;
     TSlot<B == TShape::Call> scratchB;
     const Variant* a = QuietConditionOperand<Op, A>(InlineArg(node, 0), steps, scratchA);
     if (!a) return false;
     const Variant* b = QuietConditionOperand<Op, B>(InlineArg(node, 1), steps, scratchB);
-    if (!b || !QuietSteps(steps)) return false;
+    if (!b) return false;
+    const int32_t left = QuietCountdown(steps);
+    if (!left) return false;
     TScalar value;
     if (!Op::Fast(*a, *b, value) || value.Type() != fw::varBoolean) return false;
     yes = value.BoolValue();
-    CountQuietSteps(steps);
+    SetCountdown(left);
     return true;
 }
 

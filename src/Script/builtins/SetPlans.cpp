@@ -94,6 +94,10 @@ struct TSetOperatorPlan {
         TOperator::Finish(*static_cast<TFuncExpr*>(InlineArg(node, 1)), a, b, value);
         GuardedAt(node.Position, [&] { Store(node, value, result); });
     }
+    // The same for a left operand carried as a scalar.
+    [[gnu::noinline]] static void FinishTaken(TFuncExpr& node, TScalar a, const Variant& b, Variant& result) {
+        Finish(node, a.ToVariant(), b, result);
+    }
     // SET's part where the operator has taken its left operand.
     [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
         Variant value;
@@ -103,9 +107,11 @@ struct TSetOperatorPlan {
     // The operator's fast path and SET's store, where both calls complete
     // quietly and the value is of the variable's kind: false, with nothing
     // done, otherwise.
-    [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, const Variant& a, const Variant& b,
+    [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, const auto& a, const Variant& b,
                                                     Variant& result) {
-        if (!result.IsInline() || !QuietSteps(2)) return false;
+        if (!result.IsInline()) return false;
+        const int32_t left = QuietCountdown(2);
+        if (!left) return false;
         TScalar value;
         if (!Op::Fast(a, b, value)) return false;
         Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
@@ -113,7 +119,7 @@ struct TSetOperatorPlan {
         // Of the value's kind, which sits inline, the variable does too.
         result.AssignInline(Variant());
         value.Put(current);
-        CountQuietSteps(2);
+        SetCountdown(left);
         return true;
     }
     static void Run(TFuncExpr& node, Variant& result) {
@@ -134,12 +140,22 @@ struct TSetOperatorPlan {
                     if (StoreQuietly(node, a, *b, result)) [[likely]]
                         return;
                 return FinishRight(node, a, result);
-            } else {
+            } else if constexpr (A == TShape::Call) {
                 Variant a, b;
-                if (!TakeBeforeRightCall<A, Op::kParam>(call, a, b)) return Guarded(node, result);
+                TakeBeforeRightCall<A, Op::kParam>(call, a, b);
                 if (StoreQuietly(node, a, b, result)) [[likely]]
                     return;
                 return Finish(node, a, b, result);
+            } else {
+                // The left operand's copy is carried in registers across the
+                // right one's call, not through memory.
+                TScalar a;
+                if (!TakeLeft<A, Op::kParam>(InlineArg(call, 0), a)) return Guarded(node, result);
+                Variant b;
+                EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
+                if (StoreQuietly(node, a, b, result)) [[likely]]
+                    return;
+                return FinishTaken(node, a, b, result);
             }
         }
     }
@@ -236,12 +252,13 @@ TPlan SetFor(TShape value) noexcept {
 // otherwise.
 [[SCRIPT_ALWAYS_INLINE]] inline bool StoreInPlace(Variant& current, const Variant& value, Variant& result,
                                                 int32_t steps) noexcept {
-    if (!value.IsInline() || (current.Type() != value.Type() && !current.IsEmpty()) || !result.IsInline() ||
-        !QuietSteps(steps))
+    if (!value.IsInline() || (current.Type() != value.Type() && !current.IsEmpty()) || !result.IsInline())
         return false;
+    const int32_t left = QuietCountdown(steps);
+    if (!left) return false;
     result.AssignInline(Variant());
     current.AssignInline(value);
-    CountQuietSteps(steps);
+    SetCountdown(left);
     return true;
 }
 

@@ -204,6 +204,8 @@ public:
     // The same for a list of at most two arguments, which then sit in the
     // list itself; for the evaluators of such calls.
     const std::unique_ptr<TExpr>& Inline(size_t i) const noexcept { return room_.inline_[i]; }
+    // The same for a list of more than two, which sit in a room of their own.
+    const std::unique_ptr<TExpr>& Spilled(size_t i) const noexcept { return room_.heap_[i]; }
     const std::unique_ptr<TExpr>& at(size_t i) const;
     const_iterator begin() const noexcept { return Data(); }
     const_iterator end() const noexcept { return Data() + size_; }
