@@ -331,17 +331,9 @@ TPlan ForOperands(const TFuncExpr& node) noexcept {
     }
 }
 
-// Whether the next n completed calls neither pump nor reach a checkpoint,
-// so that they can be counted at once.
-inline bool QuietSteps(int32_t n) noexcept {
-    return tCountdown.load(std::memory_order_relaxed) > n && !fw::Application().MessagesPending();
-}
-inline void CountQuietSteps(int32_t n) noexcept {
-    tCountdown.store(tCountdown.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
-}
-// The same read once: the countdown as it is once the next n completed
-// calls are counted, where none of them pumps or reaches a checkpoint; 0
-// otherwise. SetCountdown then counts them, with nothing that completes a
+// The countdown as it is once the next n completed calls are counted,
+// where none of them pumps or reaches a checkpoint, so that they can be
+// counted at once; 0 otherwise. SetCountdown then counts them, with nothing that completes a
 // call in between. A stop request that the store overwrites is seen at the
 // next checkpoint, as with CountStep.
 [[SCRIPT_ALWAYS_INLINE]] inline int32_t QuietCountdown(int32_t n) noexcept {

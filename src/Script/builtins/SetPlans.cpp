@@ -308,11 +308,12 @@ struct TSetElementPlan {
             if (index && value && element.CachedIndex == -1 && value->IsInline() && result.IsInline()) [[likely]] {
                 Variant* item = UnsharedItem(element.Variable->Value, index->IntValue());
                 // Of the value's kind, which sits inline, the element does too.
-                if (item && (item->Type() == value->Type() || item->IsEmpty()) && QuietSteps(steps)) [[likely]] {
-                    result.AssignInline(Variant());
-                    item->AssignInline(*value);
-                    return CountQuietSteps(steps);
-                }
+                if (item && (item->Type() == value->Type() || item->IsEmpty())) [[likely]]
+                    if (const int32_t left = QuietCountdown(steps)) [[likely]] {
+                        result.AssignInline(Variant());
+                        item->AssignInline(*value);
+                        return SetCountdown(left);
+                    }
             }
         }
         SetElementPlan<V>(node, result);
