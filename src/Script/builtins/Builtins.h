@@ -16,8 +16,8 @@ constexpr int kBuiltinCount = 45;
 std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
 
 // Every built-in is a TFunction that overrides Evaluate, its body, and Plan,
-// which picks the evaluator for a call of it (OperatorPlans.cpp, SetPlans.cpp
-// and ControlPlans.cpp, beside this header).
+// which picks the evaluator for a call of it (OperatorPlans.cpp, SetPlans.cpp,
+// IfPlans.h, LoopPlans.h and ForPlans.cpp, beside this header).
 #define SCRIPT_DECLARE_BUILTIN(Class)                                                    \
     class Class final : public TFunction {                                               \
     public:                                                                              \

@@ -5,8 +5,8 @@
 // handle the common kinds of values themselves and hand every other case to
 // the built-in's own body, so results and errors are the body's; what the
 // call protocol checks, they check in the same order with the same messages
-// (core/Evaluator.h). OperatorPlans.cpp, SetPlans.cpp and ControlPlans.cpp
-// choose them.
+// (core/Evaluator.h). OperatorPlans.cpp, SetPlans.cpp, IfPlans.h,
+// LoopPlans.h and ForPlans.cpp choose them.
 
 #include <cmath>
 #include <cstdint>
@@ -824,6 +824,15 @@ void BeginPlan(TFuncExpr& node, Variant& result);
         RunBegin(statement, result);
     else
         EvalCall(statement, result);
+}
+
+// A loop's statements from the first, each in scratch, dropped before the next.
+[[SCRIPT_ALWAYS_INLINE]] inline void Statements(TFuncExpr& node, Variant& scratch, size_t first = 1) {
+    const size_t count = node.Args.size();
+    for (size_t i = first; i < count; ++i) {
+        scratch.Clear();
+        RunStatement(*static_cast<TFuncExpr*>(Arg(node, i)), scratch);
+    }
 }
 
 inline bool Truth(const Variant& v) { return v.Type() == fw::varBoolean ? v.BoolValue() : fw::VarToBool(v); }

@@ -341,6 +341,9 @@ TPlan SelectSet(const TFuncExpr& node) noexcept {
 }  // namespace
 
 TPlan TBeginFunc::Plan(const TFuncExpr& node) const { return SelectBegin(node); }
+TPlan TArrayFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TElementFunc::Plan(const TFuncExpr&) const { return nullptr; }
+TPlan TTypeFunc::Plan(const TFuncExpr&) const { return nullptr; }
 TPlan TSetFunc::Plan(const TFuncExpr& node) const { return SelectSet(node); }
 
 }  // namespace Script

@@ -1,0 +1,75 @@
+#pragma once
+// The evaluators of WHILE and REPEAT, with their conditions evaluated
+// within their own evaluators. Each loop instantiates them in a file of its
+// own (WhilePlans.cpp, RepeatPlans.cpp): every operator and operand shape
+// of a condition makes its own, and one file for both was the build's
+// slowest.
+
+#include "Script/builtins/Plans.h"
+
+namespace Script::plans {
+
+// Each file that includes this has copies of its own, as a file's own
+// evaluators are, so that the calls between them stay direct.
+namespace {
+
+constexpr TArgType kCondition = atFunc | atBoolean;
+
+inline bool Condition(TFuncExpr& node, Variant& scratch) {
+    EvalCall(*static_cast<TFuncExpr*>(Arg(node, 0)), scratch);
+    return Truth(scratch);
+}
+
+// WHILE or REPEAT with the condition the evaluator chose.
+template <bool Repeat, class TCondition>
+[[SCRIPT_ALWAYS_INLINE]] inline void RunLoop(TFuncExpr& node, Variant& result, TCondition condition) {
+    GuardedAt(node.Position, [&] {
+        result.Clear();
+        Variant scratch;
+        if constexpr (Repeat) {
+            do Statements(node, scratch);
+            while (!condition(node, scratch));
+        } else {
+            while (condition(node, scratch)) Statements(node, scratch);
+        }
+        AfterCall();
+    });
+}
+
+template <bool Repeat>
+void LoopPlan(TFuncExpr& node, Variant& result) {
+    RunLoop<Repeat>(node, result, [](TFuncExpr& n, Variant& scratch) { return Condition(n, scratch); });
+}
+
+template <bool Repeat>
+struct TLoopOn {
+    // WHILE or REPEAT on an operator call: the condition evaluated within
+    // the loop's evaluator.
+    template <class Op, TShape A, TShape B>
+    struct Plan {
+        static bool Condition(TFuncExpr& node, Variant& scratch) {
+            auto& condition = *static_cast<TFuncExpr*>(Arg(node, 0));
+            bool yes;
+            if (QuietTruth<Op, A, B>(condition, yes)) [[likely]]
+                return yes;
+            Fused<Op, A, B>(condition, scratch);
+            return Truth(scratch);
+        }
+        [[SCRIPT_FLATTEN]] static void Run(TFuncExpr& node, Variant& result) {
+            RunLoop<Repeat>(node, result, [](TFuncExpr& n, Variant& scratch) { return Condition(n, scratch); });
+        }
+    };
+};
+
+template <bool Repeat>
+TPlan SelectLoop(const TFuncExpr& node) noexcept {
+    if (!HasSignature(*node.Function, atVoid, {kCondition, kStatements}) || node.Args.empty() ||
+        !SettledChecksPass(node, 0, kCondition) || !AllStatements(node, 1, kStatements))
+        return nullptr;
+    if (TPlan plan = ForCondition<TLoopOn<Repeat>::template Plan>(node.Args[0].get())) return plan;
+    return &LoopPlan<Repeat>;
+}
+
+}  // namespace
+
+}  // namespace Script::plans

@@ -1,0 +1,11 @@
+// The evaluators of REPEAT (LoopPlans.h).
+
+#include "Script/builtins/LoopPlans.h"
+
+namespace Script {
+
+using namespace plans;
+
+TPlan TRepeatFunc::Plan(const TFuncExpr& node) const { return SelectLoop<true>(node); }
+
+}  // namespace Script

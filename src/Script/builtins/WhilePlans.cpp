@@ -1,0 +1,11 @@
+// The evaluators of WHILE (LoopPlans.h).
+
+#include "Script/builtins/LoopPlans.h"
+
+namespace Script {
+
+using namespace plans;
+
+TPlan TWhileFunc::Plan(const TFuncExpr& node) const { return SelectLoop<false>(node); }
+
+}  // namespace Script
