@@ -41,22 +41,56 @@ void LoopPlan(TFuncExpr& node, Variant& result) {
     RunLoop<Repeat>(node, result, [](TFuncExpr& n, Variant& scratch) { return Condition(n, scratch); });
 }
 
+// The loop's statements where a BEGIN among them runs in place, the last
+// one leaving its own completion to the condition that follows: the BEGIN
+// whose completion is owed, or null.
+[[SCRIPT_ALWAYS_INLINE]] inline TFuncExpr* StatementsOwing(TFuncExpr& node, Variant& scratch) {
+    const size_t count = node.Args.size();
+    for (size_t i = 1; i < count; ++i) {
+        scratch.Clear();
+        auto& statement = *static_cast<TFuncExpr*>(Arg(node, i));
+        if (TPlanAccess::Get(statement) == &BeginPlan) {
+            RunBeginStatements(statement, scratch);
+            if (i + 1 == count) return &statement;
+            CompleteCall(statement.Position);
+        } else {
+            EvalCall(statement, scratch);
+        }
+    }
+    return nullptr;
+}
+
 template <bool Repeat>
 struct TLoopOn {
     // WHILE or REPEAT on an operator call: the condition evaluated within
-    // the loop's evaluator.
+    // the loop's evaluator. A BEGIN that ends the statements completes with
+    // the condition where both complete quietly, as nothing can tell the
+    // two completions apart then; else it completes first, then the
+    // condition is taken the general way.
     template <class Op, TShape A, TShape B>
     struct Plan {
-        static bool Condition(TFuncExpr& node, Variant& scratch) {
+        static bool Condition(TFuncExpr& node, Variant& scratch, TFuncExpr* owed) {
             auto& condition = *static_cast<TFuncExpr*>(Arg(node, 0));
             bool yes;
-            if (QuietTruth<Op, A, B>(condition, yes)) [[likely]]
+            if (QuietTruth<Op, A, B>(condition, yes, owed != nullptr)) [[likely]]
                 return yes;
+            if (owed) CompleteCall(owed->Position);
             Fused<Op, A, B>(condition, scratch);
             return Truth(scratch);
         }
         [[SCRIPT_FLATTEN]] static void Run(TFuncExpr& node, Variant& result) {
-            RunLoop<Repeat>(node, result, [](TFuncExpr& n, Variant& scratch) { return Condition(n, scratch); });
+            GuardedAt(node.Position, [&] {
+                result.Clear();
+                Variant scratch;
+                TFuncExpr* owed = nullptr;
+                if constexpr (Repeat) {
+                    do owed = StatementsOwing(node, scratch);
+                    while (!Condition(node, scratch, owed));
+                } else {
+                    while (Condition(node, scratch, owed)) owed = StatementsOwing(node, scratch);
+                }
+                AfterCall();
+            });
         }
     };
 };

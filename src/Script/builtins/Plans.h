@@ -697,11 +697,13 @@ template <class Op, TShape S, typename Slot>
 // variables, elements, comparisons (of AND and OR) and operator calls (of
 // comparisons) that come quietly, where the call completes quietly and its
 // value is a Boolean: false, with nothing done, otherwise.
+// Owed calls completed before the condition and not yet counted (a loop's
+// BEGIN) are counted with it, as they complete quietly too.
 template <class Op, TShape A, TShape B>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietTruth(TFuncExpr& node, bool& yes) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietTruth(TFuncExpr& node, bool& yes, int32_t owed = 0) noexcept {
     if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) [[unlikely]]
         return false;
-    int32_t steps = 1;
+    int32_t steps = 1 + owed;
     TSlot<A == TShape::Call> scratchA;
     TSlot<B == TShape::Call> scratchB;
     const Variant* a = QuietConditionOperand<Op, A>(InlineArg(node, 0), steps, scratchA);
@@ -807,13 +809,16 @@ inline bool AllStatements(const TFuncExpr& node, size_t first, TArgType t) noexc
 void BeginPlan(TFuncExpr& node, Variant& result);
 
 // The statements are calls, which guard themselves; each one's value is
-// dropped before the next runs.
-[[SCRIPT_ALWAYS_INLINE]] inline void RunBegin(TFuncExpr& node, Variant& result) {
+// dropped before the next runs. BEGIN's own completion is left to RunBegin.
+[[SCRIPT_ALWAYS_INLINE]] inline void RunBeginStatements(TFuncExpr& node, Variant& result) {
     result.Clear();
     for (const auto& statement : node.Args) {
         EvalCall(*static_cast<TFuncExpr*>(statement.get()), result);
         result.Clear();
     }
+}
+[[SCRIPT_ALWAYS_INLINE]] inline void RunBegin(TFuncExpr& node, Variant& result) {
+    RunBeginStatements(node, result);
     CompleteCall(node.Position);
 }
 
