@@ -333,9 +333,9 @@ TPlan ForOperands(const TFuncExpr& node) noexcept {
 
 // The countdown as it is once the next n completed calls are counted,
 // where none of them pumps or reaches a checkpoint, so that they can be
-// counted at once; 0 otherwise. SetCountdown then counts them, with nothing that completes a
-// call in between. A stop request that the store overwrites is seen at the
-// next checkpoint, as with CountStep.
+// counted at once; 0 otherwise. SetCountdown then counts them, with nothing
+// that completes a call in between. A stop request that the store
+// overwrites is seen at the next checkpoint, as with CountStep.
 [[SCRIPT_ALWAYS_INLINE]] inline int32_t QuietCountdown(int32_t n) noexcept {
     const int32_t left = tCountdown.load(std::memory_order_relaxed) - n;
     if (left > 0 && !fw::Application().MessagesPending()) [[likely]]
@@ -454,37 +454,20 @@ template <TShape S, int Depth, typename Slot>
     }
 }
 
-// The same for a left operand that is copied before the right one runs
-// code: only a value whose copy is its 16 bytes.
-template <TShape S, TArgType T>
-[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietLeft(TExpr* node) noexcept {
-    const Variant* value = QuietOperand<S, T>(node);
-    return value && value->IsInline() ? value : nullptr;
-}
-
-// The same taken into a scalar, where it is an Integer, a Double or a
-// Boolean: false, with nothing taken, otherwise.
+// A left operand that is copied before the right one runs code, taken into
+// a scalar where it comes quietly and is an Integer, a Double or a Boolean:
+// false, with nothing taken, otherwise.
 template <TShape S, TArgType T>
 [[SCRIPT_ALWAYS_INLINE]] inline bool TakeLeft(TExpr* node, TScalar& taken) noexcept {
     const Variant* value = QuietOperand<S, T>(node);
     return value && taken.Take(*value);
 }
 
-// The two operands of an operator call whose right operand is a call: the
-// left one first, and copied, as the protocol takes it; the right one's call
-// guards itself. False, with nothing evaluated, where the left one must be
-// taken under the caller's guard.
-template <TShape A, TArgType T>
-[[SCRIPT_ALWAYS_INLINE]] inline bool TakeBeforeRightCall(TFuncExpr& call, Variant& a, Variant& b) {
-    if constexpr (A == TShape::Call) {
-        EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
-    } else {
-        const Variant* left = QuietLeft<A, T>(InlineArg(call, 0));
-        if (!left) return false;
-        a.AssignInline(*left);
-    }
+// The two operands of an operator call on two calls, each guarding itself,
+// in the protocol's order.
+[[SCRIPT_ALWAYS_INLINE]] inline void TakeBothCalls(TFuncExpr& call, Variant& a, Variant& b) {
+    EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
     EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
-    return true;
 }
 
 // The operator's fast path into result where result sits inline and the
@@ -555,7 +538,7 @@ struct TBinaryPlan {
             return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call && A == TShape::Call) {
             Variant a, b;
-            TakeBeforeRightCall<A, Op::kParam>(node, a, b);
+            TakeBothCalls(node, a, b);
             if (QuietResult<Op>(a, b, result, 1)) [[likely]]
                 return;
             return Finish(node, a, b, result);

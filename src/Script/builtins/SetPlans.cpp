@@ -142,7 +142,7 @@ struct TSetOperatorPlan {
                 return FinishRight(node, a, result);
             } else if constexpr (A == TShape::Call) {
                 Variant a, b;
-                TakeBeforeRightCall<A, Op::kParam>(call, a, b);
+                TakeBothCalls(call, a, b);
                 if (StoreQuietly(node, a, b, result)) [[likely]]
                     return;
                 return Finish(node, a, b, result);
@@ -305,15 +305,10 @@ struct TSetElementPlan {
             const Variant* index = PlainIndex(element);
             int32_t steps = 1;
             const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1), steps);
-            if (index && value && element.CachedIndex == -1 && value->IsInline() && result.IsInline()) [[likely]] {
+            if (index && value && element.CachedIndex == -1) [[likely]] {
                 Variant* item = UnsharedItem(element.Variable->Value, index->IntValue());
-                // Of the value's kind, which sits inline, the element does too.
-                if (item && (item->Type() == value->Type() || item->IsEmpty())) [[likely]]
-                    if (const int32_t left = QuietCountdown(steps)) [[likely]] {
-                        result.AssignInline(Variant());
-                        item->AssignInline(*value);
-                        return SetCountdown(left);
-                    }
+                if (item && StoreInPlace(*item, *value, result, steps)) [[likely]]
+                    return;
             }
         }
         SetElementPlan<V>(node, result);
