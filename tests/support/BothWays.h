@@ -152,7 +152,10 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
         });
         bump.SetFuncs(&library);
         twice.SetDeclaration("TWICE(FUNC ALL): ALL");
-        twice.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
+        // It announces work first, which the argument's first completed
+        // call must pump.
+        twice.SetOnEval([announce](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
+            announce();
             args.Getarg(0)->Eval(result);
             args.Getarg(0)->Eval(result);
         });

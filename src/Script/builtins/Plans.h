@@ -335,10 +335,12 @@ TPlan ForOperands(const TFuncExpr& node) noexcept {
 // where none of them pumps or reaches a checkpoint, so that they can be
 // counted at once; 0 otherwise. SetCountdown then counts them, with nothing
 // that completes a call in between. A stop request that the store
-// overwrites is seen at the next checkpoint, as with CountStep.
+// overwrites is seen at the next checkpoint, as with CountStep. Work the
+// host has pending keeps the countdown at one call (core/Limits.h), so the
+// countdown alone tells whether a call pumps.
 [[SCRIPT_ALWAYS_INLINE]] inline int32_t QuietCountdown(int32_t n) noexcept {
     const int32_t left = tCountdown.load(std::memory_order_relaxed) - n;
-    if (left > 0 && !fw::Application().MessagesPending()) [[likely]]
+    if (left > 0) [[likely]]
         return left;
     return 0;
 }

@@ -2,8 +2,10 @@
 
 #include "Script/core/Spine.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
+#include <typeinfo>
 
 namespace Script {
 
@@ -32,14 +34,49 @@ void PumpMessages() {
     }
 }
 
+void PumpAndCount() {
+    PumpMessages();
+    CountStep();
+    NoticePendingWork();
+}
+
 void ReferencePlan(TFuncExpr& node, fw::Variant& result) {
     GuardedAt(node.Position, [&] { node.Function->Eval(node.Args, result); });
 }
 
+namespace {
+
+// Whether the node is of the library's own classes, whose type query and
+// evaluation run no host code but through calls.
+bool IsOwnNode(const TExpr& node) noexcept {
+    switch (node.Kind()) {
+        case TExprKind::Const: return typeid(node) == typeid(TConstExpr);
+        case TExprKind::Var: return typeid(node) == typeid(TVarExpr);
+        case TExprKind::Array: return typeid(node) == typeid(TArrayExpr);
+        case TExprKind::Func: return typeid(node) == typeid(TFuncExpr);
+        default: return false;
+    }
+}
+
+// Whether taking an argument may run host code outside any call of its own:
+// a host's node, or an element indexed, at any depth, by one.
+bool RunsHostCode(const TExpr* arg) noexcept {
+    while (IsOwnNode(*arg) && arg->Kind() == TExprKind::Array) arg = static_cast<const TArrayExpr*>(arg)->Index.get();
+    return !IsOwnNode(*arg);
+}
+
+}  // namespace
+
 void ChooseOnly(TFuncExpr& node) {
     if (TPlanAccess::Get(node) != &ChoosePlan) return;
     TFuncExpr::TPlan plan = nullptr;
-    if (!tReferenceProtocol) plan = EvaluatesSpine(node) ? &SpinePlan : node.Function->Plan(node);
+    // The evaluators complete calls testing only the countdown: host code
+    // that runs between two of their calls, where it could announce work
+    // for the next one, leaves them to the general protocol, which looks.
+    auto hostCode = [&] {
+        return std::any_of(node.Args.begin(), node.Args.end(), [](const auto& arg) { return RunsHostCode(arg.get()); });
+    };
+    if (!tReferenceProtocol) plan = EvaluatesSpine(node) ? &SpinePlan : hostCode() ? nullptr : node.Function->Plan(node);
     if (!plan) plan = &ReferencePlan;
     TPlanAccess::Set(node, plan);
 }

@@ -68,14 +68,21 @@ constexpr bool RunsCode(TShape shape) noexcept {
 // the script as a whole, not just the call that pumped, as an abort, which no
 // type query takes for an element that cannot be read.
 void PumpMessages();
+// The completion of a call whose host has work pending: the pump, the step,
+// and where the work is pending still, a countdown that brings the next
+// completed call here too.
+[[gnu::noinline]] void PumpAndCount();
 // After every completed call the host may do its pending work.
 inline void AfterCall() {
     if (fw::Application().MessagesPending()) [[unlikely]]
-        PumpMessages();
+        return PumpAndCount();
     CountStep();
 }
 
-inline void EvalCall(TFuncExpr& node, fw::Variant& result) { node.Eval(result); }
+// An evaluator's call of an argument node: no host code has run since the
+// last completed call (a node whose arguments may run some keeps the general
+// protocol), so the node's plan runs without Eval's look for pending work.
+inline void EvalCall(TFuncExpr& node, fw::Variant& result) { TPlanAccess::Get(node)(node, result); }
 
 // The Integer an element's index holds where taking it runs no code: a
 // constant's or a variable's; null where the index must be evaluated.

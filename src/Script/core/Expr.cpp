@@ -254,7 +254,9 @@ bool TArrayExpr::CacheIndex() {
         throw;
     } catch (const fw::Exception&) {
         // Script errors and conversion errors only: a failed query is no
-        // error, the node then reports VOID without VAR.
+        // error, the node then reports VOID without VAR. A host call that
+        // announced work and then failed completed no call that saw it.
+        NoticePendingWork();
         return false;
     }
     return true;

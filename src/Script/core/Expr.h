@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Script/core/DataItems.h"
+#include "Script/core/Limits.h"
 #include "Script/core/NodeArena.h"
 #include "Script/core/ScriptTypes.h"
 #include "Script/framework/Variant.h"
@@ -273,7 +274,13 @@ public:
     ~TFuncExpr() override;
 
     TArgType GetResType() override { return ResType; }
-    void Eval(fw::Variant& result) override { plan_(*this, result); }
+    // Host code may have run since the last completed call (a host that
+    // evaluates a node, or the general protocol after a host's node): work
+    // it announced is noticed before the node's calls complete.
+    void Eval(fw::Variant& result) override {
+        NoticePendingWork();
+        plan_(*this, result);
+    }
     // Appends an argument; a null one is ignored. The node chooses its
     // evaluator again on its next evaluation.
     void AddArg(std::unique_ptr<TExpr> arg);

@@ -1,7 +1,6 @@
 #include "Script/core/Limits.h"
 
 #include <algorithm>
-#include <limits>
 #include <thread>
 
 #include "Script/errors/ScriptExceptions.h"
@@ -25,13 +24,33 @@ constexpr int64_t kNoCeiling = int64_t(1) << 62;
 }  // namespace
 
 constinit thread_local TRun* tCurrentRun = nullptr;
-constinit thread_local std::atomic<int32_t> tCountdown{std::numeric_limits<int32_t>::max()};
+// Outside runs nothing is counted, but the countdown still runs out now and
+// then, so that a call sees work that another thread announced.
+constinit thread_local std::atomic<int32_t> tCountdown{kCheckEvery};
+
+namespace {
+// The chunk a countdown starts with: one call while the host has work
+// pending, so that the next completed call pumps.
+int32_t PendingChunk(int32_t chunk) noexcept { return fw::Application().MessagesPending() ? 1 : chunk; }
+}  // namespace
 
 void CountdownExpired() {
     if (TRun* run = tCurrentRun)
         run->Checkpoint();
     else
-        tCountdown.store(std::numeric_limits<int32_t>::max(), std::memory_order_relaxed);
+        tCountdown.store(PendingChunk(kCheckEvery), std::memory_order_relaxed);
+}
+
+void CountdownToNextCall() noexcept {
+    const int32_t left = tCountdown.load(std::memory_order_relaxed);
+    // Run out already, by counting or by Terminate.
+    if (left <= 1) return;
+    // The calls counted since the refill stay counted: the chunk shrinks by
+    // the calls it no longer waits for.
+    if (TRun* run = tCurrentRun) run->chunk_ -= left - 1;
+    // A Terminate that stores in between is overwritten, and seen at the
+    // checkpoint this brings on.
+    tCountdown.store(1, std::memory_order_relaxed);
 }
 
 void TRun::Terminate() noexcept {
@@ -89,8 +108,8 @@ void TRun::Refill() noexcept {
         const uint64_t left = Limits.MaxSteps > steps_ ? Limits.MaxSteps - steps_ : 0;
         if (left < static_cast<uint64_t>(kCheckEvery)) chunk = static_cast<int32_t>(left) + 1;
     }
-    chunk_ = chunk;
-    tCountdown.store(chunk, std::memory_order_relaxed);
+    chunk_ = PendingChunk(chunk);
+    tCountdown.store(chunk_, std::memory_order_relaxed);
 }
 
 void TRun::Checkpoint() {

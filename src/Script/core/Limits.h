@@ -6,8 +6,11 @@
 // every completed call; only when it runs out does the run look at its step
 // budget, its deadline and a stop request (a checkpoint). Terminate() sets
 // the stop request and runs the countdown out, so the next completed call
-// stops. Memory is the framework's value budget (ValueBudget.h), which the
-// run installs for its thread. Nothing here allocates.
+// stops. Work the host has pending runs the countdown out too (Refill,
+// CountdownToNextCall), so that a completed call needs to test the countdown
+// alone to know whether it must pump. Memory is the framework's value budget
+// (ValueBudget.h), which the run installs for its thread. Nothing here
+// allocates.
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/framework/Application.h"
 #include "Script/framework/ValueBudget.h"
 
 namespace Script {
@@ -58,6 +62,7 @@ public:
 private:
     friend class TRunScope;
     friend void CountdownExpired();
+    friend void CountdownToNextCall() noexcept;
 
     // Nodes and names between two looks at the clock while compiling.
     static constexpr uint32_t kCompileCheckEvery = 256;
@@ -92,12 +97,28 @@ private:
 // The run in progress on this thread, or null. Compiling asks for it with
 // every node it makes: initial-exec keeps that a thread-pointer access.
 extern constinit thread_local TRun* tCurrentRun __attribute__((tls_model("initial-exec")));
-// Calls until the current run's next checkpoint; outside runs it only ever
-// refills. The call protocol decrements it after every call: initial-exec
-// keeps that a thread-pointer access.
+// Calls until the current run's next checkpoint, or until the next call that
+// pumps; outside runs it only ever refills. The call protocol decrements it
+// after every call: initial-exec keeps that a thread-pointer access.
 extern constinit thread_local std::atomic<int32_t> tCountdown __attribute__((tls_model("initial-exec")));
 
 [[gnu::cold]] [[gnu::noinline]] void CountdownExpired();
+
+// Makes the next completed call the last of the countdown's chunk, the calls
+// counted so far staying counted, so that it takes the way that pumps.
+[[gnu::cold]] [[gnu::noinline]] void CountdownToNextCall() noexcept;
+
+// Where the host has work pending, lets the next completed call see it. A
+// completed call tests only the countdown, which a run refills short while
+// work is pending; this covers work announced since, by host code that ran
+// on this thread (an OnEval handler, a host's node, the pump itself) before
+// the library goes on to complete calls. Work announced from another thread
+// or a signal handler is seen when the countdown next runs out, within
+// kCheckEvery calls.
+inline void NoticePendingWork() noexcept {
+    if (fw::Application().MessagesPending()) [[unlikely]]
+        CountdownToNextCall();
+}
 
 // The call protocol's step after every completed call: a decrement and a
 // test. Relaxed atomics compile to plain moves; Terminate's store may be
