@@ -137,6 +137,15 @@ TEST(PendingWork, PumpsAtTheSameCallsBothWays) {
              return AfterOperand(f, Elem(f.script, "A", std::make_unique<TAnnouncing>(w.pending)));
          },
          false, false, "0;"},
+        // IF takes its condition's operands itself.
+        {"a host's node in a condition",
+         [](Fixture& f, TWatch& w) {
+             return Call(f.script, "BEGIN", 1, Set(f, Int(0)),
+                         Call(f.script, "IF", 1, Call(f.script, ">", 1, std::make_unique<TAnnouncing>(w.pending), Int(0)),
+                              Set(f, Plus(f, Var(f.script, "X"), Int(1)))),
+                         Set(f, Plus(f, Var(f.script, "X"), Int(1))));
+         },
+         false, false, "0;"},
         {"a host function announces, then evaluates its argument",
          [](Fixture& f, TWatch&) {
              return Call(f.script, "BEGIN", 1, Set(f, Int(0)),
