@@ -196,3 +196,36 @@ TEST(PendingWork, WorkFromAnotherThreadIsSeen) {
     fw::Application().SetProcessMessagesHook(nullptr);
     EXPECT_EQ(message.rfind("Runtimeerror: Stopped", 0), 0u) << message;
 }
+
+// A pump that leaves its work pending runs after every completed call, and
+// the step limit still stops the run at the same call as the general
+// protocol does, however the countdown's chunks fall.
+TEST(PendingWork, WorkLeftPendingKeepsTheStepCount) {
+    auto run = [](bool reference, uint64_t steps) {
+        const bool previous = ReferenceProtocol();
+        SetReferenceProtocol(reference);
+        Fixture f;
+        TWatch watch;
+        watch.script = &f.script;
+        watch.keep = true;
+        watch.pending = true;
+        fw::Application().SetProcessMessagesHook(&Pump, &watch, &watch.pending);
+        f.script.SetMaxSteps(steps);
+        f.script.SetText("X := 0; WHILE X < 700 DO BEGIN X := X + 1; IF X MOD 3 = 0 THEN Y := X END");
+        std::string outcome;
+        try {
+            f.script.Execute();
+        } catch (const ERuntimeError& e) {
+            outcome = e.Message();
+        }
+        fw::Application().SetProcessMessagesHook(nullptr);
+        SetReferenceProtocol(previous);
+        const size_t tail = watch.log.size() > 40 ? watch.log.size() - 40 : 0;
+        return outcome + " / " + std::to_string(watch.log.size()) + " / " + watch.log.substr(tail);
+    };
+    for (uint64_t steps : {1, 2, 3, 7, 100, 1023, 1024, 1025, 2049, 4000}) {
+        const std::string reference = run(true, steps);
+        EXPECT_EQ(run(false, steps), reference) << steps;
+        EXPECT_NE(reference.find("Step limit"), std::string::npos) << reference;
+    }
+}

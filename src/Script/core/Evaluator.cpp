@@ -36,6 +36,8 @@ void PumpMessages() {
 
 void PumpAndCount() {
     PumpMessages();
+    // A countdown that waits at one call for pending work stays there.
+    if (CountPumpedCall()) return;
     CountStep();
     NoticePendingWork();
 }

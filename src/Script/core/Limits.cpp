@@ -45,9 +45,13 @@ void CountdownToNextCall() noexcept {
     const int32_t left = tCountdown.load(std::memory_order_relaxed);
     // Run out already, by counting or by Terminate.
     if (left <= 1) return;
-    // The calls counted since the refill stay counted: the chunk shrinks by
-    // the calls it no longer waits for.
-    if (TRun* run = tCurrentRun) run->chunk_ -= left - 1;
+    // The calls counted since the refill stay counted, and the checkpoint
+    // still comes after the rest: the chunk shrinks by the calls it no
+    // longer waits for, which it owes.
+    if (TRun* run = tCurrentRun) {
+        run->chunk_ -= left - 1;
+        run->owed_ += left - 1;
+    }
     // A Terminate that stores in between is overwritten, and seen at the
     // checkpoint this brings on.
     tCountdown.store(1, std::memory_order_relaxed);
@@ -108,7 +112,10 @@ void TRun::Refill() noexcept {
         const uint64_t left = Limits.MaxSteps > steps_ ? Limits.MaxSteps - steps_ : 0;
         if (left < static_cast<uint64_t>(kCheckEvery)) chunk = static_cast<int32_t>(left) + 1;
     }
+    // With work pending, the first call of the chunk pumps and the rest is
+    // owed: the checkpoint comes at the same call either way.
     chunk_ = PendingChunk(chunk);
+    owed_ = chunk - chunk_;
     tCountdown.store(chunk_, std::memory_order_relaxed);
 }
 
@@ -116,7 +123,17 @@ void TRun::Checkpoint() {
     const int32_t left = tCountdown.load(std::memory_order_acquire);
     // Run out by counting (left is then 0), or by Terminate (far below 0),
     // which leaves the count of the calls since the last checkpoint unknown.
-    if (left >= 0) steps_ += static_cast<uint64_t>(chunk_ - left);
+    if (left >= 0) {
+        steps_ += static_cast<uint64_t>(chunk_ - left);
+        // Run out early for pending work: the chunk goes on with the calls
+        // it owes, unless a stop is asked for.
+        if (owed_ > 0 && !terminate_.load(std::memory_order_relaxed)) {
+            chunk_ = PendingChunk(owed_);
+            owed_ -= chunk_;
+            tCountdown.store(chunk_, std::memory_order_relaxed);
+            return;
+        }
+    }
     Poll();
     if (Limits.MaxSteps != 0 && steps_ > Limits.MaxSteps) {
         Refill();  // a host that catches the error and calls on is stopped again

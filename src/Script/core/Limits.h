@@ -40,6 +40,8 @@ struct TLimits {
     std::chrono::milliseconds TimeLimit{0};   // from the start of Compile or Execute; 0: none
 };
 
+inline bool CountPumpedCall() noexcept;
+
 class TRun final : public fw::TValueBudget {
 public:
     TLimits Limits;
@@ -63,6 +65,7 @@ private:
     friend class TRunScope;
     friend void CountdownExpired();
     friend void CountdownToNextCall() noexcept;
+    friend bool CountPumpedCall() noexcept;
 
     // Nodes and names between two looks at the clock while compiling.
     static constexpr uint32_t kCompileCheckEvery = 256;
@@ -85,6 +88,9 @@ private:
     bool compiling_ = false;
     bool hasDeadline_ = false;
     int32_t chunk_ = 0;       // the countdown's value at the last refill
+    // Calls of the chunk still to come where pending work ran the countdown
+    // out early: the checkpoint waits for them.
+    int32_t owed_ = 0;
     uint32_t compileTicks_ = 0;
     uint64_t steps_ = 0;      // calls completed up to the last checkpoint
     uint64_t compileBytes_ = 0;
@@ -107,6 +113,18 @@ extern constinit thread_local std::atomic<int32_t> tCountdown __attribute__((tls
 // Makes the next completed call the last of the countdown's chunk, the calls
 // counted so far staying counted, so that it takes the way that pumps.
 [[gnu::cold]] [[gnu::noinline]] void CountdownToNextCall() noexcept;
+
+// Counts a completed call that pumped while the countdown waits at one call
+// for pending work: the countdown stays there, the call is counted, and the
+// checkpoint comes no sooner for it. False where the call must be counted by
+// CountStep instead (outside runs, or with no calls owed).
+inline bool CountPumpedCall() noexcept {
+    TRun* run = tCurrentRun;
+    if (!run || run->owed_ == 0 || tCountdown.load(std::memory_order_relaxed) != 1) return false;
+    ++run->chunk_;
+    --run->owed_;
+    return true;
+}
 
 // Where the host has work pending, lets the next completed call see it. A
 // completed call tests only the countdown, which a run refills short while
