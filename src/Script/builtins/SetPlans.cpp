@@ -109,7 +109,8 @@ struct TSetOperatorPlan {
     // done, otherwise.
     [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, const auto& a, const Variant& b,
                                                     Variant& result) {
-        if (!result.IsInline()) return false;
+        // SET's value is empty; the caller's slot mostly is already.
+        if (!result.IsEmpty()) return false;
         const int32_t left = QuietCountdown(2);
         if (!left) return false;
         TScalar value;
@@ -117,7 +118,6 @@ struct TSetOperatorPlan {
         Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
         if (current.Type() != value.Type()) return false;
         // Of the value's kind, which sits inline, the variable does too.
-        result.AssignInline(Variant());
         value.Put(current);
         SetCountdown(left);
         return true;
@@ -252,11 +252,11 @@ TPlan SetFor(TShape value) noexcept {
 // otherwise.
 [[SCRIPT_ALWAYS_INLINE]] inline bool StoreInPlace(Variant& current, const Variant& value, Variant& result,
                                                 int32_t steps) noexcept {
-    if (!value.IsInline() || (current.Type() != value.Type() && !current.IsEmpty()) || !result.IsInline())
+    // SET's value is empty; the caller's slot mostly is already.
+    if (!value.IsInline() || (current.Type() != value.Type() && !current.IsEmpty()) || !result.IsEmpty())
         return false;
     const int32_t left = QuietCountdown(steps);
     if (!left) return false;
-    result.AssignInline(Variant());
     current.AssignInline(value);
     SetCountdown(left);
     return true;
