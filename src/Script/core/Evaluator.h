@@ -82,8 +82,12 @@ inline void EvalCall(TFuncExpr& node, fw::Variant& result) { node.Eval(result); 
 inline const fw::Variant* PlainIndex(const TArrayExpr& element) noexcept {
     const TExpr* index = element.Index.get();
     const fw::Variant* value;
+    // A call (I + 1) is told apart before a constant, as indexes in loops
+    // mostly are variables or such calls, which the callers then compute.
     if (index->Kind() == TExprKind::Var) [[likely]]
         value = &static_cast<const TVarExpr*>(index)->Variable->Value;
+    else if (index->Kind() == TExprKind::Func)
+        return nullptr;
     else if (index->Kind() == TExprKind::Const)
         value = &static_cast<const TConstExpr*>(index)->Value;
     else
