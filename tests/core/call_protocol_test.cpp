@@ -202,6 +202,45 @@ TEST_F(ProtocolTest, PumpRunsAfterCompletedCallsOnly) {
     fw::Application().SetProcessMessagesHook(nullptr);
 }
 
+// SET yields nothing, whatever the slot its caller hands it holds: a host may
+// evaluate a statement into a slot it used before. Each way stores the same.
+TEST_F(ProtocolTest, SetEmptiesTheSlotItIsEvaluatedInto) {
+    AddLambda(f.library, "ONE", atInteger, {}, [](const TArgs&, fw::Variant& r) { r = fw::VarFromInt(1); });
+    using TMake = std::function<std::unique_ptr<TExpr>()>;
+    auto I = [&] { return Var(f.script, "I"); };
+    const TMake statements[] = {
+        [&] { return Call(f.script, "SET", 1, Var(f.script, "X"), Int(2)); },
+        [&] { return Call(f.script, "SET", 1, Var(f.script, "X"), Var(f.script, "Y")); },
+        [&] { return Call(f.script, "SET", 1, Var(f.script, "X"), Call(f.script, "ONE", 2)); },
+        [&] { return Call(f.script, "SET", 1, Var(f.script, "X"), Call(f.script, "+", 2, Var(f.script, "X"), Int(1))); },
+        [&] { return Call(f.script, "SET", 1, Elem(f.script, "A", I()), Int(2)); },
+        [&] { return Call(f.script, "SET", 1, Elem(f.script, "A", I()), Var(f.script, "Y")); },
+        [&] { return Call(f.script, "SET", 1, Elem(f.script, "A", I()), Elem(f.script, "A", Int(0))); },
+    };
+    const fw::Variant slots[] = {fw::Variant(), fw::VarFromInt(9), fw::VarFromLStr("a text the slot holds")};
+    for (bool reference : {false, true}) {
+        SetReferenceProtocol(reference);
+        for (size_t n = 0; n < std::size(statements); ++n)
+            for (const fw::Variant& held : slots) {
+                f.script.GetVariable("X")->Value = fw::VarFromInt(5);
+                f.script.GetVariable("Y")->Value = fw::VarFromInt(3);
+                f.script.GetVariable("I")->Value = fw::VarFromInt(1);
+                f.script.GetVariable("A")->Value = fw::VarArrayCreate(0, 1, fw::varVariant);
+                fw::VarArrayPut(f.script.GetVariable("A")->Value, fw::VarFromInt(4), 0);
+                const auto statement = statements[n]();
+                fw::Variant slot = held;
+                statement->Eval(slot);
+                EXPECT_TRUE(slot.IsEmpty()) << n << " reference " << reference << " slot " << held.Type();
+                const int32_t x = f.script.GetVariable("X")->Value.IntValue();
+                const int32_t a = fw::VarArrayGet(f.script.GetVariable("A")->Value, 1).IntValue();
+                const int32_t expected[][2] = {{2, 0}, {3, 0}, {1, 0}, {6, 0}, {5, 2}, {5, 3}, {5, 4}};
+                EXPECT_EQ(x, expected[n][0]) << n << " reference " << reference;
+                EXPECT_EQ(a, expected[n][1]) << n << " reference " << reference;
+            }
+    }
+    SetReferenceProtocol(false);
+}
+
 TEST_F(ProtocolTest, CallWithoutFunctionIsASyntaxError) {
     try {
         Call(f.script, "FOO", 12);

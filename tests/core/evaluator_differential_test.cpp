@@ -279,6 +279,24 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "ARRAY(A, 4); A[1] := 3; J := 2; RESULT := A[J - 1] - BUMP(J) * A[J - 1]",
         "ARRAY(A, 4); A[1] := 3; J := 2; K := 2147483647; RESULT := A[K + J] + 1",
         "ARRAY(A, 4); A[1] := 3; J := 2; RESULT := A[A[J - 1] - J] + A[J - 1 + 0]",
+        // Stores at a sum or difference index: each of the four shapes, past
+        // either end and wrapping there, an index that is no Integer or is
+        // undefined, no array, a shared one, a value of another kind or
+        // none, an element's value at such an index too.
+        "ARRAY(A, 6); J := 1; K := 2; A[J + 1] := 7; A[J - 1] := TRUE; A[J + K] := 2.5; A[K - J] := A[J + 1]; "
+        "RESULT := A[1] * 10 + A[3] + A[2]",
+        "ARRAY(A, 4); J := 3; A[J + 1] := 1",
+        "ARRAY(A, 4); J := 0; A[J - 1] := 1",
+        "ARRAY(A, 4); K := 2147483647; A[K + 1] := 1",
+        "ARRAY(A, 4); J := 1.5; A[J + 1] := 1; RESULT := A[2]",
+        "ARRAY(A, 4); J := 'x'; A[J + 1] := 1",
+        "ARRAY(A, 4); A[J + 1] := 1",
+        "X := 5; J := 1; X[J + 1] := 1",
+        "J := 1; Y[J + 1] := 1",
+        "ARRAY(A, 4); A[2] := 1; B := A; J := 1; A[J + 1] := 5; RESULT := B[2] * 10 + A[2]",
+        "ARRAY(A, 4); A[2] := 'x'; J := 1; A[J + 1] := 'y'; A[J + 1] := 1",
+        "ARRAY(A, 4); A[2] := 1; J := 1; A[J + 1] := A[J + 2]",
+        "ARRAY(A, 4); A[2] := 1; J := 1; A[J + 1] := U",
         // Host calls on constants and variables: arguments of the wrong kind
         // or undefined, a handler that fails, returns another kind, or reads
         // what it is handed, nested calls and calls inside an index.
@@ -372,6 +390,8 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "THEN C := C - 1; RESULT := C",
         "ARRAY(A, 8); FOR I := 0 TO 7 DO A[I] := I; S := 0; FOR I := 1 TO 7 DO BEGIN A[I] := A[I - 1] + A[I]; "
         "IF A[I + 0] > A[I - 1] THEN S := S + 1 END",
+        "ARRAY(A, 9); A[0] := 1; FOR I := 0 TO 7 DO A[I + 1] := A[I]; FOR I := 8 DOWNTO 1 DO A[I - 1] := I; "
+        "RESULT := A[0]",
         // A BEGIN that ends a loop's statements completes with the condition
         // that follows, or before one that does not come quietly.
         "K := 0; S := 0; REPEAT BEGIN K := K + 1; S := S + K END UNTIL K >= 6; RESULT := S",

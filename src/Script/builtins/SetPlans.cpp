@@ -109,7 +109,8 @@ struct TSetOperatorPlan {
     // done, otherwise.
     [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, const auto& a, const Variant& b,
                                                     Variant& result) {
-        if (!result.IsInline()) return false;
+        // SET's value is empty; the caller's slot mostly is already.
+        if (!result.IsEmpty()) return false;
         const int32_t left = QuietCountdown(2);
         if (!left) return false;
         TScalar value;
@@ -117,7 +118,6 @@ struct TSetOperatorPlan {
         Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
         if (current.Type() != value.Type()) return false;
         // Of the value's kind, which sits inline, the variable does too.
-        result.AssignInline(Variant());
         value.Put(current);
         SetCountdown(left);
         return true;
@@ -246,17 +246,27 @@ TPlan SetFor(TShape value) noexcept {
         default: return &Plan<TShape::Other>::Run;
     }
 }
+// Whether a value of another kind than the place's is stored: rarely, which
+// the compiler is told, or it tests for an empty place first.
+[[SCRIPT_ALWAYS_INLINE]] inline bool OtherKind(const Variant& current, const Variant& value) noexcept {
+#if defined(__GNUC__)
+    return __builtin_expect(current.Type() != value.Type(), 0);
+#else
+    return current.Type() != value.Type();
+#endif
+}
+
 // SET's store of value into the variable and its completion, in place where
 // neither can fail: a value that sits inline, of the variable's kind or into
 // an empty variable, and steps that come quietly. False, with nothing done,
 // otherwise.
 [[SCRIPT_ALWAYS_INLINE]] inline bool StoreInPlace(Variant& current, const Variant& value, Variant& result,
                                                 int32_t steps) noexcept {
-    if (!value.IsInline() || (current.Type() != value.Type() && !current.IsEmpty()) || !result.IsInline())
+    // SET's value is empty; the caller's slot mostly is already.
+    if (!value.IsInline() || (OtherKind(current, value) && !current.IsEmpty()) || !result.IsEmpty())
         return false;
     const int32_t left = QuietCountdown(steps);
     if (!left) return false;
-    result.AssignInline(Variant());
     current.AssignInline(value);
     SetCountdown(left);
     return true;
@@ -295,22 +305,39 @@ struct TSetVarPlan {
         });
     }
 };
-// SET(element, value) where the index is plain, the value comes quietly and
-// is stored in place, and the call completes quietly: nothing can fail.
+// SET(element, value) where the index is plain, or a call of + or - that
+// comes quietly (its completion counted with SET's), the value comes quietly
+// and is stored in place, and the calls complete quietly: nothing can fail.
 template <TShape V>
 struct TSetElementPlan {
     static void Run(TFuncExpr& node, Variant& result) {
         if constexpr (V != TShape::Call) {
             auto& element = *static_cast<TArrayExpr*>(InlineArg(node, 0));
             const Variant* index = PlainIndex(element);
-            int32_t steps = 1;
-            const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1), steps);
-            if (index && value && element.CachedIndex == -1) [[likely]] {
-                Variant* item = UnsharedItem(element.Variable->Value, index->IntValue());
-                if (item && StoreInPlace(*item, *value, result, steps)) [[likely]]
-                    return;
-            }
+            if (!index) return AtIndexCall(node, result);
+            if (StoreQuietly(node, element, index->IntValue(), result, 1)) [[likely]]
+                return;
         }
+        SetElementPlan<V>(node, result);
+    }
+    // The store at an index already taken, which steps calls complete with:
+    // false, with nothing done, where it cannot be made in place.
+    [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, TArrayExpr& element, int32_t index,
+                                                    Variant& result, int32_t steps) noexcept {
+        const Variant* value = QuietOperand<V, atAll>(InlineArg(node, 1), steps);
+        if (!value || element.CachedIndex != -1) return false;
+        Variant* item = UnsharedItem(element.Variable->Value, index);
+        return item && StoreInPlace(*item, *value, result, steps);
+    }
+    // Any other index, out of line, so that a plain one keeps its few values
+    // in registers.
+    [[gnu::noinline]] static void AtIndexCall(TFuncExpr& node, Variant& result) {
+        auto& element = *static_cast<TArrayExpr*>(InlineArg(node, 0));
+        TExpr* call = element.Index.get();
+        int32_t index;
+        if (call->Kind() == TExprKind::Func && QuietIndexCall(*static_cast<TFuncExpr*>(call), index) &&
+            StoreQuietly(node, element, index, result, 2)) [[likely]]
+            return;
         SetElementPlan<V>(node, result);
     }
 };

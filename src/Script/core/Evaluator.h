@@ -89,8 +89,12 @@ inline void EvalCall(TFuncExpr& node, fw::Variant& result) { TPlanAccess::Get(no
 inline const fw::Variant* PlainIndex(const TArrayExpr& element) noexcept {
     const TExpr* index = element.Index.get();
     const fw::Variant* value;
+    // A call (I + 1) is told apart before a constant, as indexes in loops
+    // mostly are variables or such calls, which the callers then compute.
     if (index->Kind() == TExprKind::Var) [[likely]]
         value = &static_cast<const TVarExpr*>(index)->Variable->Value;
+    else if (index->Kind() == TExprKind::Func)
+        return nullptr;
     else if (index->Kind() == TExprKind::Const)
         value = &static_cast<const TConstExpr*>(index)->Value;
     else
@@ -103,11 +107,16 @@ inline const fw::Variant* PlainIndex(const TArrayExpr& element) noexcept {
 template <typename Buffer>
 inline auto* ItemPlace(Buffer& buffer, int32_t index) noexcept {
     using TItem = std::conditional_t<std::is_const_v<Buffer>, const fw::Variant, fw::Variant>;
-    // An index below the low bound wraps to an offset past any size, so one
-    // comparison tells both ends.
-    const uint64_t offset = static_cast<uint64_t>(int64_t(index) - buffer.lowBound);
-    if (offset >= buffer.elements.size()) return static_cast<TItem*>(nullptr);
-    TItem* item = buffer.elements.data() + offset;
+    // An index below the low bound wraps to an offset of at least
+    // 2^32 - (low - INT32_MIN) = INT32_MAX - low + 1, past the size of any
+    // array whose high bound is an Integer, so one comparison tells both
+    // ends; it compares the place with the end, which the vector holds, as
+    // addresses, where 32 bits of offset cannot wrap.
+    const uint32_t offset = static_cast<uint32_t>(index) - static_cast<uint32_t>(buffer.lowBound);
+    const uintptr_t place = reinterpret_cast<uintptr_t>(buffer.elements.data()) + uintptr_t(offset) * sizeof(fw::Variant);
+    if (place >= reinterpret_cast<uintptr_t>(buffer.elements.data() + buffer.elements.size()))
+        return static_cast<TItem*>(nullptr);
+    TItem* item = reinterpret_cast<TItem*>(place);
     // A vector that holds an element has room: the callers' tests of the
     // place then fold into the one above.
 #if defined(__GNUC__)

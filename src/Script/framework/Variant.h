@@ -99,8 +99,11 @@ public:
         if (IsShared()) ReleaseShared();
     }
 
-    // Makes the value empty (type code 0).
+    // Makes the value empty (type code 0). The evaluators clear their
+    // slots after every statement, which mostly left them empty: one test
+    // and no store then.
     [[gnu::always_inline]] void Clear() noexcept {
+        if (type_ == varEmpty) return;
         if (IsShared()) ReleaseShared();
         type_ = varEmpty;
     }
