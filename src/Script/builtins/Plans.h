@@ -637,40 +637,42 @@ template <int Depth>
 }
 
 // The Boolean of a comparison of constants and variables (as the operands of
-// AND and OR mostly are) that completes quietly: computed in place, with the
-// call's completion left to the caller to count. False, with nothing done,
-// otherwise.
+// AND and OR mostly are) that completes quietly: computed into a scalar,
+// which the caller keeps in registers, with the call's completion left to
+// the caller to count. False, with nothing done, otherwise.
 template <class Relation, TShape A, TShape B>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparison(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparison(TFuncExpr& call, TPlan plan, TScalar& truth) noexcept {
     if (plan != &TBinaryPlan<TCompareOp<Relation>, A, B>::Run) return false;
-    TScalar truth;
-    if (!TCompareOp<Relation>::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), truth))
-        return false;
-    value.AssignInline(Variant::FromBool(truth.BoolValue()));
-    return true;
+    return TCompareOp<Relation>::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), truth);
 }
 template <class Relation>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparisonOf(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
-    return QuietComparison<Relation, TShape::Var, TShape::Const>(call, plan, value) ||
-           QuietComparison<Relation, TShape::Var, TShape::Var>(call, plan, value);
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparisonOf(TFuncExpr& call, TPlan plan, TScalar& truth) noexcept {
+    return QuietComparison<Relation, TShape::Var, TShape::Const>(call, plan, truth) ||
+           QuietComparison<Relation, TShape::Var, TShape::Var>(call, plan, truth);
 }
-inline bool QuietComparisonCall(TFuncExpr& call, Variant& value) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparisonCall(TFuncExpr& call, TScalar& truth) noexcept {
     const TPlan plan = TPlanAccess::Get(call);
-    return QuietComparisonOf<TLess>(call, plan, value) || QuietComparisonOf<TGreaterEqual>(call, plan, value) ||
-           QuietComparisonOf<TGreater>(call, plan, value) || QuietComparisonOf<TLessEqual>(call, plan, value) ||
-           QuietComparisonOf<TEqual>(call, plan, value) || QuietComparisonOf<TUnEqual>(call, plan, value);
+    return QuietComparisonOf<TLess>(call, plan, truth) || QuietComparisonOf<TGreaterEqual>(call, plan, truth) ||
+           QuietComparisonOf<TGreater>(call, plan, truth) || QuietComparisonOf<TLessEqual>(call, plan, truth) ||
+           QuietComparisonOf<TEqual>(call, plan, truth) || QuietComparisonOf<TUnEqual>(call, plan, truth);
 }
+
+// Where a condition's operator Op takes an operand of shape S quietly: a
+// scalar for a comparison's call under AND and OR, a Variant for another
+// call, nothing for a constant's, a variable's or an element's value.
+template <class Op, TShape S>
+using TConditionSlot =
+    std::conditional_t<S == TShape::Call, std::conditional_t<Op::kParam == atBoolean, TScalar, Variant>, TNoSlot>;
 
 // An operand of a condition's operator Op as QuietTerm takes it, where a
 // call of a comparison that QuietComparisonCall computes into scratch takes
 // the place of the operator calls for the operands of AND and OR.
 template <class Op, TShape S, typename Slot>
-[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietConditionOperand(TExpr* node, int32_t& steps,
-                                                                   Slot& scratch) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline const auto* QuietConditionOperand(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
     if constexpr (S == TShape::Call && Op::kParam == atBoolean) {
-        if (!QuietComparisonCall(*static_cast<TFuncExpr*>(node), scratch)) return nullptr;
+        if (!QuietComparisonCall(*static_cast<TFuncExpr*>(node), scratch)) return static_cast<const TScalar*>(nullptr);
         ++steps;
-        return &scratch;
+        return static_cast<const TScalar*>(&scratch);
     } else {
         return QuietTerm<S, kQuietCallDepth>(node, steps, scratch);
     }
@@ -687,11 +689,11 @@ template <class Op, TShape A, TShape B>
     if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) [[unlikely]]
         return false;
     int32_t steps = 1 + owed;
-    TSlot<A == TShape::Call> scratchA;
-    TSlot<B == TShape::Call> scratchB;
-    const Variant* a = QuietConditionOperand<Op, A>(InlineArg(node, 0), steps, scratchA);
+    TConditionSlot<Op, A> scratchA;
+    TConditionSlot<Op, B> scratchB;
+    const auto* a = QuietConditionOperand<Op, A>(InlineArg(node, 0), steps, scratchA);
     if (!a) return false;
-    const Variant* b = QuietConditionOperand<Op, B>(InlineArg(node, 1), steps, scratchB);
+    const auto* b = QuietConditionOperand<Op, B>(InlineArg(node, 1), steps, scratchB);
     if (!b) return false;
     const int32_t left = QuietCountdown(steps);
     if (!left) return false;
