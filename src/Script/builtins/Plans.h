@@ -657,20 +657,47 @@ template <class Relation>
            QuietComparisonOf<TEqual>(call, plan, truth) || QuietComparisonOf<TUnEqual>(call, plan, truth);
 }
 
-// Where a condition's operator Op takes an operand of shape S quietly: a
-// scalar for a comparison's call under AND and OR, a Variant for another
-// call, nothing for a constant's, a variable's or an element's value.
-template <class Op, TShape S>
-using TConditionSlot =
-    std::conditional_t<S == TShape::Call, std::conditional_t<Op::kParam == atBoolean, TScalar, Variant>, TNoSlot>;
+// The value of a call of + or - on a variable and a constant or another
+// variable (as a comparison's computed operand mostly is, I - 1 or J + K)
+// that takes its fast path: computed in place into a scalar, with the
+// call's completion left to the caller to count. False, with nothing done,
+// otherwise.
+template <class Op, TShape A, TShape B>
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietSum(TFuncExpr& call, TPlan plan, TScalar& value) noexcept {
+    return plan == &TBinaryPlan<Op, A, B>::Run &&
+           Op::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), value);
+}
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietSumCall(TFuncExpr& call, TScalar& value) noexcept {
+    constexpr TShape V = TShape::Var, C = TShape::Const;
+    const TPlan plan = TPlanAccess::Get(call);
+    return QuietSum<TSubOp, V, C>(call, plan, value) || QuietSum<TAddOp, V, C>(call, plan, value) ||
+           QuietSum<TAddOp, V, V>(call, plan, value) || QuietSum<TSubOp, V, V>(call, plan, value);
+}
 
-// An operand of a condition's operator Op as QuietTerm takes it, where a
-// call of a comparison that QuietComparisonCall computes into scratch takes
-// the place of the operator calls for the operands of AND and OR.
+// Where a condition's operator Op takes an operand of shape S quietly: a
+// scalar for a call, nothing for a constant's, a variable's or an
+// element's value.
+template <TShape S>
+using TConditionSlot = std::conditional_t<S == TShape::Call, TScalar, TNoSlot>;
+
+// An operand of a condition's operator Op as QuietTerm takes it, where the
+// operands of AND and OR are calls of comparisons that QuietComparisonCall
+// computes, and those of comparisons sums that QuietSumCall computes or
+// calls that QuietCallValue does, each into scratch.
 template <class Op, TShape S, typename Slot>
 [[SCRIPT_ALWAYS_INLINE]] inline const auto* QuietConditionOperand(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
-    if constexpr (S == TShape::Call && Op::kParam == atBoolean) {
-        if (!QuietComparisonCall(*static_cast<TFuncExpr*>(node), scratch)) return static_cast<const TScalar*>(nullptr);
+    if constexpr (S == TShape::Call) {
+        auto& call = *static_cast<TFuncExpr*>(node);
+        if constexpr (Op::kParam == atBoolean) {
+            if (!QuietComparisonCall(call, scratch)) return static_cast<const TScalar*>(nullptr);
+        } else if (!QuietSumCall(call, scratch)) {
+            // QuietCallValue counts the calls it takes itself; its values
+            // are all of the kinds a scalar carries.
+            Variant value;
+            if (!QuietCallValue<kQuietCallDepth>(call, value, steps) || !scratch.Take(value))
+                return static_cast<const TScalar*>(nullptr);
+            return static_cast<const TScalar*>(&scratch);
+        }
         ++steps;
         return static_cast<const TScalar*>(&scratch);
     } else {
@@ -689,8 +716,8 @@ template <class Op, TShape A, TShape B>
     if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) [[unlikely]]
         return false;
     int32_t steps = 1 + owed;
-    TConditionSlot<Op, A> scratchA;
-    TConditionSlot<Op, B> scratchB;
+    TConditionSlot<A> scratchA;
+    TConditionSlot<B> scratchB;
     const auto* a = QuietConditionOperand<Op, A>(InlineArg(node, 0), steps, scratchA);
     if (!a) return false;
     const auto* b = QuietConditionOperand<Op, B>(InlineArg(node, 1), steps, scratchB);
