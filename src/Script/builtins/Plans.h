@@ -83,20 +83,20 @@ class TScalar {
 public:
     void SetInt(int32_t v) noexcept {
         type_ = fw::varInteger;
-        int_ = v;
+        bits_.i32 = v;
     }
     void SetDouble(double v) noexcept {
         type_ = fw::varDouble;
-        double_ = v;
+        bits_.f64 = v;
     }
     void SetBool(bool v) noexcept {
         type_ = fw::varBoolean;
-        int_ = v;
+        bits_.i32 = v;
     }
     fw::TVarType Type() const noexcept { return type_; }
-    bool BoolValue() const noexcept { return int_ != 0; }
-    int32_t IntValue() const noexcept { return int_; }
-    double DoubleValue() const noexcept { return double_; }
+    bool BoolValue() const noexcept { return bits_.i32 != 0; }
+    int32_t IntValue() const noexcept { return bits_.i32; }
+    double DoubleValue() const noexcept { return bits_.f64; }
     // Takes an Integer, Double or Boolean: false, with nothing taken, for
     // every other kind.
     [[SCRIPT_ALWAYS_INLINE]] bool Take(const Variant& v) noexcept {
@@ -118,17 +118,21 @@ public:
     // Stores the value over one that sits inline.
     [[SCRIPT_ALWAYS_INLINE]] void Put(Variant& place) const noexcept {
         if (type_ == fw::varInteger)
-            place.AssignInline(Variant::FromInt(int_));
+            place.AssignInline(Variant::FromInt(bits_.i32));
         else if (type_ == fw::varDouble)
-            place.AssignInline(Variant::FromDouble(double_));
+            place.AssignInline(Variant::FromDouble(bits_.f64));
         else
-            place.AssignInline(Variant::FromBool(int_ != 0));
+            place.AssignInline(Variant::FromBool(bits_.i32 != 0));
     }
 
 private:
+    // One word for the value of whichever kind, so that a value carried
+    // across a call takes two registers, not three.
     fw::TVarType type_ = fw::varEmpty;
-    int32_t int_ = 0;
-    double double_ = 0;
+    union {
+        int32_t i32;
+        double f64 = 0;
+    } bits_;
 };
 
 template <TArgType Param, TArgType Result>
