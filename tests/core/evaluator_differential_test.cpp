@@ -152,6 +152,25 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "S := 1.5; FOR I := 1 TO 3 DO S := S + I MOD 2; RESULT := S",
         "S := 2147483647; FOR I := 1 TO 3 DO S := S + I MOD 2; RESULT := S",
         "S := 'x'; FOR I := 1 TO 3 DO S := S + I MOD 2",
+        // An operand that is a call on a variable and a constant, taken in
+        // place, or not: its operator's error, overflow in it or in the call
+        // that takes it, other kinds, undefined, a value of another kind
+        // than the variable's, and a call beside it that runs code.
+        "I := 5; K := 0; S := 0; S := S + I MOD K",
+        "I := 5; S := 0; S := S + I MOD 0",
+        "I := 7; S := 1; S := S - I DIV 2; RESULT := S",
+        "X := 2.0; S := 0.5; S := S * X / 4; RESULT := S",
+        "X := 1E308; Y := 0.0; Y := Y + X * 10.0",
+        "X := 1E308; Y := 1E308; Y := Y + X * 1.0",
+        "S := 0; S := S + U * 2",
+        "S := 0; X := 'a'; S := S + X * 2",
+        "S := 1; X := 0.5; S := S + X * 2",
+        "X := 3; S := 2; S := X * 2 - S; RESULT := S",
+        "X := 2; RESULT := (X * 3 + 1) * 2 + (X - 1) * (X + 1)",
+        "X := 2.5; RESULT := (X * 3) / (X - 2.5)",
+        "K := 1; X := 3; Y := 0; Y := 1 + (X * 2) * BUMP(X); RESULT := Y * 10 + X",
+        "K := 1; Y := 0; Y := 1 + BUMP(K) * (K * 2); RESULT := Y * 10 + K",
+        "K := 1; Y := 0; Y := 1 + (K * 2) * (K DIV 0)",
         // Elements at plain indexes: read and stored in place, or not.
         "ARRAY(A, 3); A[1] := 2; B := A; A[1] := 5; RESULT := B[1] * 10 + A[1]",
         "ARRAY(A, 3); A[0] := 1; A[0] := 'x'",

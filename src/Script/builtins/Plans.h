@@ -389,6 +389,13 @@ template <TShape S>
 // with nothing done, otherwise; the index is then evaluated the general way.
 [[SCRIPT_ALWAYS_INLINE]] inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept;
 
+// The value of a call of +, -, *, /, MOD or DIV on a variable and a
+// constant (as an operand's call mostly is, X * 0.25 or I MOD 7) that takes
+// its fast path: computed in place into a scalar, with the call's
+// completion left to the caller to count. False, with nothing done,
+// otherwise.
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietLeafCall(TFuncExpr& call, TScalar& value) noexcept;
+
 // QuietValue's value, or also an element whose index is such a call, whose
 // completion the caller then counts: steps grows by the calls taken so.
 template <TShape S>
@@ -478,7 +485,7 @@ template <TShape S, TArgType T>
 // call (and steps - 1 more) completes quietly, the calls counted: false,
 // with nothing done, otherwise.
 template <class Op>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietResult(const auto& a, const Variant& b, Variant& result, int32_t steps) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietResult(const auto& a, const auto& b, Variant& result, int32_t steps) noexcept {
     if (!result.IsInline()) return false;
     const int32_t left = QuietCountdown(steps);
     if (!left) return false;
@@ -520,7 +527,14 @@ struct TBinaryPlan {
         if constexpr ((A == TShape::Call || A == TShape::Other) && B != TShape::Call) {
             Variant a;
             if constexpr (A == TShape::Call) {
-                EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), a);
+                // A call that comes quietly completes with this one.
+                auto& left = *static_cast<TFuncExpr*>(InlineArg(node, 0));
+                TScalar leaf;
+                if (QuietLeafCall(left, leaf))
+                    if (const Variant* b = QuietValue<B>(InlineArg(node, 1)))
+                        if (QuietResult<Op>(leaf, *b, result, 2)) [[likely]]
+                            return;
+                EvalCall(left, a);
             } else {
                 int32_t steps = 1;
                 if (const Variant* left = QuietValueAt<A>(InlineArg(node, 0), steps)) {
@@ -541,6 +555,13 @@ struct TBinaryPlan {
                     return;
             return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call && A == TShape::Call) {
+            // Calls that both come quietly complete with this one; where
+            // one does not, both are taken the general way, in order.
+            TScalar x, y;
+            if (QuietLeafCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), x) &&
+                QuietLeafCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), y) && QuietResult<Op>(x, y, result, 3))
+                [[likely]]
+                return;
             Variant a, b;
             TakeBothCalls(node, a, b);
             if (QuietResult<Op>(a, b, result, 1)) [[likely]]
@@ -551,8 +572,13 @@ struct TBinaryPlan {
             // right one's call, not through memory.
             TScalar a;
             if (!TakeLeft<A, Op::kParam>(InlineArg(node, 0), a)) return Guarded(node, result);
+            // A call that comes quietly completes with this one.
+            auto& right = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+            TScalar leaf;
+            if (QuietLeafCall(right, leaf) && QuietResult<Op>(a, leaf, result, 2)) [[likely]]
+                return;
             Variant b;
-            EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), b);
+            EvalCall(right, b);
             if (QuietResult<Op>(a, b, result, 1)) [[likely]]
                 return;
             return FinishTaken(node, a, b, result);
@@ -586,6 +612,19 @@ inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept {
     if (plan == &TBinaryPlan<TSubOp, V, C>::Run) return QuietIntCall<TSubOp, V, C>(call, index);
     if (plan == &TBinaryPlan<TAddOp, V, V>::Run) return QuietIntCall<TAddOp, V, V>(call, index);
     return false;
+}
+
+template <class Op, TShape A, TShape B>
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietOperation(TFuncExpr& call, TPlan plan, TScalar& value) noexcept {
+    return plan == &TBinaryPlan<Op, A, B>::Run &&
+           Op::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), value);
+}
+inline bool QuietLeafCall(TFuncExpr& call, TScalar& value) noexcept {
+    constexpr TShape V = TShape::Var, C = TShape::Const;
+    const TPlan plan = TPlanAccess::Get(call);
+    return QuietOperation<TAddOp, V, C>(call, plan, value) || QuietOperation<TSubOp, V, C>(call, plan, value) ||
+           QuietOperation<TMulOp, V, C>(call, plan, value) || QuietOperation<TDivideOp, V, C>(call, plan, value) ||
+           QuietOperation<TModOp, V, C>(call, plan, value) || QuietOperation<TDivOp, V, C>(call, plan, value);
 }
 
 // One operator's case, out of line and flattened: a leaf's case then keeps
@@ -666,16 +705,11 @@ template <class Relation>
 // that takes its fast path: computed in place into a scalar, with the
 // call's completion left to the caller to count. False, with nothing done,
 // otherwise.
-template <class Op, TShape A, TShape B>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietSum(TFuncExpr& call, TPlan plan, TScalar& value) noexcept {
-    return plan == &TBinaryPlan<Op, A, B>::Run &&
-           Op::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), value);
-}
 [[SCRIPT_ALWAYS_INLINE]] inline bool QuietSumCall(TFuncExpr& call, TScalar& value) noexcept {
     constexpr TShape V = TShape::Var, C = TShape::Const;
     const TPlan plan = TPlanAccess::Get(call);
-    return QuietSum<TSubOp, V, C>(call, plan, value) || QuietSum<TAddOp, V, C>(call, plan, value) ||
-           QuietSum<TAddOp, V, V>(call, plan, value) || QuietSum<TSubOp, V, V>(call, plan, value);
+    return QuietOperation<TSubOp, V, C>(call, plan, value) || QuietOperation<TAddOp, V, C>(call, plan, value) ||
+           QuietOperation<TAddOp, V, V>(call, plan, value) || QuietOperation<TSubOp, V, V>(call, plan, value);
 }
 
 // Where a condition's operator Op takes an operand of shape S quietly: a

@@ -107,10 +107,10 @@ struct TSetOperatorPlan {
     // The operator's fast path and SET's store, where both calls complete
     // quietly and the value is of the variable's kind: false, with nothing
     // done, otherwise.
-    [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, const auto& a, const Variant& b,
-                                                    Variant& result) {
+    [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, const auto& a, const auto& b,
+                                                    Variant& result, int32_t steps = 2) {
         if (!result.IsInline()) return false;
-        const int32_t left = QuietCountdown(2);
+        const int32_t left = QuietCountdown(steps);
         if (!left) return false;
         TScalar value;
         if (!Op::Fast(a, b, value)) return false;
@@ -134,8 +134,16 @@ struct TSetOperatorPlan {
             if constexpr (B != TShape::Call) {
                 // The left operand's call guards itself; the right one is
                 // taken after it, as the protocol takes it.
+                // A call that comes quietly completes with the operator
+                // and SET.
+                auto& left = *static_cast<TFuncExpr*>(InlineArg(call, 0));
+                TScalar leaf;
+                if (QuietLeafCall(left, leaf))
+                    if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
+                        if (StoreQuietly(node, leaf, *b, result, 3)) [[likely]]
+                            return;
                 Variant a;
-                EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
+                EvalCall(left, a);
                 if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
                     if (StoreQuietly(node, a, *b, result)) [[likely]]
                         return;
@@ -151,8 +159,13 @@ struct TSetOperatorPlan {
                 // right one's call, not through memory.
                 TScalar a;
                 if (!TakeLeft<A, Op::kParam>(InlineArg(call, 0), a)) return Guarded(node, result);
+                // A call that comes quietly completes with the operator and SET.
+                auto& right = *static_cast<TFuncExpr*>(InlineArg(call, 1));
+                TScalar leaf;
+                if (QuietLeafCall(right, leaf) && StoreQuietly(node, a, leaf, result, 3)) [[likely]]
+                    return;
                 Variant b;
-                EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
+                EvalCall(right, b);
                 if (StoreQuietly(node, a, b, result)) [[likely]]
                     return;
                 return FinishTaken(node, a, b, result);
