@@ -83,7 +83,7 @@ class TScalar {
 public:
     void SetInt(int32_t v) noexcept {
         type_ = fw::varInteger;
-        bits_.i32 = v;
+        bits_.i64 = v;
     }
     void SetDouble(double v) noexcept {
         type_ = fw::varDouble;
@@ -91,11 +91,11 @@ public:
     }
     void SetBool(bool v) noexcept {
         type_ = fw::varBoolean;
-        bits_.i32 = v;
+        bits_.i64 = v;
     }
     fw::TVarType Type() const noexcept { return type_; }
-    bool BoolValue() const noexcept { return bits_.i32 != 0; }
-    int32_t IntValue() const noexcept { return bits_.i32; }
+    bool BoolValue() const noexcept { return bits_.i64 != 0; }
+    int32_t IntValue() const noexcept { return static_cast<int32_t>(bits_.i64); }
     double DoubleValue() const noexcept { return bits_.f64; }
     // Takes an Integer, Double or Boolean: false, with nothing taken, for
     // every other kind.
@@ -118,20 +118,21 @@ public:
     // Stores the value over one that sits inline.
     [[SCRIPT_ALWAYS_INLINE]] void Put(Variant& place) const noexcept {
         if (type_ == fw::varInteger)
-            place.AssignInline(Variant::FromInt(bits_.i32));
+            place.AssignInline(Variant::FromInt(IntValue()));
         else if (type_ == fw::varDouble)
             place.AssignInline(Variant::FromDouble(bits_.f64));
         else
-            place.AssignInline(Variant::FromBool(bits_.i32 != 0));
+            place.AssignInline(Variant::FromBool(BoolValue()));
     }
 
 private:
     // One word for the value of whichever kind, so that a value carried
-    // across a call takes two registers, not three.
+    // across a call takes two registers, not three; written whole, so that
+    // no write keeps a part of the word before it.
     fw::TVarType type_ = fw::varEmpty;
     union {
-        int32_t i32;
-        double f64 = 0;
+        int64_t i64 = 0;
+        double f64;
     } bits_;
 };
 
