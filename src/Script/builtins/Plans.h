@@ -511,6 +511,15 @@ struct TBinaryPlan {
     [[gnu::noinline]] static void FinishTaken(TFuncExpr& node, TScalar a, const Variant& b, Variant& result) {
         Finish(node, a.ToVariant(), b, result);
     }
+    // The call on two calls taken the general way, out of line: the calls
+    // that come quietly then need no frame.
+    [[gnu::noinline]] static void BothCalls(TFuncExpr& node, Variant& result) {
+        Variant a, b;
+        TakeBothCalls(node, a, b);
+        if (QuietResult<Op>(a, b, result, 1)) [[likely]]
+            return;
+        return Finish(node, a, b, result);
+    }
     // The call's part once the left operand is taken.
     [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
         GuardedAt(node.Position, [&] {
@@ -563,11 +572,7 @@ struct TBinaryPlan {
                 QuietLeafCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), y) && QuietResult<Op>(x, y, result, 3))
                 [[likely]]
                 return;
-            Variant a, b;
-            TakeBothCalls(node, a, b);
-            if (QuietResult<Op>(a, b, result, 1)) [[likely]]
-                return;
-            return Finish(node, a, b, result);
+            return BothCalls(node, result);
         } else if constexpr (B == TShape::Call) {
             // The left operand's copy is carried in registers across the
             // right one's call, not through memory.

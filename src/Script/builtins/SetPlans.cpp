@@ -98,6 +98,28 @@ struct TSetOperatorPlan {
     [[gnu::noinline]] static void FinishTaken(TFuncExpr& node, TScalar a, const Variant& b, Variant& result) {
         Finish(node, a.ToVariant(), b, result);
     }
+    // SET where the operator's left operand is a call taken the general way,
+    // out of line: the calls that come quietly then need no frame.
+    [[gnu::noinline]] static void LeftCall(TFuncExpr& node, Variant& result) {
+        static_assert(A == TShape::Call && B != TShape::Call);
+        auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+        Variant a;
+        EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
+        if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
+            if (StoreQuietly(node, a, *b, result)) [[likely]]
+                return;
+        return FinishRight(node, a, result);
+    }
+    // The same where the right operand is the call, the left one taken.
+    [[gnu::noinline]] static void RightCall(TFuncExpr& node, TScalar a, Variant& result) {
+        static_assert(A != TShape::Call && B == TShape::Call);
+        auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+        Variant b;
+        EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
+        if (StoreQuietly(node, a, b, result)) [[likely]]
+            return;
+        return FinishTaken(node, a, b, result);
+    }
     // SET's part where the operator has taken its left operand.
     [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
         Variant value;
@@ -142,12 +164,7 @@ struct TSetOperatorPlan {
                     if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
                         if (StoreQuietly(node, leaf, *b, result, 3)) [[likely]]
                             return;
-                Variant a;
-                EvalCall(left, a);
-                if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
-                    if (StoreQuietly(node, a, *b, result)) [[likely]]
-                        return;
-                return FinishRight(node, a, result);
+                return LeftCall(node, result);
             } else if constexpr (A == TShape::Call) {
                 Variant a, b;
                 TakeBothCalls(call, a, b);
@@ -164,11 +181,7 @@ struct TSetOperatorPlan {
                 TScalar leaf;
                 if (QuietLeafCall(right, leaf) && StoreQuietly(node, a, leaf, result, 3)) [[likely]]
                     return;
-                Variant b;
-                EvalCall(right, b);
-                if (StoreQuietly(node, a, b, result)) [[likely]]
-                    return;
-                return FinishTaken(node, a, b, result);
+                return RightCall(node, a, result);
             }
         }
     }
