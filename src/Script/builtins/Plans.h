@@ -533,6 +533,10 @@ struct TBinaryPlan {
     // fused into run it. Operands that come quietly and a quiet call need no
     // guard; an operand's call guards itself and is taken in the protocol's
     // order, a left operand before it copied, as the protocol takes it.
+    // Leaves: whether operand calls are tried in place (QuietLeafCall); the
+    // evaluators that fuse this one into their general way have tried what
+    // comes quietly already, and would only grow by it.
+    template <bool Leaves = true>
     [[SCRIPT_ALWAYS_INLINE]] static void Evaluate(TFuncExpr& node, Variant& result) {
         if constexpr ((A == TShape::Call || A == TShape::Other) && B != TShape::Call) {
             Variant a;
@@ -540,7 +544,7 @@ struct TBinaryPlan {
                 // A call that comes quietly completes with this one.
                 auto& left = *static_cast<TFuncExpr*>(InlineArg(node, 0));
                 TScalar leaf;
-                if (QuietLeafCall(left, leaf))
+                if (Leaves && QuietLeafCall(left, leaf))
                     if (const Variant* b = QuietValue<B>(InlineArg(node, 1)))
                         if (QuietResult<Op>(leaf, *b, result, 2)) [[likely]]
                             return;
@@ -568,7 +572,7 @@ struct TBinaryPlan {
             // Calls that both come quietly complete with this one; where
             // one does not, both are taken the general way, in order.
             TScalar x, y;
-            if (QuietLeafCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), x) &&
+            if (Leaves && QuietLeafCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), x) &&
                 QuietLeafCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), y) && QuietResult<Op>(x, y, result, 3))
                 [[likely]]
                 return;
@@ -581,7 +585,7 @@ struct TBinaryPlan {
             // A call that comes quietly completes with this one.
             auto& right = *static_cast<TFuncExpr*>(InlineArg(node, 1));
             TScalar leaf;
-            if (QuietLeafCall(right, leaf) && QuietResult<Op>(a, leaf, result, 2)) [[likely]]
+            if (Leaves && QuietLeafCall(right, leaf) && QuietResult<Op>(a, leaf, result, 2)) [[likely]]
                 return;
             Variant b;
             EvalCall(right, b);
@@ -706,17 +710,12 @@ template <class Relation>
            QuietComparisonOf<TEqual>(call, plan, truth) || QuietComparisonOf<TUnEqual>(call, plan, truth);
 }
 
-// The value of a call of + or - on a variable and a constant or another
-// variable (as a comparison's computed operand mostly is, I - 1 or J + K)
-// that takes its fast path: computed in place into a scalar, with the
-// call's completion left to the caller to count. False, with nothing done,
-// otherwise.
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietSumCall(TFuncExpr& call, TScalar& value) noexcept {
-    constexpr TShape V = TShape::Var, C = TShape::Const;
-    const TPlan plan = TPlanAccess::Get(call);
-    return QuietOperation<TSubOp, V, C>(call, plan, value) || QuietOperation<TAddOp, V, C>(call, plan, value) ||
-           QuietOperation<TAddOp, V, V>(call, plan, value) || QuietOperation<TSubOp, V, V>(call, plan, value);
-}
+// QuietLeafCall's value, or also that of a call of + or - on two variables
+// (as a comparison's computed operand mostly is, I - 1 or J + K): empty
+// where neither comes. Out of line, returned in registers, for the
+// conditions: in line, every loop's and IF's evaluator on a comparison
+// would take in each operator's case.
+[[gnu::noinline]] TScalar QuietConditionLeaf(TFuncExpr& call) noexcept;
 
 // Where a condition's operator Op takes an operand of shape S quietly: a
 // scalar for a call, nothing for a constant's, a variable's or an
@@ -726,15 +725,15 @@ using TConditionSlot = std::conditional_t<S == TShape::Call, TScalar, TNoSlot>;
 
 // An operand of a condition's operator Op as QuietTerm takes it, where the
 // operands of AND and OR are calls of comparisons that QuietComparisonCall
-// computes, and those of comparisons sums that QuietSumCall computes or
-// calls that QuietCallValue does, each into scratch.
+// computes, and those of comparisons calls that QuietConditionLeaf or else
+// QuietCallValue computes, each into scratch.
 template <class Op, TShape S, typename Slot>
 [[SCRIPT_ALWAYS_INLINE]] inline const auto* QuietConditionOperand(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
     if constexpr (S == TShape::Call) {
         auto& call = *static_cast<TFuncExpr*>(node);
         if constexpr (Op::kParam == atBoolean) {
             if (!QuietComparisonCall(call, scratch)) return static_cast<const TScalar*>(nullptr);
-        } else if (!QuietSumCall(call, scratch)) {
+        } else if (scratch = QuietConditionLeaf(call); scratch.Type() == fw::varEmpty) {
             // QuietCallValue counts the calls it takes itself; its values
             // are all of the kinds a scalar carries.
             Variant value;
@@ -782,7 +781,7 @@ template <class Op, TShape A, TShape B>
 template <class Op, TShape A, TShape B>
 [[SCRIPT_ALWAYS_INLINE]] inline void Fused(TFuncExpr& node, Variant& result) {
     if (TPlanAccess::Get(node) == &TBinaryPlan<Op, A, B>::Run) [[likely]]
-        TBinaryPlan<Op, A, B>::Evaluate(node, result);
+        TBinaryPlan<Op, A, B>::template Evaluate<false>(node, result);
     else
         EvalCall(node, result);
 }
