@@ -152,6 +152,25 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "S := 1.5; FOR I := 1 TO 3 DO S := S + I MOD 2; RESULT := S",
         "S := 2147483647; FOR I := 1 TO 3 DO S := S + I MOD 2; RESULT := S",
         "S := 'x'; FOR I := 1 TO 3 DO S := S + I MOD 2",
+        // An operand that is a call on a variable and a constant, taken in
+        // place, or not: its operator's error, overflow in it or in the call
+        // that takes it, other kinds, undefined, a value of another kind
+        // than the variable's, and a call beside it that runs code.
+        "I := 5; K := 0; S := 0; S := S + I MOD K",
+        "I := 5; S := 0; S := S + I MOD 0",
+        "I := 7; S := 1; S := S - I DIV 2; RESULT := S",
+        "X := 2.0; S := 0.5; S := S * X / 4; RESULT := S",
+        "X := 1E308; Y := 0.0; Y := Y + X * 10.0",
+        "X := 1E308; Y := 1E308; Y := Y + X * 1.0",
+        "S := 0; S := S + U * 2",
+        "S := 0; X := 'a'; S := S + X * 2",
+        "S := 1; X := 0.5; S := S + X * 2",
+        "X := 3; S := 2; S := X * 2 - S; RESULT := S",
+        "X := 2; RESULT := (X * 3 + 1) * 2 + (X - 1) * (X + 1)",
+        "X := 2.5; RESULT := (X * 3) / (X - 2.5)",
+        "K := 1; X := 3; Y := 0; Y := 1 + (X * 2) * BUMP(X); RESULT := Y * 10 + X",
+        "K := 1; Y := 0; Y := 1 + BUMP(K) * (K * 2); RESULT := Y * 10 + K",
+        "K := 1; Y := 0; Y := 1 + (K * 2) * (K DIV 0)",
         // Elements at plain indexes: read and stored in place, or not.
         "ARRAY(A, 3); A[1] := 2; B := A; A[1] := 5; RESULT := B[1] * 10 + A[1]",
         "ARRAY(A, 3); A[0] := 1; A[0] := 'x'",
@@ -239,6 +258,18 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "IF U + 1 > 1 THEN RESULT := 1",
         "I := 1; WHILE I < I * U DO I := I + 1",
         "ARRAY(A, 3); A[1] := 4; I := 1; IF A[I] > I + 2 THEN RESULT := 1",
+        // Sums and differences of a variable and a constant or variable, as
+        // comparisons in conditions take them in place: Doubles, mixed, at
+        // the ends of the Integers and Doubles, of other kinds, undefined.
+        "X := 0.5; K := 0; WHILE K < X + 3 DO K := K + 1; RESULT := K",
+        "X := 2.5; Y := 0.5; IF X - Y >= 2 THEN RESULT := 1 ELSE RESULT := 2",
+        "X := 1E308; Y := X; IF 1 < X + Y THEN RESULT := 1",
+        "X := -1E308; IF X - 1E308 < 1 THEN RESULT := 1",
+        "I := -2147483648; J := 1; IF I - J > 0 THEN RESULT := 1 ELSE RESULT := 2",
+        "X := 2.5; Y := 'a'; IF X - Y > 1 THEN RESULT := 1",
+        "S := 'a'; T := 'b'; IF S + T = 'ab' THEN RESULT := 1",
+        "K := 1; IF K - U > 1 THEN RESULT := 1",
+        "B := TRUE; K := 1; IF K + B > 1 THEN RESULT := 1",
         "ARRAY(A, 3); I := 5; IF 1 < A[I] + 1 THEN RESULT := 1",
         "K := 1; IF K < BUMP(K) + 1 THEN RESULT := K",
         "K := 1; IF K + 1 = 1 + BUMP(K) THEN RESULT := K ELSE RESULT := -K",
@@ -397,6 +428,7 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "K := 0; S := 0; REPEAT BEGIN K := K + 1; S := S + K END UNTIL K >= 6; RESULT := S",
         "K := 0; S := 0; REPEAT K := K + 1; BEGIN S := S + K END UNTIL K >= 6; RESULT := S",
         "K := 0; WHILE (K < 6) AND (ADD(K, 0) >= 0) DO BEGIN K := K + 1 END; RESULT := K",
+        "X := 0.0; K := 0; WHILE K < X + 3.5 DO BEGIN K := K + 1; X := X - 0.25 END; RESULT := K",
         "K := 0; WHILE K < 9 DO BEGIN BEGIN K := K + 1 END; K := K + 0 END; WHILE K < U DO BEGIN K := K + 1 END",
     };
     for (const char* text : scripts)

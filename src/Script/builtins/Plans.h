@@ -83,20 +83,20 @@ class TScalar {
 public:
     void SetInt(int32_t v) noexcept {
         type_ = fw::varInteger;
-        int_ = v;
+        bits_.i64 = v;
     }
     void SetDouble(double v) noexcept {
         type_ = fw::varDouble;
-        double_ = v;
+        bits_.f64 = v;
     }
     void SetBool(bool v) noexcept {
         type_ = fw::varBoolean;
-        int_ = v;
+        bits_.i64 = v;
     }
     fw::TVarType Type() const noexcept { return type_; }
-    bool BoolValue() const noexcept { return int_ != 0; }
-    int32_t IntValue() const noexcept { return int_; }
-    double DoubleValue() const noexcept { return double_; }
+    bool BoolValue() const noexcept { return bits_.i64 != 0; }
+    int32_t IntValue() const noexcept { return static_cast<int32_t>(bits_.i64); }
+    double DoubleValue() const noexcept { return bits_.f64; }
     // Takes an Integer, Double or Boolean: false, with nothing taken, for
     // every other kind.
     [[SCRIPT_ALWAYS_INLINE]] bool Take(const Variant& v) noexcept {
@@ -118,17 +118,22 @@ public:
     // Stores the value over one that sits inline.
     [[SCRIPT_ALWAYS_INLINE]] void Put(Variant& place) const noexcept {
         if (type_ == fw::varInteger)
-            place.AssignInline(Variant::FromInt(int_));
+            place.AssignInline(Variant::FromInt(IntValue()));
         else if (type_ == fw::varDouble)
-            place.AssignInline(Variant::FromDouble(double_));
+            place.AssignInline(Variant::FromDouble(bits_.f64));
         else
-            place.AssignInline(Variant::FromBool(int_ != 0));
+            place.AssignInline(Variant::FromBool(BoolValue()));
     }
 
 private:
+    // One word for the value of whichever kind, so that a value carried
+    // across a call takes two registers, not three; written whole, so that
+    // no write keeps a part of the word before it.
     fw::TVarType type_ = fw::varEmpty;
-    int32_t int_ = 0;
-    double double_ = 0;
+    union {
+        int64_t i64 = 0;
+        double f64;
+    } bits_;
 };
 
 template <TArgType Param, TArgType Result>
@@ -387,6 +392,13 @@ template <TShape S>
 // with nothing done, otherwise; the index is then evaluated the general way.
 [[SCRIPT_ALWAYS_INLINE]] inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept;
 
+// The value of a call of +, -, *, /, MOD or DIV on a variable and a
+// constant (as an operand's call mostly is, X * 0.25 or I MOD 7) that takes
+// its fast path: computed in place into a scalar, with the call's
+// completion left to the caller to count. False, with nothing done,
+// otherwise.
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietLeafCall(TFuncExpr& call, TScalar& value) noexcept;
+
 // QuietValue's value, or also an element whose index is such a call, whose
 // completion the caller then counts: steps grows by the calls taken so.
 template <TShape S>
@@ -476,7 +488,7 @@ template <TShape S, TArgType T>
 // call (and steps - 1 more) completes quietly, the calls counted: false,
 // with nothing done, otherwise.
 template <class Op>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietResult(const auto& a, const Variant& b, Variant& result, int32_t steps) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietResult(const auto& a, const auto& b, Variant& result, int32_t steps) noexcept {
     if (!result.IsInline()) return false;
     const int32_t left = QuietCountdown(steps);
     if (!left) return false;
@@ -501,6 +513,15 @@ struct TBinaryPlan {
     [[gnu::noinline]] static void FinishTaken(TFuncExpr& node, TScalar a, const Variant& b, Variant& result) {
         Finish(node, a.ToVariant(), b, result);
     }
+    // The call on two calls taken the general way, out of line: the calls
+    // that come quietly then need no frame.
+    [[gnu::noinline]] static void BothCalls(TFuncExpr& node, Variant& result) {
+        Variant a, b;
+        TakeBothCalls(node, a, b);
+        if (QuietResult<Op>(a, b, result, 1)) [[likely]]
+            return;
+        return Finish(node, a, b, result);
+    }
     // The call's part once the left operand is taken.
     [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
         GuardedAt(node.Position, [&] {
@@ -514,11 +535,22 @@ struct TBinaryPlan {
     // fused into run it. Operands that come quietly and a quiet call need no
     // guard; an operand's call guards itself and is taken in the protocol's
     // order, a left operand before it copied, as the protocol takes it.
+    // Leaves: whether operand calls are tried in place (QuietLeafCall); the
+    // evaluators that fuse this one into their general way have tried what
+    // comes quietly already, and would only grow by it.
+    template <bool Leaves = true>
     [[SCRIPT_ALWAYS_INLINE]] static void Evaluate(TFuncExpr& node, Variant& result) {
         if constexpr ((A == TShape::Call || A == TShape::Other) && B != TShape::Call) {
             Variant a;
             if constexpr (A == TShape::Call) {
-                EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), a);
+                // A call that comes quietly completes with this one.
+                auto& left = *static_cast<TFuncExpr*>(InlineArg(node, 0));
+                TScalar leaf;
+                if (Leaves && QuietLeafCall(left, leaf))
+                    if (const Variant* b = QuietValue<B>(InlineArg(node, 1)))
+                        if (QuietResult<Op>(leaf, *b, result, 2)) [[likely]]
+                            return;
+                EvalCall(left, a);
             } else {
                 int32_t steps = 1;
                 if (const Variant* left = QuietValueAt<A>(InlineArg(node, 0), steps)) {
@@ -539,18 +571,26 @@ struct TBinaryPlan {
                     return;
             return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call && A == TShape::Call) {
-            Variant a, b;
-            TakeBothCalls(node, a, b);
-            if (QuietResult<Op>(a, b, result, 1)) [[likely]]
+            // Calls that both come quietly complete with this one; where
+            // one does not, both are taken the general way, in order.
+            TScalar x, y;
+            if (Leaves && QuietLeafCall(*static_cast<TFuncExpr*>(InlineArg(node, 0)), x) &&
+                QuietLeafCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), y) && QuietResult<Op>(x, y, result, 3))
+                [[likely]]
                 return;
-            return Finish(node, a, b, result);
+            return BothCalls(node, result);
         } else if constexpr (B == TShape::Call) {
             // The left operand's copy is carried in registers across the
             // right one's call, not through memory.
             TScalar a;
             if (!TakeLeft<A, Op::kParam>(InlineArg(node, 0), a)) return Guarded(node, result);
+            // A call that comes quietly completes with this one.
+            auto& right = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+            TScalar leaf;
+            if (Leaves && QuietLeafCall(right, leaf) && QuietResult<Op>(a, leaf, result, 2)) [[likely]]
+                return;
             Variant b;
-            EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), b);
+            EvalCall(right, b);
             if (QuietResult<Op>(a, b, result, 1)) [[likely]]
                 return;
             return FinishTaken(node, a, b, result);
@@ -584,6 +624,19 @@ inline bool QuietIndexCall(TFuncExpr& call, int32_t& index) noexcept {
     if (plan == &TBinaryPlan<TSubOp, V, C>::Run) return QuietIntCall<TSubOp, V, C>(call, index);
     if (plan == &TBinaryPlan<TAddOp, V, V>::Run) return QuietIntCall<TAddOp, V, V>(call, index);
     return false;
+}
+
+template <class Op, TShape A, TShape B>
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietOperation(TFuncExpr& call, TPlan plan, TScalar& value) noexcept {
+    return plan == &TBinaryPlan<Op, A, B>::Run &&
+           Op::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), value);
+}
+inline bool QuietLeafCall(TFuncExpr& call, TScalar& value) noexcept {
+    constexpr TShape V = TShape::Var, C = TShape::Const;
+    const TPlan plan = TPlanAccess::Get(call);
+    return QuietOperation<TAddOp, V, C>(call, plan, value) || QuietOperation<TSubOp, V, C>(call, plan, value) ||
+           QuietOperation<TMulOp, V, C>(call, plan, value) || QuietOperation<TDivideOp, V, C>(call, plan, value) ||
+           QuietOperation<TModOp, V, C>(call, plan, value) || QuietOperation<TDivOp, V, C>(call, plan, value);
 }
 
 // One operator's case, out of line and flattened: a leaf's case then keeps
@@ -639,40 +692,59 @@ template <int Depth>
 }
 
 // The Boolean of a comparison of constants and variables (as the operands of
-// AND and OR mostly are) that completes quietly: computed in place, with the
-// call's completion left to the caller to count. False, with nothing done,
-// otherwise.
+// AND and OR mostly are) that completes quietly: computed into a scalar,
+// which the caller keeps in registers, with the call's completion left to
+// the caller to count. False, with nothing done, otherwise.
 template <class Relation, TShape A, TShape B>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparison(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparison(TFuncExpr& call, TPlan plan, TScalar& truth) noexcept {
     if (plan != &TBinaryPlan<TCompareOp<Relation>, A, B>::Run) return false;
-    TScalar truth;
-    if (!TCompareOp<Relation>::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), truth))
-        return false;
-    value.AssignInline(Variant::FromBool(truth.BoolValue()));
-    return true;
+    return TCompareOp<Relation>::Fast(*QuietValue<A>(InlineArg(call, 0)), *QuietValue<B>(InlineArg(call, 1)), truth);
 }
 template <class Relation>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparisonOf(TFuncExpr& call, TPlan plan, Variant& value) noexcept {
-    return QuietComparison<Relation, TShape::Var, TShape::Const>(call, plan, value) ||
-           QuietComparison<Relation, TShape::Var, TShape::Var>(call, plan, value);
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparisonOf(TFuncExpr& call, TPlan plan, TScalar& truth) noexcept {
+    return QuietComparison<Relation, TShape::Var, TShape::Const>(call, plan, truth) ||
+           QuietComparison<Relation, TShape::Var, TShape::Var>(call, plan, truth);
 }
-inline bool QuietComparisonCall(TFuncExpr& call, Variant& value) noexcept {
+[[SCRIPT_ALWAYS_INLINE]] inline bool QuietComparisonCall(TFuncExpr& call, TScalar& truth) noexcept {
     const TPlan plan = TPlanAccess::Get(call);
-    return QuietComparisonOf<TLess>(call, plan, value) || QuietComparisonOf<TGreaterEqual>(call, plan, value) ||
-           QuietComparisonOf<TGreater>(call, plan, value) || QuietComparisonOf<TLessEqual>(call, plan, value) ||
-           QuietComparisonOf<TEqual>(call, plan, value) || QuietComparisonOf<TUnEqual>(call, plan, value);
+    return QuietComparisonOf<TLess>(call, plan, truth) || QuietComparisonOf<TGreaterEqual>(call, plan, truth) ||
+           QuietComparisonOf<TGreater>(call, plan, truth) || QuietComparisonOf<TLessEqual>(call, plan, truth) ||
+           QuietComparisonOf<TEqual>(call, plan, truth) || QuietComparisonOf<TUnEqual>(call, plan, truth);
 }
 
-// An operand of a condition's operator Op as QuietTerm takes it, where a
-// call of a comparison that QuietComparisonCall computes into scratch takes
-// the place of the operator calls for the operands of AND and OR.
+// QuietLeafCall's value, or also that of a call of + or - on two variables
+// (as a comparison's computed operand mostly is, I - 1 or J + K): empty
+// where neither comes. Out of line, returned in registers, for the
+// conditions: in line, every loop's and IF's evaluator on a comparison
+// would take in each operator's case.
+[[gnu::noinline]] TScalar QuietConditionLeaf(TFuncExpr& call) noexcept;
+
+// Where a condition's operator Op takes an operand of shape S quietly: a
+// scalar for a call, nothing for a constant's, a variable's or an
+// element's value.
+template <TShape S>
+using TConditionSlot = std::conditional_t<S == TShape::Call, TScalar, TNoSlot>;
+
+// An operand of a condition's operator Op as QuietTerm takes it, where the
+// operands of AND and OR are calls of comparisons that QuietComparisonCall
+// computes, and those of comparisons calls that QuietConditionLeaf or else
+// QuietCallValue computes, each into scratch.
 template <class Op, TShape S, typename Slot>
-[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietConditionOperand(TExpr* node, int32_t& steps,
-                                                                   Slot& scratch) noexcept {
-    if constexpr (S == TShape::Call && Op::kParam == atBoolean) {
-        if (!QuietComparisonCall(*static_cast<TFuncExpr*>(node), scratch)) return nullptr;
+[[SCRIPT_ALWAYS_INLINE]] inline const auto* QuietConditionOperand(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
+    if constexpr (S == TShape::Call) {
+        auto& call = *static_cast<TFuncExpr*>(node);
+        if constexpr (Op::kParam == atBoolean) {
+            if (!QuietComparisonCall(call, scratch)) return static_cast<const TScalar*>(nullptr);
+        } else if (scratch = QuietConditionLeaf(call); scratch.Type() == fw::varEmpty) {
+            // QuietCallValue counts the calls it takes itself; its values
+            // are all of the kinds a scalar carries.
+            Variant value;
+            if (!QuietCallValue<kQuietCallDepth>(call, value, steps) || !scratch.Take(value))
+                return static_cast<const TScalar*>(nullptr);
+            return static_cast<const TScalar*>(&scratch);
+        }
         ++steps;
-        return &scratch;
+        return static_cast<const TScalar*>(&scratch);
     } else {
         return QuietTerm<S, kQuietCallDepth>(node, steps, scratch);
     }
@@ -689,11 +761,11 @@ template <class Op, TShape A, TShape B>
     if (TPlanAccess::Get(node) != &TBinaryPlan<Op, A, B>::Run) [[unlikely]]
         return false;
     int32_t steps = 1 + owed;
-    TSlot<A == TShape::Call> scratchA;
-    TSlot<B == TShape::Call> scratchB;
-    const Variant* a = QuietConditionOperand<Op, A>(InlineArg(node, 0), steps, scratchA);
+    TConditionSlot<A> scratchA;
+    TConditionSlot<B> scratchB;
+    const auto* a = QuietConditionOperand<Op, A>(InlineArg(node, 0), steps, scratchA);
     if (!a) return false;
-    const Variant* b = QuietConditionOperand<Op, B>(InlineArg(node, 1), steps, scratchB);
+    const auto* b = QuietConditionOperand<Op, B>(InlineArg(node, 1), steps, scratchB);
     if (!b) return false;
     const int32_t left = QuietCountdown(steps);
     if (!left) return false;
@@ -711,7 +783,7 @@ template <class Op, TShape A, TShape B>
 template <class Op, TShape A, TShape B>
 [[SCRIPT_ALWAYS_INLINE]] inline void Fused(TFuncExpr& node, Variant& result) {
     if (TPlanAccess::Get(node) == &TBinaryPlan<Op, A, B>::Run) [[likely]]
-        TBinaryPlan<Op, A, B>::Evaluate(node, result);
+        TBinaryPlan<Op, A, B>::template Evaluate<false>(node, result);
     else
         EvalCall(node, result);
 }

@@ -98,6 +98,28 @@ struct TSetOperatorPlan {
     [[gnu::noinline]] static void FinishTaken(TFuncExpr& node, TScalar a, const Variant& b, Variant& result) {
         Finish(node, a.ToVariant(), b, result);
     }
+    // SET where the operator's left operand is a call taken the general way,
+    // out of line: the calls that come quietly then need no frame.
+    [[gnu::noinline]] static void LeftCall(TFuncExpr& node, Variant& result) {
+        static_assert(A == TShape::Call && B != TShape::Call);
+        auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+        Variant a;
+        EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
+        if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
+            if (StoreQuietly(node, a, *b, result)) [[likely]]
+                return;
+        return FinishRight(node, a, result);
+    }
+    // The same where the right operand is the call, the left one taken.
+    [[gnu::noinline]] static void RightCall(TFuncExpr& node, TScalar a, Variant& result) {
+        static_assert(A != TShape::Call && B == TShape::Call);
+        auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+        Variant b;
+        EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
+        if (StoreQuietly(node, a, b, result)) [[likely]]
+            return;
+        return FinishTaken(node, a, b, result);
+    }
     // SET's part where the operator has taken its left operand.
     [[gnu::noinline]] static void FinishRight(TFuncExpr& node, const Variant& a, Variant& result) {
         Variant value;
@@ -107,11 +129,11 @@ struct TSetOperatorPlan {
     // The operator's fast path and SET's store, where both calls complete
     // quietly and the value is of the variable's kind: false, with nothing
     // done, otherwise.
-    [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, const auto& a, const Variant& b,
-                                                    Variant& result) {
+    [[SCRIPT_ALWAYS_INLINE]] static bool StoreQuietly(TFuncExpr& node, const auto& a, const auto& b,
+                                                    Variant& result, int32_t steps = 2) {
         // SET's value is empty; the caller's slot mostly is already.
         if (!result.IsEmpty()) return false;
-        const int32_t left = QuietCountdown(2);
+        const int32_t left = QuietCountdown(steps);
         if (!left) return false;
         TScalar value;
         if (!Op::Fast(a, b, value)) return false;
@@ -134,12 +156,15 @@ struct TSetOperatorPlan {
             if constexpr (B != TShape::Call) {
                 // The left operand's call guards itself; the right one is
                 // taken after it, as the protocol takes it.
-                Variant a;
-                EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
-                if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
-                    if (StoreQuietly(node, a, *b, result)) [[likely]]
-                        return;
-                return FinishRight(node, a, result);
+                // A call that comes quietly completes with the operator
+                // and SET.
+                auto& left = *static_cast<TFuncExpr*>(InlineArg(call, 0));
+                TScalar leaf;
+                if (QuietLeafCall(left, leaf))
+                    if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
+                        if (StoreQuietly(node, leaf, *b, result, 3)) [[likely]]
+                            return;
+                return LeftCall(node, result);
             } else if constexpr (A == TShape::Call) {
                 Variant a, b;
                 TakeBothCalls(call, a, b);
@@ -151,11 +176,12 @@ struct TSetOperatorPlan {
                 // right one's call, not through memory.
                 TScalar a;
                 if (!TakeLeft<A, Op::kParam>(InlineArg(call, 0), a)) return Guarded(node, result);
-                Variant b;
-                EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
-                if (StoreQuietly(node, a, b, result)) [[likely]]
+                // A call that comes quietly completes with the operator and SET.
+                auto& right = *static_cast<TFuncExpr*>(InlineArg(call, 1));
+                TScalar leaf;
+                if (QuietLeafCall(right, leaf) && StoreQuietly(node, a, leaf, result, 3)) [[likely]]
                     return;
-                return FinishTaken(node, a, b, result);
+                return RightCall(node, a, result);
             }
         }
     }
