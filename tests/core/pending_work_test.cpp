@@ -67,31 +67,46 @@ private:
     std::atomic<bool>& pending_;
 };
 
+// A fixture whose pump watches it, with the evaluators or with the general
+// protocol for every call node that chooses while it lives.
+struct TWatched {
+    TWatched(bool reference, bool keep) : previous(ReferenceProtocol()) {
+        SetReferenceProtocol(reference);
+        watch.script = &f.script;
+        watch.keep = keep;
+    }
+    ~TWatched() {
+        fw::Application().SetProcessMessagesHook(nullptr);
+        SetReferenceProtocol(previous);
+    }
+    // Installs the pump, with work pending from the start or not.
+    void Pumping(bool pending) {
+        fw::Application().SetProcessMessagesHook(&Pump, &watch, &watch.pending);
+        watch.pending = pending;
+    }
+    const bool previous;
+    Fixture f;
+    TWatch watch;
+};
+
 using TBuild = std::function<std::unique_ptr<TExpr>(Fixture&, TWatch&)>;
 
 // The pump's log for a tree built and evaluated once, with the evaluators or
 // with the general protocol.
 std::string PumpLog(const TBuild& build, bool reference, bool pendingAtStart = false, bool keep = false) {
-    const bool previous = ReferenceProtocol();
-    SetReferenceProtocol(reference);
-    Fixture f;
-    TWatch watch;
-    watch.script = &f.script;
-    watch.keep = keep;
-    AddLambda(f.library, "NOTIFY", atVoid, {atFunc | atAll}, [&watch](const TArgs& args, fw::Variant&) {
+    TWatched w(reference, keep);
+    TWatch& watch = w.watch;
+    AddLambda(w.f.library, "NOTIFY", atVoid, {atFunc | atAll}, [&watch](const TArgs& args, fw::Variant&) {
         watch.pending = true;
         fw::Variant scratch;
         args[0]->Eval(scratch);
     });
-    AddLambda(f.library, "ANNOUNCE", atVoid, {}, [&watch](const TArgs&, fw::Variant&) { watch.pending = true; });
-    f.script.SetVar("V", fw::VarFromInt(10));
-    auto tree = build(f, watch);
-    fw::Application().SetProcessMessagesHook(&Pump, &watch, &watch.pending);
-    watch.pending = pendingAtStart;
+    AddLambda(w.f.library, "ANNOUNCE", atVoid, {}, [&watch](const TArgs&, fw::Variant&) { watch.pending = true; });
+    w.f.script.SetVar("V", fw::VarFromInt(10));
+    auto tree = build(w.f, watch);
+    w.Pumping(pendingAtStart);
     fw::Variant result;
     tree->Eval(result);
-    fw::Application().SetProcessMessagesHook(nullptr);
-    SetReferenceProtocol(previous);
     return watch.log;
 }
 
@@ -202,26 +217,18 @@ TEST(PendingWork, WorkFromAnotherThreadIsSeen) {
 // protocol does, however the countdown's chunks fall.
 TEST(PendingWork, WorkLeftPendingKeepsTheStepCount) {
     auto run = [](bool reference, uint64_t steps) {
-        const bool previous = ReferenceProtocol();
-        SetReferenceProtocol(reference);
-        Fixture f;
-        TWatch watch;
-        watch.script = &f.script;
-        watch.keep = true;
-        watch.pending = true;
-        fw::Application().SetProcessMessagesHook(&Pump, &watch, &watch.pending);
-        f.script.SetMaxSteps(steps);
-        f.script.SetText("X := 0; WHILE X < 700 DO BEGIN X := X + 1; IF X MOD 3 = 0 THEN Y := X END");
+        TWatched w(reference, true);
+        w.Pumping(true);
+        w.f.script.SetMaxSteps(steps);
+        w.f.script.SetText("X := 0; WHILE X < 700 DO BEGIN X := X + 1; IF X MOD 3 = 0 THEN Y := X END");
         std::string outcome;
         try {
-            f.script.Execute();
+            w.f.script.Execute();
         } catch (const ERuntimeError& e) {
             outcome = e.Message();
         }
-        fw::Application().SetProcessMessagesHook(nullptr);
-        SetReferenceProtocol(previous);
-        const size_t tail = watch.log.size() > 40 ? watch.log.size() - 40 : 0;
-        return outcome + " / " + std::to_string(watch.log.size()) + " / " + watch.log.substr(tail);
+        const std::string& log = w.watch.log;
+        return outcome + " / " + std::to_string(log.size()) + " / " + log.substr(log.size() > 40 ? log.size() - 40 : 0);
     };
     for (uint64_t steps : {1, 2, 3, 7, 100, 1023, 1024, 1025, 2049, 4000}) {
         const std::string reference = run(true, steps);
