@@ -286,6 +286,25 @@ test('a run that writes without end is cut at 4 MiB of output', async (t) => {
   assert.match(await page.textContent('#problem'), /step limit of 2000000 calls reached/);
 });
 
+// The page's addresses have 32 bits: an index whose distance from the low
+// bound, counted in bytes, wraps them must still be outside the array.
+test('an index far outside an array is refused, read or stored, as in the native build', async (t) => {
+  const page = await openPage(t);
+  for (const index of ['268435456', '-268435456', '536870913']) {
+    for (const use of [`RESULT := A[${index}]`, `A[${index}] := 5`]) {
+      const text = `ARRAY(A, 9);\nA[0] := 1;\nA[1] := 2;\n${use}`;
+      const file = join(scratch, 'outside.tsc');
+      writeFileSync(file, text);
+      const reference = runTscript(['run', file]);
+      assert.equal(reference.status, 1, reference.stderr);
+      const [, line, col, message] = /^.*?:(\d+):(\d+): (.*)$/m.exec(reference.stderr);
+      await setScript(page, text);
+      await press(page, '#run');
+      assert.equal(await page.textContent('#problem'), `${line}:${col}: ${message}`, use);
+    }
+  }
+});
+
 test('READLN reads the input box line by line, then empty texts', async (t) => {
   const page = await openPage(t);
   await setScript(page, "A := READLN;\nB := READLN;\nC := READLN;\nRESULT := A + '|' + B + '|' + C");

@@ -111,12 +111,21 @@ inline auto* ItemPlace(Buffer& buffer, int32_t index) noexcept {
     // 2^32 - (low - INT32_MIN) = INT32_MAX - low + 1, past the size of any
     // array whose high bound is an Integer, so one comparison tells both
     // ends; it compares the place with the end, which the vector holds, as
-    // addresses, where 32 bits of offset cannot wrap.
+    // addresses, where 32 bits of offset cannot wrap. With addresses of 32
+    // bits (WebAssembly) they could: there the offset is compared with the
+    // size.
     const uint32_t offset = static_cast<uint32_t>(index) - static_cast<uint32_t>(buffer.lowBound);
-    const uintptr_t place = reinterpret_cast<uintptr_t>(buffer.elements.data()) + uintptr_t(offset) * sizeof(fw::Variant);
-    if (place >= reinterpret_cast<uintptr_t>(buffer.elements.data() + buffer.elements.size()))
-        return static_cast<TItem*>(nullptr);
-    TItem* item = reinterpret_cast<TItem*>(place);
+    TItem* item;
+    if constexpr (sizeof(uintptr_t) >= sizeof(uint64_t)) {
+        const uintptr_t place =
+            reinterpret_cast<uintptr_t>(buffer.elements.data()) + uintptr_t(offset) * sizeof(fw::Variant);
+        if (place >= reinterpret_cast<uintptr_t>(buffer.elements.data() + buffer.elements.size()))
+            return static_cast<TItem*>(nullptr);
+        item = reinterpret_cast<TItem*>(place);
+    } else {
+        if (offset >= buffer.elements.size()) return static_cast<TItem*>(nullptr);
+        item = buffer.elements.data() + offset;
+    }
     // A vector that holds an element has room: the callers' tests of the
     // place then fold into the one above.
 #if defined(__GNUC__)
