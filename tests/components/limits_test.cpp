@@ -264,6 +264,21 @@ TEST(TimeLimit, StopsRunningAndCompiling) {
     }
 }
 
+// Failing element indexes complete no call, and nested where VOID passes
+// they are evaluated twice a level (by the type query, then the access): the
+// deadline still stops them, and compiling a CONST of them too.
+TEST(TimeLimit, StopsNestedFailingIndexes) {
+    std::string nested = "1 DIV 0";
+    for (int i = 0; i < 40; ++i) nested = "A[(" + nested + ") = 0]";
+    for (const std::string& text : {"ARRAY(A, 2); X := " + nested, "CONST C = " + nested}) {
+        Limited l;
+        l.script.SetTimeLimit(std::chrono::milliseconds(50));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(l.RunError(text).find("Time limit of 50 ms exceeded"), std::string::npos) << text;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+}
+
 TEST(Terminate, StopsARunFromAnotherThread) {
     Limited l;
     std::atomic<bool> looping{false};

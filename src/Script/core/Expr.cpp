@@ -257,6 +257,11 @@ bool TArrayExpr::CacheIndex() {
         // error, the node then reports VOID without VAR. A host call that
         // announced work and then failed completed no call that saw it.
         NoticePendingWork();
+        // Nor does a failed index count as a call: where failing indexes
+        // nest, each evaluated by the query and again by the access, the
+        // work doubles with every level without a call completing, so the
+        // run's deadline and stop request are looked at here.
+        if (TRun* run = tCurrentRun) run->Poll();
         return false;
     }
     return true;
