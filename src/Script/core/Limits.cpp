@@ -112,10 +112,14 @@ void TRun::Refill() noexcept {
         const uint64_t left = Limits.MaxSteps > steps_ ? Limits.MaxSteps - steps_ : 0;
         if (left < static_cast<uint64_t>(kCheckEvery)) chunk = static_cast<int32_t>(left) + 1;
     }
+    StartChunk(chunk);
+}
+
+void TRun::StartChunk(int32_t calls) noexcept {
     // With work pending, the first call of the chunk pumps and the rest is
     // owed: the checkpoint comes at the same call either way.
-    chunk_ = PendingChunk(chunk);
-    owed_ = chunk - chunk_;
+    chunk_ = PendingChunk(calls);
+    owed_ = calls - chunk_;
     tCountdown.store(chunk_, std::memory_order_relaxed);
 }
 
@@ -127,12 +131,7 @@ void TRun::Checkpoint() {
         steps_ += static_cast<uint64_t>(chunk_ - left);
         // Run out early for pending work: the chunk goes on with the calls
         // it owes, unless a stop is asked for.
-        if (owed_ > 0 && !terminate_.load(std::memory_order_relaxed)) {
-            chunk_ = PendingChunk(owed_);
-            owed_ -= chunk_;
-            tCountdown.store(chunk_, std::memory_order_relaxed);
-            return;
-        }
+        if (owed_ > 0 && !terminate_.load(std::memory_order_relaxed)) return StartChunk(owed_);
     }
     Poll();
     if (Limits.MaxSteps != 0 && steps_ > Limits.MaxSteps) {

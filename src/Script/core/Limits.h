@@ -74,6 +74,9 @@ private:
 
     void Checkpoint();
     void Refill() noexcept;
+    // Sets the countdown to the next that many calls, or to one of them
+    // where work is pending, the rest owed.
+    void StartChunk(int32_t calls) noexcept;
     // Raises the message of the id, formatted with the limit's value.
     [[noreturn]] void Fail(TMessageId id, const std::string& limit);
 
