@@ -267,9 +267,11 @@ TEST(TimeLimit, StopsRunningAndCompiling) {
 // Failing element indexes complete no call, and nested where VOID passes
 // they are evaluated twice a level (by the type query, then the access): the
 // deadline still stops them, and compiling a CONST of them too.
+// Failing indexes nested where each is evaluated twice, once by the type
+// query and once by the access, as indexes that call the host are.
 TEST(TimeLimit, StopsNestedFailingIndexes) {
     std::string nested = "1 DIV 0";
-    for (int i = 0; i < 40; ++i) nested = "A[(" + nested + ") = 0]";
+    for (int i = 0; i < 40; ++i) nested = "A[(" + nested + ") = F()]";
     for (const std::string& text : {"ARRAY(A, 2); X := " + nested, "CONST C = " + nested}) {
         Limited l;
         l.script.SetTimeLimit(std::chrono::milliseconds(50));
@@ -277,6 +279,28 @@ TEST(TimeLimit, StopsNestedFailingIndexes) {
         EXPECT_NE(l.RunError(text).find("Time limit of 50 ms exceeded"), std::string::npos) << text;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     }
+}
+
+// Where a failed index only computes, the access raises the query's failure
+// instead of evaluating the index again: the same error, in linear time.
+TEST(Limits, NestedFailingIndexesEndAtOnce) {
+    std::string nested = "(X + 1) DIV 0";
+    for (int i = 0; i < 100; ++i) nested = "A[(" + nested + ") = X]";
+    for (const std::string& text : {"ARRAY(A, 2); X := 1; Y := " + nested, "CONST X = 1; CONST C = " + nested}) {
+        Limited l;
+        const auto start = std::chrono::steady_clock::now();
+        int32_t position = -1;
+        const std::string error = l.RunError(text, &position);
+        EXPECT_NE(error.find("Division by zero"), std::string::npos) << error;
+        EXPECT_EQ(position, static_cast<int32_t>(text.find("DIV 0") + 1));  // positions count from 1
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+    // An index that calls the host is evaluated by the query and again by
+    // the access, at every level.
+    Limited l;
+    EXPECT_NE(l.RunError("ARRAY(A, 2); X := A[(A[(A[F() = 0] = 0)] = 0)]").find("Compared types are incompatible"),
+              std::string::npos);
+    EXPECT_EQ(l.calls, 8);
 }
 
 TEST(Terminate, StopsARunFromAnotherThread) {

@@ -445,6 +445,39 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         }
 }
 
+// Failing indexes nested in indexes, each queried and then accessed: an
+// index that only computes fails again the same way after the same calls,
+// which the access counts and raises without evaluating it again; one that
+// calls the host, or runs where the host pumps, is evaluated again.
+TEST(EvaluatorDifferential, NestedFailingIndexes) {
+    const char* const scripts[] = {
+        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[(X + 1) DIV 0] = 0)] + X = 0)] + 1",
+        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[X * 0 + X DIV (X - 1)] = 0)] = 0)]",
+        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[BUMP(X) DIV 0] = 0)] = 0)]",
+        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[(X + 1) DIV FAIL(1)] = X + 1)] = 0)]",
+        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A['x'] = X + 1)] = X + 2)]",
+        "ARRAY(A, 2); A[0] := 1; X := 0; RESULT := A[(A[(A[X] = 1) + (X DIV X)] = 0)]",
+        "ARRAY(A, 2); FOR I := 1 TO 3 DO X := TYPE(A[(A[(I + 1) DIV 0] = 0)]) + I",
+        "CONST C = A[(A[(A[(2 + 1) DIV 0] = 0)] = 1)]",
+    };
+    for (const char* text : scripts) {
+        TRunOptions options;
+        options.watchVariables = true;
+        EXPECT_EQ(CompareBothWays(text, options), "") << text;
+        options.pendingFlag = true;
+        EXPECT_EQ(CompareBothWays(text, options), "") << text << " (pump on a pending flag)";
+        for (uint64_t steps = 1; steps <= 40; ++steps) {
+            options.maxSteps = steps;
+            options.pendingFlag = steps % 2 == 0;
+            const std::string difference = CompareBothWays(text, options);
+            if (!difference.empty()) {
+                ADD_FAILURE() << text << " with " << steps << " steps:\n" << difference;
+                break;
+            }
+        }
+    }
+}
+
 TEST(EvaluatorDifferential, GeneratedScripts) {
     int failures = 0;
     for (uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {

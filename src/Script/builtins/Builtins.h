@@ -18,23 +18,28 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
 // Every built-in is a TFunction that overrides Evaluate, its body, and Plan,
 // which picks the evaluator for a call of it (OperatorPlans.cpp, SetPlans.cpp,
 // IfPlans.h, LoopPlans.h and ForPlans.cpp, beside this header).
-#define SCRIPT_DECLARE_BUILTIN(Class)                                                    \
+#define SCRIPT_DECLARE_BUILTIN_AS(Class, IsPure)                                         \
     class Class final : public TFunction {                                               \
     public:                                                                              \
         Class(const std::string& name, TArgType result, std::initializer_list<TArgType> params) \
             : TFunction(name, result, params) {                                          \
             ValueArgs = true;                                                            \
+            Pure = IsPure;                                                               \
         }                                                                                \
         void Evaluate(const TArgs& args, fw::Variant& result) override;                  \
         TFuncExpr::TPlan Plan(const TFuncExpr& node) const override;                      \
     }
+// A built-in that stores, runs statements, reads the clock or shows a
+// message, and one that only computes (TFunction::IsPure).
+#define SCRIPT_DECLARE_BUILTIN(Class) SCRIPT_DECLARE_BUILTIN_AS(Class, false)
+#define SCRIPT_DECLARE_PURE_BUILTIN(Class) SCRIPT_DECLARE_BUILTIN_AS(Class, true)
 
 // Statements.
 SCRIPT_DECLARE_BUILTIN(TBeginFunc);
 SCRIPT_DECLARE_BUILTIN(TSetFunc);
 SCRIPT_DECLARE_BUILTIN(TArrayFunc);
 SCRIPT_DECLARE_BUILTIN(TElementFunc);
-SCRIPT_DECLARE_BUILTIN(TTypeFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TTypeFunc);
 SCRIPT_DECLARE_BUILTIN(TIfFunc);
 SCRIPT_DECLARE_BUILTIN(TIfElseFunc);
 SCRIPT_DECLARE_BUILTIN(TWhileFunc);
@@ -42,43 +47,45 @@ SCRIPT_DECLARE_BUILTIN(TRepeatFunc);
 SCRIPT_DECLARE_BUILTIN(TForFunc);
 
 // Operators.
-SCRIPT_DECLARE_BUILTIN(TGreaterFunc);
-SCRIPT_DECLARE_BUILTIN(TLessFunc);
-SCRIPT_DECLARE_BUILTIN(TEqualFunc);
-SCRIPT_DECLARE_BUILTIN(TUnEqualFunc);
-SCRIPT_DECLARE_BUILTIN(TGreaterEqualFunc);
-SCRIPT_DECLARE_BUILTIN(TLessEqualFunc);
-SCRIPT_DECLARE_BUILTIN(TNotFunc);
-SCRIPT_DECLARE_BUILTIN(TAndFunc);
-SCRIPT_DECLARE_BUILTIN(TOrFunc);
-SCRIPT_DECLARE_BUILTIN(TXorFunc);
-SCRIPT_DECLARE_BUILTIN(TNegFunc);
-SCRIPT_DECLARE_BUILTIN(TAddFunc);
-SCRIPT_DECLARE_BUILTIN(TSubFunc);
-SCRIPT_DECLARE_BUILTIN(TMulFunc);
-SCRIPT_DECLARE_BUILTIN(TDivideFunc);
-SCRIPT_DECLARE_BUILTIN(TDivFunc);
-SCRIPT_DECLARE_BUILTIN(TModFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TGreaterFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TLessFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TEqualFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TUnEqualFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TGreaterEqualFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TLessEqualFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TNotFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TAndFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TOrFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TXorFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TNegFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TAddFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TSubFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TMulFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TDivideFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TDivFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TModFunc);
 SCRIPT_DECLARE_BUILTIN(TIncFunc);
 SCRIPT_DECLARE_BUILTIN(TDecFunc);
 
 // Numeric, string and date functions.
-SCRIPT_DECLARE_BUILTIN(TRoundFunc);
-SCRIPT_DECLARE_BUILTIN(TTruncFunc);
-SCRIPT_DECLARE_BUILTIN(TIntFunc);
-SCRIPT_DECLARE_BUILTIN(TFracFunc);
-SCRIPT_DECLARE_BUILTIN(TLengthFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TRoundFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TTruncFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TIntFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TFracFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TLengthFunc);
 SCRIPT_DECLARE_BUILTIN(TInsertFunc);
 SCRIPT_DECLARE_BUILTIN(TDeleteFunc);
-SCRIPT_DECLARE_BUILTIN(TCopyFunc);
-SCRIPT_DECLARE_BUILTIN(TPosFunc);
-SCRIPT_DECLARE_BUILTIN(TStrToIntFunc);
-SCRIPT_DECLARE_BUILTIN(TIntToStrFunc);
-SCRIPT_DECLARE_BUILTIN(TFormatFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TCopyFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TPosFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TStrToIntFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TIntToStrFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TFormatFunc);
 SCRIPT_DECLARE_BUILTIN(TNowFunc);
-SCRIPT_DECLARE_BUILTIN(TFormatDateTimeFunc);
+SCRIPT_DECLARE_PURE_BUILTIN(TFormatDateTimeFunc);
 SCRIPT_DECLARE_BUILTIN(TCopyrightFunc);
 
+#undef SCRIPT_DECLARE_PURE_BUILTIN
 #undef SCRIPT_DECLARE_BUILTIN
+#undef SCRIPT_DECLARE_BUILTIN_AS
 
 }  // namespace Script

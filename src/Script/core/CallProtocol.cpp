@@ -162,7 +162,13 @@ void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
             if (value.IsEmpty()) throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {var->Name()}), var->Position);
             frame.SetHeld(i, node, value);
         } else {
-            EvalNode(*node, frame.SetSlot(i));
+            fw::Variant& slot = frame.SetSlot(i);
+            if (node->Kind() == TExprKind::Func)
+                static_cast<TFuncExpr*>(node)->Eval(slot);
+            else if (node->Kind() == TExprKind::Array)
+                static_cast<TArrayExpr*>(node)->EvalQueried(slot);
+            else
+                node->Eval(slot);
         }
         if (!(t & atOpen)) t = atVoid;
     }

@@ -18,7 +18,10 @@ bool ReferenceProtocol() noexcept { return tReferenceProtocol; }
 
 namespace eval {
 
+constinit thread_local uint64_t tPumps = 0;
+
 void PumpMessages() {
+    ++tPumps;
     try {
         fw::Application().ProcessMessages();
     } catch (const ERuntimeAbort&) {

@@ -68,6 +68,10 @@ constexpr bool RunsCode(TShape shape) noexcept {
 // the script as a whole, not just the call that pumped, as an abort, which no
 // type query takes for an element that cannot be read.
 void PumpMessages();
+// How many times this thread has pumped: host code may have run between two
+// readings that differ. Initial-exec: an element's query reads it.
+extern constinit thread_local uint64_t tPumps __attribute__((tls_model("initial-exec")));
+inline uint64_t PumpCount() noexcept { return tPumps; }
 // The completion of a call whose host has work pending: the pump, the step,
 // and where the work is pending still, a countdown that brings the next
 // completed call here too.
@@ -232,7 +236,7 @@ inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argu
                 slot = *item;
                 return slot;
             }
-            element->TArrayExpr::Eval(slot);
+            element->EvalQueried(slot);
         } else {
             const TArgType actual = node->GetResType();
             if ((actual & T) == 0) [[unlikely]]

@@ -1,11 +1,14 @@
 #include "Script/core/Expr.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "Script/core/Evaluator.h"
 #include "Script/core/Function.h"
@@ -240,10 +243,58 @@ TArgType TArrayExpr::ElementType(int32_t index) const noexcept {
 
 TArgType TArrayExpr::EvalIndexAndType() { return CacheIndex() ? ElementType(CachedIndex) : atVoid; }
 
+namespace {
+
+// The last element query on this thread whose index failed where evaluating
+// it again must fail the same way: the element, and what the access that
+// follows at once raises instead of evaluating the index again.
+constinit thread_local const TArrayExpr* tFailedElement = nullptr;
+struct TIndexFailure {
+    std::exception_ptr failure;
+    const TRun* run = nullptr;
+    uint64_t calls = 0;      // the calls its evaluation completed
+    uint64_t completed = 0;  // the run's completed calls when it failed
+    uint64_t pumps = 0;      // the thread's pumps then
+};
+thread_local TIndexFailure tIndexFailure;
+
+// Whether evaluating the tree again does and shows nothing but what it did
+// the first time, but for the calls it completes: only the library's own
+// nodes, calling functions that only compute (TFunction::IsPure). A host's
+// node or function may do anything.
+bool Repeats(const TExpr& root) {
+    std::vector<const TExpr*> pending{&root};
+    while (!pending.empty()) {
+        const TExpr* node = pending.back();
+        pending.pop_back();
+        switch (node->Kind()) {
+            case TExprKind::Const: break;
+            case TExprKind::Var:
+                if (typeid(*node) != typeid(TVarExpr)) return false;
+                break;
+            case TExprKind::Array: pending.push_back(static_cast<const TArrayExpr*>(node)->Index.get()); break;
+            case TExprKind::Func: {
+                const auto* call = static_cast<const TFuncExpr*>(node);
+                if (!call->Function || !call->Function->IsPure()) return false;
+                for (const auto& arg : call->Args) pending.push_back(arg.get());
+                break;
+            }
+            default: return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool TArrayExpr::CacheIndex() {
     // A leftover of an earlier query (TYPE asks without an access) never
     // serves: if this index fails, nothing is cached.
     CachedIndex = -1;
+    tFailedElement = nullptr;
+    TRun* const run = tCurrentRun;
+    const uint64_t completed = run ? run->CompletedCalls() : 0;
+    const uint64_t pumps = eval::PumpCount();
     try {
         fw::Variant index;
         EvalNode(*Index, index);
@@ -258,10 +309,21 @@ bool TArrayExpr::CacheIndex() {
         // announced work and then failed completed no call that saw it.
         NoticePendingWork();
         // Nor does a failed index count as a call: where failing indexes
-        // nest, each evaluated by the query and again by the access, the
-        // work doubles with every level without a call completing, so the
-        // run's deadline and stop request are looked at here.
-        if (TRun* run = tCurrentRun) run->Poll();
+        // nest and cannot be told to fail again the same way, each is
+        // evaluated by the query and again by the access, and the work
+        // doubles with every level, so the run's deadline and stop request
+        // are looked at here.
+        if (run) run->Poll();
+        // The evaluation is the same again where nothing but the library's
+        // own computing ran: not the pump, not a host's code. Within a run,
+        // the calls it completed are then known too. The reference protocol
+        // evaluates it again, as the protocol reads.
+        if (run && tCountdown.load(std::memory_order_relaxed) > 0 && eval::PumpCount() == pumps &&
+            !ReferenceProtocol() && Repeats(*Index)) {
+            tIndexFailure = {std::current_exception(), run, run->CompletedCalls() - completed,
+                             run->CompletedCalls(), pumps};
+            tFailedElement = this;
+        }
         return false;
     }
     return true;
@@ -338,6 +400,21 @@ struct ResetIndex {
     ~ResetIndex() { index = -1; }
 };
 }  // namespace
+
+void TArrayExpr::EvalQueried(fw::Variant& result) {
+    if (tFailedElement != this) [[likely]]
+        return TArrayExpr::Eval(result);
+    tFailedElement = nullptr;
+    TIndexFailure failed = std::move(tIndexFailure);
+    TRun* const run = tCurrentRun;
+    // The evaluation would complete its calls before failing, and pump after
+    // each where work is pending: that only the evaluation itself can do.
+    if (run != failed.run || run->CompletedCalls() != failed.completed || eval::PumpCount() != failed.pumps ||
+        fw::Application().MessagesPending() || !run->CountCompletedCalls(failed.calls))
+        return TArrayExpr::Eval(result);
+    ResetIndex reset{CachedIndex};
+    GuardedAt(Position, [&] { std::rethrow_exception(failed.failure); });
+}
 
 void TArrayExpr::Eval(fw::Variant& result) {
     ResetIndex reset{CachedIndex};

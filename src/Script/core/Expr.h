@@ -171,6 +171,13 @@ public:
     // known so. None when finding the index would run code.
     std::optional<TArgType> KnownResType() const;
     void Eval(fw::Variant& result) override;
+    // Eval right after the call protocol's type query, with nothing run
+    // between. Where the query's index failed, evaluating it again would fail
+    // the same way; the access then raises that failure without evaluating
+    // the index again, after counting the calls the evaluation would
+    // complete, wherever that can be told (see CacheIndex). Failing indexes
+    // nested in indexes so cost linear time, not time doubled at each level.
+    void EvalQueried(fw::Variant& result);
     const fw::Variant& Read(fw::Variant& scratch) override {
         Eval(scratch);
         return scratch;

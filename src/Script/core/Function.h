@@ -82,6 +82,11 @@ public:
     // protocol itself. Asked once per node, before its first evaluation.
     virtual TFuncExpr::TPlan Plan(const TFuncExpr& node) const;
 
+    // Whether the body computes its result, or its error, from its arguments
+    // alone and has no other effect, so that calling it again with the same
+    // arguments does and shows the same. Only built-ins are.
+    bool IsPure() const noexcept { return Pure; }
+
     const std::string Name;  // upper case
     const TArgType ResType;
     const std::vector<TArgType> Params;  // never empty
@@ -93,6 +98,7 @@ protected:
     // variable's or constant's own value instead of a fresh constant node.
     // Every other function gets a constant node per by-value argument.
     bool ValueArgs = false;
+    bool Pure = false;
 
 private:
     template <typename TSlot>

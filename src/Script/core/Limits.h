@@ -61,6 +61,17 @@ public:
     [[noreturn]] void Exceeded(fw::TValueLimit limit) override;
     void Poll() override;
 
+    // Calls completed so far in this run, while it runs on this thread: the
+    // count of the chunks before and the counted part of this one. Not
+    // meaningful once Terminate has run the countdown out.
+    inline uint64_t CompletedCalls() const noexcept;
+    // Counts that many completed calls at once, as so many completions that
+    // pump nothing would: the step limit then stops the run at the same
+    // call. False, with nothing counted, where the countdown has run out or
+    // where a step limit's checkpoint may lie among them; the caller then
+    // completes them one by one.
+    inline bool CountCompletedCalls(uint64_t calls) noexcept;
+
 private:
     friend class TRunScope;
     friend void CountdownExpired();
@@ -149,6 +160,24 @@ inline void CountStep() {
     const int32_t left = tCountdown.load(std::memory_order_relaxed) - 1;
     tCountdown.store(left, std::memory_order_relaxed);
     if (left <= 0) [[unlikely]] CountdownExpired();
+}
+
+uint64_t TRun::CompletedCalls() const noexcept {
+    return steps_ + static_cast<uint64_t>(int64_t(chunk_) - tCountdown.load(std::memory_order_relaxed));
+}
+
+bool TRun::CountCompletedCalls(uint64_t calls) noexcept {
+    const int32_t left = tCountdown.load(std::memory_order_relaxed);
+    if (left <= 0) return false;
+    if (calls < static_cast<uint64_t>(left)) {
+        tCountdown.store(left - static_cast<int32_t>(calls), std::memory_order_relaxed);
+        return true;
+    }
+    // Without a step limit the checkpoints among them would only look at
+    // the clock and a stop request, which the next one does as well.
+    if (Limits.MaxSteps != 0) return false;
+    steps_ += calls;
+    return true;
 }
 
 void TRun::ChargeCompile(uint64_t bytes) {
