@@ -459,6 +459,7 @@ TEST(EvaluatorDifferential, NestedFailingIndexes) {
         "ARRAY(A, 2); A[0] := 1; X := 0; RESULT := A[(A[(A[X] = 1) + (X DIV X)] = 0)]",
         "ARRAY(A, 2); FOR I := 1 TO 3 DO X := TYPE(A[(A[(I + 1) DIV 0] = 0)]) + I",
         "CONST C = A[(A[(A[(2 + 1) DIV 0] = 0)] = 1)]",
+        "ARRAY(A, 2); RESULT := A[(A[(A[TRUNC(NOW) * 0 DIV 0] = 0)] = 0)]",
     };
     for (const char* text : scripts) {
         TRunOptions options;

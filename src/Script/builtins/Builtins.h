@@ -18,28 +18,28 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
 // Every built-in is a TFunction that overrides Evaluate, its body, and Plan,
 // which picks the evaluator for a call of it (OperatorPlans.cpp, SetPlans.cpp,
 // IfPlans.h, LoopPlans.h and ForPlans.cpp, beside this header).
-#define SCRIPT_DECLARE_BUILTIN_AS(Class, IsPure)                                         \
+#define SCRIPT_DECLARE_BUILTIN_AS(Class, NoEffect)                                       \
     class Class final : public TFunction {                                               \
     public:                                                                              \
         Class(const std::string& name, TArgType result, std::initializer_list<TArgType> params) \
             : TFunction(name, result, params) {                                          \
             ValueArgs = true;                                                            \
-            Pure = IsPure;                                                               \
+            EffectFree = NoEffect;                                                       \
         }                                                                                \
         void Evaluate(const TArgs& args, fw::Variant& result) override;                  \
         TFuncExpr::TPlan Plan(const TFuncExpr& node) const override;                      \
     }
-// A built-in that stores, runs statements, reads the clock or shows a
-// message, and one that only computes (TFunction::IsPure).
+// A built-in that stores, runs statements or shows a message, and one that
+// has no effect but its result (TFunction::IsEffectFree).
 #define SCRIPT_DECLARE_BUILTIN(Class) SCRIPT_DECLARE_BUILTIN_AS(Class, false)
-#define SCRIPT_DECLARE_PURE_BUILTIN(Class) SCRIPT_DECLARE_BUILTIN_AS(Class, true)
+#define SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(Class) SCRIPT_DECLARE_BUILTIN_AS(Class, true)
 
 // Statements.
 SCRIPT_DECLARE_BUILTIN(TBeginFunc);
 SCRIPT_DECLARE_BUILTIN(TSetFunc);
 SCRIPT_DECLARE_BUILTIN(TArrayFunc);
 SCRIPT_DECLARE_BUILTIN(TElementFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TTypeFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TTypeFunc);
 SCRIPT_DECLARE_BUILTIN(TIfFunc);
 SCRIPT_DECLARE_BUILTIN(TIfElseFunc);
 SCRIPT_DECLARE_BUILTIN(TWhileFunc);
@@ -47,44 +47,44 @@ SCRIPT_DECLARE_BUILTIN(TRepeatFunc);
 SCRIPT_DECLARE_BUILTIN(TForFunc);
 
 // Operators.
-SCRIPT_DECLARE_PURE_BUILTIN(TGreaterFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TLessFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TEqualFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TUnEqualFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TGreaterEqualFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TLessEqualFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TNotFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TAndFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TOrFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TXorFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TNegFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TAddFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TSubFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TMulFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TDivideFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TDivFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TModFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TGreaterFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TLessFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TEqualFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TUnEqualFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TGreaterEqualFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TLessEqualFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TNotFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TAndFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TOrFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TXorFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TNegFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TAddFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TSubFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TMulFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TDivideFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TDivFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TModFunc);
 SCRIPT_DECLARE_BUILTIN(TIncFunc);
 SCRIPT_DECLARE_BUILTIN(TDecFunc);
 
 // Numeric, string and date functions.
-SCRIPT_DECLARE_PURE_BUILTIN(TRoundFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TTruncFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TIntFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TFracFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TLengthFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TRoundFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TTruncFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TIntFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TFracFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TLengthFunc);
 SCRIPT_DECLARE_BUILTIN(TInsertFunc);
 SCRIPT_DECLARE_BUILTIN(TDeleteFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TCopyFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TPosFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TStrToIntFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TIntToStrFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TFormatFunc);
-SCRIPT_DECLARE_BUILTIN(TNowFunc);
-SCRIPT_DECLARE_PURE_BUILTIN(TFormatDateTimeFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TCopyFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TPosFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TStrToIntFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TIntToStrFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TFormatFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TNowFunc);
+SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TFormatDateTimeFunc);
 SCRIPT_DECLARE_BUILTIN(TCopyrightFunc);
 
-#undef SCRIPT_DECLARE_PURE_BUILTIN
+#undef SCRIPT_DECLARE_EFFECT_FREE_BUILTIN
 #undef SCRIPT_DECLARE_BUILTIN
 #undef SCRIPT_DECLARE_BUILTIN_AS
 

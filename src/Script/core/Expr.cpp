@@ -258,10 +258,10 @@ struct TIndexFailure {
 };
 thread_local TIndexFailure tIndexFailure;
 
-// Whether evaluating the tree again does and shows nothing but what it did
-// the first time, but for the calls it completes: only the library's own
-// nodes, calling functions that only compute (TFunction::IsPure). A host's
-// node or function may do anything.
+// Whether evaluating the tree again may do and show just what it did the
+// first time, but for the calls it completes: only the library's own nodes,
+// calling functions that have no effect but their results
+// (TFunction::IsEffectFree). A host's node or function may do anything.
 bool Repeats(const TExpr& root) {
     std::vector<const TExpr*> pending{&root};
     while (!pending.empty()) {
@@ -275,7 +275,7 @@ bool Repeats(const TExpr& root) {
             case TExprKind::Array: pending.push_back(static_cast<const TArrayExpr*>(node)->Index.get()); break;
             case TExprKind::Func: {
                 const auto* call = static_cast<const TFuncExpr*>(node);
-                if (!call->Function || !call->Function->IsPure()) return false;
+                if (!call->Function || !call->Function->IsEffectFree()) return false;
                 for (const auto& arg : call->Args) pending.push_back(arg.get());
                 break;
             }

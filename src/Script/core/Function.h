@@ -82,10 +82,11 @@ public:
     // protocol itself. Asked once per node, before its first evaluation.
     virtual TFuncExpr::TPlan Plan(const TFuncExpr& node) const;
 
-    // Whether the body computes its result, or its error, from its arguments
-    // alone and has no other effect, so that calling it again with the same
-    // arguments does and shows the same. Only built-ins are.
-    bool IsPure() const noexcept { return Pure; }
+    // Whether the body has no effect but its result or its error, so that
+    // calling it again with the same arguments does nothing it did not do,
+    // and may give the same (NOW may: the clock need not have moved). Only
+    // built-ins are.
+    bool IsEffectFree() const noexcept { return EffectFree; }
 
     const std::string Name;  // upper case
     const TArgType ResType;
@@ -98,7 +99,7 @@ protected:
     // variable's or constant's own value instead of a fresh constant node.
     // Every other function gets a constant node per by-value argument.
     bool ValueArgs = false;
-    bool Pure = false;
+    bool EffectFree = false;
 
 private:
     template <typename TSlot>
