@@ -60,6 +60,25 @@ void LoopPlan(TFuncExpr& node, Variant& result) {
     return nullptr;
 }
 
+// The same for a loop of one statement, whose two arguments sit in the list
+// itself: no loop over the statements.
+[[SCRIPT_ALWAYS_INLINE]] inline TFuncExpr* OneStatementOwing(TFuncExpr& node, Variant& scratch) {
+    scratch.Clear();
+    auto& statement = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+    if (TPlanAccess::Get(statement) == &BeginPlan) {
+        RunBeginStatements(statement, scratch);
+        return &statement;
+    }
+    EvalCall(statement, scratch);
+    return nullptr;
+}
+
+// A loop's statements, in either way; the count is read at every pass, as
+// a statement's host code may have added one.
+[[SCRIPT_ALWAYS_INLINE]] inline TFuncExpr* PassOwing(TFuncExpr& node, Variant& scratch) {
+    return node.Args.size() == 2 ? OneStatementOwing(node, scratch) : StatementsOwing(node, scratch);
+}
+
 template <bool Repeat>
 struct TLoopOn {
     // WHILE or REPEAT on an operator call: the condition evaluated within
@@ -69,8 +88,7 @@ struct TLoopOn {
     // condition is taken the general way.
     template <class Op, TShape A, TShape B>
     struct Plan {
-        static bool Condition(TFuncExpr& node, Variant& scratch, TFuncExpr* owed) {
-            auto& condition = *static_cast<TFuncExpr*>(Arg(node, 0));
+        static bool Condition(TFuncExpr& condition, Variant& scratch, TFuncExpr* owed) {
             bool yes;
             if (QuietTruth<Op, A, B>(condition, yes, owed != nullptr)) [[likely]]
                 return yes;
@@ -83,11 +101,14 @@ struct TLoopOn {
                 result.Clear();
                 Variant scratch;
                 TFuncExpr* owed = nullptr;
+                // An argument added later goes to the end of the list: the
+                // condition stays the node it is.
+                auto& condition = *static_cast<TFuncExpr*>(Arg(node, 0));
                 if constexpr (Repeat) {
-                    do owed = StatementsOwing(node, scratch);
-                    while (!Condition(node, scratch, owed));
+                    do owed = PassOwing(node, scratch);
+                    while (!Condition(condition, scratch, owed));
                 } else {
-                    while (Condition(node, scratch, owed)) owed = StatementsOwing(node, scratch);
+                    while (Condition(condition, scratch, owed)) owed = PassOwing(node, scratch);
                 }
                 AfterCall();
             });
