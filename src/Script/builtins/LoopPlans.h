@@ -1,13 +1,19 @@
 #pragma once
 // The evaluators of WHILE and REPEAT, with their conditions evaluated
 // within their own evaluators. Each loop instantiates them in a file of its
-// own (WhilePlans.cpp, RepeatPlans.cpp): every operator and operand shape
-// of a condition makes its own, and one file for both was the build's
-// slowest.
+// own (WhilePlans.cpp, RepeatPlans.cpp), those on AND and OR in two more:
+// every operator and operand shape of a condition makes its own, and one
+// file for both loops was the build's slowest.
 
 #include "Script/builtins/Plans.h"
 
 namespace Script::plans {
+
+// The loops on AND and OR, made in files of their own (WhileLogicPlans.cpp,
+// RepeatLogicPlans.cpp), as one file for every condition was the build's
+// slowest: null for another condition.
+TPlan SelectWhileOnLogic(const TExpr* condition) noexcept;
+TPlan SelectRepeatOnLogic(const TExpr* condition) noexcept;
 
 // Each file that includes this has copies of its own, as a file's own
 // evaluators are, so that the calls between them stay direct.
@@ -121,7 +127,9 @@ TPlan SelectLoop(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, atVoid, {kCondition, kStatements}) || node.Args.empty() ||
         !SettledChecksPass(node, 0, kCondition) || !AllStatements(node, 1, kStatements))
         return nullptr;
-    if (TPlan plan = ForCondition<TLoopOn<Repeat>::template Plan>(node.Args[0].get())) return plan;
+    const TExpr* condition = node.Args[0].get();
+    if (TPlan plan = ForComparison<TLoopOn<Repeat>::template Plan>(condition)) return plan;
+    if (TPlan plan = Repeat ? SelectRepeatOnLogic(condition) : SelectWhileOnLogic(condition)) return plan;
     return &LoopPlan<Repeat>;
 }
 
