@@ -430,6 +430,10 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "K := 0; WHILE (K < 6) AND (ADD(K, 0) >= 0) DO BEGIN K := K + 1 END; RESULT := K",
         "X := 0.0; K := 0; WHILE K < X + 3.5 DO BEGIN K := K + 1; X := X - 0.25 END; RESULT := K",
         "K := 0; WHILE K < 9 DO BEGIN BEGIN K := K + 1 END; K := K + 0 END; WHILE K < U DO BEGIN K := K + 1 END",
+        // A loop of one statement runs it without the loop over statements.
+        "K := 0; REPEAT K := K + 1 UNTIL K >= 6; WHILE K < 12 DO K := K + 2; RESULT := K",
+        "ARRAY(A, 3); A[0] := 5; K := 0; REPEAT BEGIN K := K + 1 END UNTIL A[K] > 0",
+        "K := 0; WHILE K < 5 DO BEGIN END",
     };
     for (const char* text : scripts)
         for (uint64_t steps = 1; steps <= 160; ++steps) {

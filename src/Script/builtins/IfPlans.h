@@ -26,13 +26,17 @@ template <bool HasElse>
 // guards itself, and IF's own completion. The branch's value is dropped, as
 // BEGIN drops its statements' values; taking it in result, not in a slot of
 // its own, leaves the evaluator no value on its stack to destroy.
+// The truth is tested before result is cleared, which may call: an IF
+// without ELSE whose condition fails then needs no frame.
 template <bool HasElse>
 [[SCRIPT_ALWAYS_INLINE]] inline void Branch(TFuncExpr& node, bool yes, Variant& result) {
-    result.Clear();
-    if (yes)
+    if (yes) {
+        result.Clear();
         EvalCall(*static_cast<TFuncExpr*>(IfArg<HasElse>(node, 1)), result);
-    else if constexpr (HasElse)
+    } else if constexpr (HasElse) {
+        result.Clear();
         EvalCall(*static_cast<TFuncExpr*>(IfArg<HasElse>(node, 2)), result);
+    }
     result.Clear();
     CompleteCall(node.Position);
 }

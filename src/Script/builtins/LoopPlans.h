@@ -1,13 +1,19 @@
 #pragma once
 // The evaluators of WHILE and REPEAT, with their conditions evaluated
 // within their own evaluators. Each loop instantiates them in a file of its
-// own (WhilePlans.cpp, RepeatPlans.cpp): every operator and operand shape
-// of a condition makes its own, and one file for both was the build's
-// slowest.
+// own (WhilePlans.cpp, RepeatPlans.cpp), those on AND and OR in two more:
+// every operator and operand shape of a condition makes its own, and one
+// file for both loops was the build's slowest.
 
 #include "Script/builtins/Plans.h"
 
 namespace Script::plans {
+
+// The loops on AND and OR, made in files of their own (WhileLogicPlans.cpp,
+// RepeatLogicPlans.cpp), as one file for every condition was the build's
+// slowest: null for another condition.
+TPlan SelectWhileOnLogic(const TExpr* condition) noexcept;
+TPlan SelectRepeatOnLogic(const TExpr* condition) noexcept;
 
 // Each file that includes this has copies of its own, as a file's own
 // evaluators are, so that the calls between them stay direct.
@@ -60,6 +66,25 @@ void LoopPlan(TFuncExpr& node, Variant& result) {
     return nullptr;
 }
 
+// The same for a loop of one statement, whose two arguments sit in the list
+// itself: no loop over the statements.
+[[SCRIPT_ALWAYS_INLINE]] inline TFuncExpr* OneStatementOwing(TFuncExpr& node, Variant& scratch) {
+    scratch.Clear();
+    auto& statement = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+    if (TPlanAccess::Get(statement) == &BeginPlan) {
+        RunBeginStatements(statement, scratch);
+        return &statement;
+    }
+    EvalCall(statement, scratch);
+    return nullptr;
+}
+
+// A loop's statements, in either way; the count is read at every pass, as
+// a statement's host code may have added one.
+[[SCRIPT_ALWAYS_INLINE]] inline TFuncExpr* PassOwing(TFuncExpr& node, Variant& scratch) {
+    return node.Args.size() == 2 ? OneStatementOwing(node, scratch) : StatementsOwing(node, scratch);
+}
+
 template <bool Repeat>
 struct TLoopOn {
     // WHILE or REPEAT on an operator call: the condition evaluated within
@@ -69,8 +94,7 @@ struct TLoopOn {
     // condition is taken the general way.
     template <class Op, TShape A, TShape B>
     struct Plan {
-        static bool Condition(TFuncExpr& node, Variant& scratch, TFuncExpr* owed) {
-            auto& condition = *static_cast<TFuncExpr*>(Arg(node, 0));
+        static bool Condition(TFuncExpr& condition, Variant& scratch, TFuncExpr* owed) {
             bool yes;
             if (QuietTruth<Op, A, B>(condition, yes, owed != nullptr)) [[likely]]
                 return yes;
@@ -83,11 +107,14 @@ struct TLoopOn {
                 result.Clear();
                 Variant scratch;
                 TFuncExpr* owed = nullptr;
+                // An argument added later goes to the end of the list: the
+                // condition stays the node it is.
+                auto& condition = *static_cast<TFuncExpr*>(Arg(node, 0));
                 if constexpr (Repeat) {
-                    do owed = StatementsOwing(node, scratch);
-                    while (!Condition(node, scratch, owed));
+                    do owed = PassOwing(node, scratch);
+                    while (!Condition(condition, scratch, owed));
                 } else {
-                    while (Condition(node, scratch, owed)) owed = StatementsOwing(node, scratch);
+                    while (Condition(condition, scratch, owed)) owed = PassOwing(node, scratch);
                 }
                 AfterCall();
             });
@@ -100,7 +127,9 @@ TPlan SelectLoop(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, atVoid, {kCondition, kStatements}) || node.Args.empty() ||
         !SettledChecksPass(node, 0, kCondition) || !AllStatements(node, 1, kStatements))
         return nullptr;
-    if (TPlan plan = ForCondition<TLoopOn<Repeat>::template Plan>(node.Args[0].get())) return plan;
+    const TExpr* condition = node.Args[0].get();
+    if (TPlan plan = ForComparison<TLoopOn<Repeat>::template Plan>(condition)) return plan;
+    if (TPlan plan = Repeat ? SelectRepeatOnLogic(condition) : SelectWhileOnLogic(condition)) return plan;
     return &LoopPlan<Repeat>;
 }
 

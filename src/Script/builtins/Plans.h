@@ -804,8 +804,10 @@ TPlan ForArithmetic(const TExpr* value) noexcept {
     return nullptr;
 }
 
+// The same for the comparisons, and for AND and OR, apart: the evaluators
+// of loops instantiate the two in files of their own.
 template <template <class, TShape, TShape> class Plan>
-TPlan ForCondition(const TExpr* value) noexcept {
+TPlan ForComparison(const TExpr* value) noexcept {
     if (value->Kind() != TExprKind::Func) return nullptr;
     const auto& node = static_cast<const TFuncExpr&>(*value);
     const TFunction* f = node.Function.get();
@@ -815,9 +817,21 @@ TPlan ForCondition(const TExpr* value) noexcept {
     if (dynamic_cast<const TGreaterEqualFunc*>(f)) return ForOperands<TCompareOp<TGreaterEqual>, Plan>(node);
     if (dynamic_cast<const TEqualFunc*>(f)) return ForOperands<TCompareOp<TEqual>, Plan>(node);
     if (dynamic_cast<const TUnEqualFunc*>(f)) return ForOperands<TCompareOp<TUnEqual>, Plan>(node);
+    return nullptr;
+}
+template <template <class, TShape, TShape> class Plan>
+TPlan ForLogic(const TExpr* value) noexcept {
+    if (value->Kind() != TExprKind::Func) return nullptr;
+    const auto& node = static_cast<const TFuncExpr&>(*value);
+    const TFunction* f = node.Function.get();
     if (dynamic_cast<const TAndFunc*>(f)) return ForOperands<TAndOp, Plan>(node);
     if (dynamic_cast<const TOrFunc*>(f)) return ForOperands<TOrOp, Plan>(node);
     return nullptr;
+}
+template <template <class, TShape, TShape> class Plan>
+TPlan ForCondition(const TExpr* value) noexcept {
+    if (TPlan plan = ForComparison<Plan>(value)) return plan;
+    return ForLogic<Plan>(value);
 }
 
 template <class Op, TShape A>
