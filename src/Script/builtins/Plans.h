@@ -446,27 +446,14 @@ template <TShape S, TArgType T>
 constexpr int kQuietCallDepth = 2;
 
 // The value of a call of +, -, *, /, DIV or MOD whose operands are
-// constants, variables and calls of these again (Depth levels deeper at
-// most) and whose operators all take their fast paths: computed into
-// value, which must sit inline, with the calls' completions left to the
-// caller to count (steps grows by them). False, with nothing done that
-// taking it the general way would not do too, otherwise.
-template <int Depth>
-[[gnu::noinline]] bool QuietCallValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept;
-
-// An operand as QuietValueAt takes it, or a call that QuietCallValue
-// computes into scratch.
-template <TShape S, int Depth, typename Slot>
-[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietTerm(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
-    if constexpr (S == TShape::Call) {
-        if constexpr (Depth < 0)
-            return nullptr;
-        else
-            return QuietCallValue<Depth>(*static_cast<TFuncExpr*>(node), scratch, steps) ? &scratch : nullptr;
-    } else {
-        return QuietValueAt<S>(node, steps);
-    }
-}
+// constants, variables and calls of these again (depth levels deeper at
+// most) and whose operators all take their fast paths: computed as a
+// scalar, with the calls' completions left to the caller to count (steps
+// grows by them). Empty, with nothing done that taking it the general way
+// would not do too, otherwise; steps is then of no use. Out of line,
+// returned in registers: a nested call's value is carried to the operator
+// that takes it without a Variant in memory.
+[[gnu::noinline]] TScalar QuietCallScalar(TFuncExpr& call, int32_t& steps, int depth) noexcept;
 
 // A left operand that is copied before the right one runs code, taken into
 // a scalar where it comes quietly and is an Integer, a Double or a Boolean:
@@ -639,58 +626,6 @@ inline bool QuietLeafCall(TFuncExpr& call, TScalar& value) noexcept {
            QuietOperation<TModOp, V, C>(call, plan, value) || QuietOperation<TDivOp, V, C>(call, plan, value);
 }
 
-// One operator's case, out of line and flattened: a leaf's case then keeps
-// its few values in registers, without a frame.
-template <class Op, TShape A, TShape B, int Depth>
-[[gnu::noinline, SCRIPT_FLATTEN]] bool QuietOperatorValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept {
-    TSlot<A == TShape::Call> slotA;
-    TSlot<B == TShape::Call> slotB;
-    const Variant* a = QuietTerm<A, Depth - 1>(InlineArg(call, 0), steps, slotA);
-    if (!a) return false;
-    const Variant* b = QuietTerm<B, Depth - 1>(InlineArg(call, 1), steps, slotB);
-    TScalar scalar;
-    if (!b || !Op::Fast(*a, *b, scalar)) return false;
-    scalar.Put(value);
-    ++steps;
-    return true;
-}
-template <TShape A, TShape B, int Depth>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietArithmeticValue(TFuncExpr& call, TPlan plan, Variant& value,
-                                                        int32_t& steps) noexcept {
-    if (plan == &TBinaryPlan<TAddOp, A, B>::Run) return QuietOperatorValue<TAddOp, A, B, Depth>(call, value, steps);
-    if (plan == &TBinaryPlan<TSubOp, A, B>::Run) return QuietOperatorValue<TSubOp, A, B, Depth>(call, value, steps);
-    if (plan == &TBinaryPlan<TMulOp, A, B>::Run) return QuietOperatorValue<TMulOp, A, B, Depth>(call, value, steps);
-    if (plan == &TBinaryPlan<TModOp, A, B>::Run) return QuietOperatorValue<TModOp, A, B, Depth>(call, value, steps);
-    if (plan == &TBinaryPlan<TDivOp, A, B>::Run) return QuietOperatorValue<TDivOp, A, B, Depth>(call, value, steps);
-    if (plan == &TBinaryPlan<TDivideOp, A, B>::Run)
-        return QuietOperatorValue<TDivideOp, A, B, Depth>(call, value, steps);
-    return false;
-}
-// Out of line: the evaluators that flatten what they call would take in
-// every operator's case at every depth.
-template <int Depth>
-[[gnu::noinline]] bool QuietCallValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept {
-    // An operator's evaluator is chosen for two arguments only, which then
-    // sit in the list itself; the plan tells the operator and the shapes.
-    // Elements and other nodes are left to the general way.
-    if (call.Args.size() != 2) return false;
-    const TPlan plan = TPlanAccess::Get(call);
-    constexpr auto kCase = [](TExprKind a, TExprKind b) { return static_cast<int>(a) * 8 + static_cast<int>(b); };
-    constexpr TShape C = TShape::Const, V = TShape::Var, F = TShape::Call;
-    constexpr TExprKind kC = TExprKind::Const, kV = TExprKind::Var, kF = TExprKind::Func;
-    switch (kCase(InlineArg(call, 0)->Kind(), InlineArg(call, 1)->Kind())) {
-        case kCase(kV, kC): return QuietArithmeticValue<V, C, Depth>(call, plan, value, steps);
-        case kCase(kV, kV): return QuietArithmeticValue<V, V, Depth>(call, plan, value, steps);
-        case kCase(kC, kV): return QuietArithmeticValue<C, V, Depth>(call, plan, value, steps);
-        case kCase(kF, kC): return QuietArithmeticValue<F, C, Depth>(call, plan, value, steps);
-        case kCase(kF, kV): return QuietArithmeticValue<F, V, Depth>(call, plan, value, steps);
-        case kCase(kV, kF): return QuietArithmeticValue<V, F, Depth>(call, plan, value, steps);
-        case kCase(kC, kF): return QuietArithmeticValue<C, F, Depth>(call, plan, value, steps);
-        case kCase(kF, kF): return QuietArithmeticValue<F, F, Depth>(call, plan, value, steps);
-        default: return false;
-    }
-}
-
 // The Boolean of a comparison of constants and variables (as the operands of
 // AND and OR mostly are) that completes quietly: computed into a scalar,
 // which the caller keeps in registers, with the call's completion left to
@@ -725,10 +660,10 @@ template <class Relation>
 template <TShape S>
 using TConditionSlot = std::conditional_t<S == TShape::Call, TScalar, TNoSlot>;
 
-// An operand of a condition's operator Op as QuietTerm takes it, where the
-// operands of AND and OR are calls of comparisons that QuietComparisonCall
-// computes, and those of comparisons calls that QuietConditionLeaf or else
-// QuietCallValue computes, each into scratch.
+// An operand of a condition's operator Op as QuietValueAt takes it, where
+// the operands of AND and OR are calls of comparisons that
+// QuietComparisonCall computes, and those of comparisons calls that
+// QuietConditionLeaf or else QuietCallScalar computes, each into scratch.
 template <class Op, TShape S, typename Slot>
 [[SCRIPT_ALWAYS_INLINE]] inline const auto* QuietConditionOperand(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
     if constexpr (S == TShape::Call) {
@@ -736,17 +671,15 @@ template <class Op, TShape S, typename Slot>
         if constexpr (Op::kParam == atBoolean) {
             if (!QuietComparisonCall(call, scratch)) return static_cast<const TScalar*>(nullptr);
         } else if (scratch = QuietConditionLeaf(call); scratch.Type() == fw::varEmpty) {
-            // QuietCallValue counts the calls it takes itself; its values
-            // are all of the kinds a scalar carries.
-            Variant value;
-            if (!QuietCallValue<kQuietCallDepth>(call, value, steps) || !scratch.Take(value))
-                return static_cast<const TScalar*>(nullptr);
-            return static_cast<const TScalar*>(&scratch);
+            // QuietCallScalar counts the calls it takes itself.
+            scratch = QuietCallScalar(call, steps, kQuietCallDepth);
+            return scratch.Type() == fw::varEmpty ? static_cast<const TScalar*>(nullptr)
+                                                  : static_cast<const TScalar*>(&scratch);
         }
         ++steps;
         return static_cast<const TScalar*>(&scratch);
     } else {
-        return QuietTerm<S, kQuietCallDepth>(node, steps, scratch);
+        return QuietValueAt<S>(node, steps);
     }
 }
 
