@@ -72,7 +72,10 @@ inline const Variant& Operand(TExpr* node, const TFunction& function, int argume
 }
 
 [[SCRIPT_ALWAYS_INLINE]] inline bool SetFinite(double d, auto& result) noexcept {
-    if (!std::isfinite(d)) return false;
+    // d - d is 0 for a finite d and NaN for an infinity or NaN: one
+    // instruction fewer than std::isfinite, and no constants to load.
+    const double zero = d - d;
+    if (zero != zero) return false;
     result.SetDouble(d);
     return true;
 }
@@ -460,8 +463,20 @@ constexpr int kQuietCallDepth = 2;
 // false, with nothing taken, otherwise.
 template <TShape S, TArgType T>
 [[SCRIPT_ALWAYS_INLINE]] inline bool TakeLeft(TExpr* node, TScalar& taken) noexcept {
-    const Variant* value = QuietOperand<S, T>(node);
-    return value && taken.Take(*value);
+    // The kinds a scalar carries are never empty, and whether T accepts
+    // each folds to a constant: one test per kind.
+    const Variant* value = QuietValue<S>(node);
+    if (!value) return false;
+    const fw::TVarType type = value->Type();
+    if (type == fw::varInteger && Accepts<T>(fw::varInteger))
+        taken.SetInt(value->IntValue());
+    else if (type == fw::varDouble && Accepts<T>(fw::varDouble))
+        taken.SetDouble(value->DoubleValue());
+    else if (type == fw::varBoolean && Accepts<T>(fw::varBoolean))
+        taken.SetBool(value->BoolValue());
+    else
+        return false;
+    return true;
 }
 
 // The two operands of an operator call on two calls, each guarding itself,
@@ -622,8 +637,8 @@ inline bool QuietLeafCall(TFuncExpr& call, TScalar& value) noexcept {
     constexpr TShape V = TShape::Var, C = TShape::Const;
     const TPlan plan = TPlanAccess::Get(call);
     return QuietOperation<TAddOp, V, C>(call, plan, value) || QuietOperation<TSubOp, V, C>(call, plan, value) ||
-           QuietOperation<TMulOp, V, C>(call, plan, value) || QuietOperation<TDivideOp, V, C>(call, plan, value) ||
-           QuietOperation<TModOp, V, C>(call, plan, value) || QuietOperation<TDivOp, V, C>(call, plan, value);
+           QuietOperation<TMulOp, V, C>(call, plan, value) || QuietOperation<TModOp, V, C>(call, plan, value) ||
+           QuietOperation<TDivideOp, V, C>(call, plan, value) || QuietOperation<TDivOp, V, C>(call, plan, value);
 }
 
 // The Boolean of a comparison of constants and variables (as the operands of
