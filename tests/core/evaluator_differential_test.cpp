@@ -277,6 +277,12 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "K := 1; X := 0.5; X := (X + BUMP(K)) / (X - 0.5)",
         "K := 1; X := 0; X := (1 + BUMP(K)) * (BUMP(K) - 1.5)",
         "X := 1E300; X := X * 10 + 1E300 * X",
+        // An operator's value into a slot that holds a value still: the
+        // statement before a loop's condition that does not come quietly
+        // leaves its Integer or its String there.
+        "K := 0; J := 0; I := 2; WHILE I > BUMP(K) * 2 - 6 DO BUMP(J); RESULT := J * 10 + K",
+        "K := 0; X := 2.5; WHILE X > BUMP(K) * 0.5 DO DESCRIBE(X, 1); RESULT := K",
+        "K := 0; I := 2; REPEAT DESCRIBE(I, 1) UNTIL I < BUMP(K) - 2.5; RESULT := K",
         // FOR's limits: taken in order, converted once all are taken.
         "FOR I := 'a' + 'b' TO BUMP(K) DO RESULT := I",
         "K := 0; FOR I := 1 TO 3 DO K := K + I; RESULT := K * 100 + I",

@@ -479,6 +479,17 @@ template <TShape S, TArgType T>
     return true;
 }
 
+// Tells the compiler that a slot whose value an operator's fast path has
+// taken holds an inline value still (the fast paths take Integers, Doubles
+// and Booleans only), so that leaving the slot's scope releases nothing.
+[[SCRIPT_ALWAYS_INLINE]] inline void KnownInline(const Variant& slot) noexcept {
+#if defined(__GNUC__)
+    if (!slot.IsInline()) __builtin_unreachable();
+#else
+    (void)slot;
+#endif
+}
+
 // The two operands of an operator call on two calls, each guarding itself,
 // in the protocol's order.
 [[SCRIPT_ALWAYS_INLINE]] inline void TakeBothCalls(TFuncExpr& call, Variant& a, Variant& b) {
@@ -486,12 +497,13 @@ template <TShape S, TArgType T>
     EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
 }
 
-// The operator's fast path into result where result sits inline and the
-// call (and steps - 1 more) completes quietly, the calls counted: false,
-// with nothing done, otherwise.
+// The operator's fast path into result where result is empty and the call
+// (and steps - 1 more) completes quietly, the calls counted: false, with
+// nothing done, otherwise. The callers' slots mostly are empty, which one
+// test tells; a value in one takes the general way, which overwrites it.
 template <class Op>
 [[SCRIPT_ALWAYS_INLINE]] inline bool QuietResult(const auto& a, const auto& b, Variant& result, int32_t steps) noexcept {
-    if (!result.IsInline()) return false;
+    if (!result.IsEmpty()) return false;
     const int32_t left = QuietCountdown(steps);
     if (!left) return false;
     TScalar value;
@@ -520,8 +532,11 @@ struct TBinaryPlan {
     [[gnu::noinline]] static void BothCalls(TFuncExpr& node, Variant& result) {
         Variant a, b;
         TakeBothCalls(node, a, b);
-        if (QuietResult<Op>(a, b, result, 1)) [[likely]]
+        if (QuietResult<Op>(a, b, result, 1)) [[likely]] {
+            KnownInline(a);
+            KnownInline(b);
             return;
+        }
         return Finish(node, a, b, result);
     }
     // The call's part once the left operand is taken.
@@ -569,8 +584,10 @@ struct TBinaryPlan {
                 });
             }
             if (const Variant* b = QuietValue<B>(InlineArg(node, 1)))
-                if (QuietResult<Op>(a, *b, result, 1)) [[likely]]
+                if (QuietResult<Op>(a, *b, result, 1)) [[likely]] {
+                    KnownInline(a);
                     return;
+                }
             return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call && A == TShape::Call) {
             // Calls that both come quietly complete with this one; where
@@ -593,8 +610,10 @@ struct TBinaryPlan {
                 return;
             Variant b;
             EvalCall(right, b);
-            if (QuietResult<Op>(a, b, result, 1)) [[likely]]
+            if (QuietResult<Op>(a, b, result, 1)) [[likely]] {
+                KnownInline(b);
                 return;
+            }
             return FinishTaken(node, a, b, result);
         } else {
             int32_t steps = 1;

@@ -106,8 +106,10 @@ struct TSetOperatorPlan {
         Variant a;
         EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
         if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
-            if (StoreQuietly(node, a, *b, result)) [[likely]]
+            if (StoreQuietly(node, a, *b, result)) [[likely]] {
+                KnownInline(a);
                 return;
+            }
         return FinishRight(node, a, result);
     }
     // The same where the right operand is the call, the left one taken.
@@ -116,8 +118,10 @@ struct TSetOperatorPlan {
         auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
         Variant b;
         EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
-        if (StoreQuietly(node, a, b, result)) [[likely]]
+        if (StoreQuietly(node, a, b, result)) [[likely]] {
+            KnownInline(b);
             return;
+        }
         return FinishTaken(node, a, b, result);
     }
     // SET's part where the operator has taken its left operand.
@@ -168,8 +172,11 @@ struct TSetOperatorPlan {
             } else if constexpr (A == TShape::Call) {
                 Variant a, b;
                 TakeBothCalls(call, a, b);
-                if (StoreQuietly(node, a, b, result)) [[likely]]
+                if (StoreQuietly(node, a, b, result)) [[likely]] {
+                    KnownInline(a);
+                    KnownInline(b);
                     return;
+                }
                 return Finish(node, a, b, result);
             } else {
                 // The left operand's copy is carried in registers across the
@@ -310,8 +317,10 @@ struct TSetVarPlan {
             Variant value;
             EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), value);
             Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
-            if (StoreInPlace(current, value, result, 1)) [[likely]]
+            if (StoreInPlace(current, value, result, 1)) [[likely]] {
+                KnownInline(value);
                 return;
+            }
             return StoreTaken(node, value, result);
         } else {
             int32_t steps = 1;
