@@ -277,6 +277,26 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "K := 1; X := 0.5; X := (X + BUMP(K)) / (X - 0.5)",
         "K := 1; X := 0; X := (1 + BUMP(K)) * (BUMP(K) - 1.5)",
         "X := 1E300; X := X * 10 + 1E300 * X",
+        // SET of a variable from an operator on it and a constant or a
+        // variable, the same one too: every operator, Integers and Doubles,
+        // the ends of both, a value of another kind than the variable's,
+        // undefined, other kinds, the operators' errors.
+        "K := 5; K := K - 2; K := K * 3; K := K DIV 2; K := K MOD 4; J := 3; K := K + J; K := K * K; RESULT := K",
+        "X := 2.5; X := X - 0.5; X := X * X; X := X / 4; Y := 0.25; X := X - Y; X := X / X; RESULT := X",
+        "K := 2147483647; K := K * 2; J := -2147483648; J := J - 1; RESULT := K * 10 + J",
+        "K := 1; K := K - 0.5",
+        "K := 1; K := K / 2",
+        "X := 1.5; X := X * 2; RESULT := X",
+        "K := K - 1",
+        "K := 1; J := U; K := K * J",
+        "S := 'a'; S := S - 1",
+        "B := TRUE; B := B * 2",
+        "K := 7; K := K DIV 0",
+        "K := 7; J := 0; K := K MOD J",
+        "K := -2147483648; K := K DIV -1",
+        "X := 1E308; X := X * 10",
+        "X := 1.5; X := X / 0",
+        "X := 1.0; Y := 0.0; X := X / Y",
         // An operator's value into a slot that holds a value still: the
         // statement before a loop's condition that does not come quietly
         // leaves its Integer or its String there.
@@ -436,6 +456,8 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "K := 0; WHILE (K < 6) AND (ADD(K, 0) >= 0) DO BEGIN K := K + 1 END; RESULT := K",
         "X := 0.0; K := 0; WHILE K < X + 3.5 DO BEGIN K := K + 1; X := X - 0.25 END; RESULT := K",
         "K := 0; WHILE K < 9 DO BEGIN BEGIN K := K + 1 END; K := K + 0 END; WHILE K < U DO BEGIN K := K + 1 END",
+        "C := 100; X := 0.5; FOR I := 1 TO 30 DO BEGIN C := C - I; C := C * 1; X := X * 1.5; X := X - C END; "
+        "RESULT := C",
     };
     for (const char* text : scripts)
         for (uint64_t steps = 1; steps <= 160; ++steps) {
