@@ -297,6 +297,9 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "X := 1E308; X := X * 10",
         "X := 1.5; X := X / 0",
         "X := 1.0; Y := 0.0; X := X / Y",
+        "X := 0.0; Y := 0.0; Y := X / Y",
+        "X := 0.0; Z := X * -1.0; RESULT := 1.5 / Z",
+        "X := 0.0; K := 0; WHILE K < 3 DO BEGIN K := K + 1; RESULT := 1 / (X * K) END",
         // An operator's value into a slot that holds a value still: the
         // statement before a loop's condition that does not come quietly
         // leaves its Integer or its String there.

@@ -175,8 +175,9 @@ struct TMulOp : TOpFlags<atMult, atMult> {
 struct TDivideOp : TOpFlags<atMult, atFloat> {
     [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
         if (!PlainNumber(a) || !PlainNumber(b)) return false;
-        const double divisor = AsDouble(b);
-        return divisor != 0.0 && SetFinite(AsDouble(a) / divisor, r);
+        // A zero divisor gives an infinity or NaN, which leaves the
+        // division to the body as an overflow does.
+        return SetFinite(AsDouble(a) / AsDouble(b), r);
     }
 };
 // DIV and MOD leave a zero divisor and the one overflowing quotient to the body.
