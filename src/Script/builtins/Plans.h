@@ -456,8 +456,10 @@ constexpr int kQuietCallDepth = 2;
 // grows by them). Empty, with nothing done that taking it the general way
 // would not do too, otherwise; steps is then of no use. Out of line,
 // returned in registers: a nested call's value is carried to the operator
-// that takes it without a Variant in memory.
-[[gnu::noinline]] TScalar QuietCallScalar(TFuncExpr& call, int32_t& steps, int depth) noexcept;
+// that takes it without a Variant in memory. Hidden, as QuietConditionLeaf:
+// the evaluators in other files call it directly, not through the PLT.
+[[gnu::noinline, gnu::visibility("hidden")]] TScalar QuietCallScalar(TFuncExpr& call, int32_t& steps,
+                                                                     int depth) noexcept;
 
 // A left operand that is copied before the right one runs code, taken into
 // a scalar where it comes quietly and is an Integer, a Double or a Boolean:
@@ -686,8 +688,9 @@ template <class Relation>
 // (as a comparison's computed operand mostly is, I - 1 or J + K): empty
 // where neither comes. Out of line, returned in registers, for the
 // conditions: in line, every loop's and IF's evaluator on a comparison
-// would take in each operator's case.
-[[gnu::noinline]] TScalar QuietConditionLeaf(TFuncExpr& call) noexcept;
+// would take in each operator's case. Hidden: the evaluators of the loops
+// and IFs in other files call it directly, not through the PLT.
+[[gnu::noinline, gnu::visibility("hidden")]] TScalar QuietConditionLeaf(TFuncExpr& call) noexcept;
 
 // Where a condition's operator Op takes an operand of shape S quietly: a
 // scalar for a call, nothing for a constant's, a variable's or an
@@ -706,10 +709,13 @@ template <class Op, TShape S, typename Slot>
         if constexpr (Op::kParam == atBoolean) {
             if (!QuietComparisonCall(call, scratch)) return static_cast<const TScalar*>(nullptr);
         } else if (scratch = QuietConditionLeaf(call); scratch.Type() == fw::varEmpty) {
-            // QuietCallScalar counts the calls it takes itself.
-            scratch = QuietCallScalar(call, steps, kQuietCallDepth);
-            return scratch.Type() == fw::varEmpty ? static_cast<const TScalar*>(nullptr)
-                                                  : static_cast<const TScalar*>(&scratch);
+            // QuietCallScalar counts the calls it takes itself, in a count
+            // of its own: one whose address it takes stays in memory.
+            int32_t deeper = 0;
+            scratch = QuietCallScalar(call, deeper, kQuietCallDepth);
+            if (scratch.Type() == fw::varEmpty) return static_cast<const TScalar*>(nullptr);
+            steps += deeper;
+            return static_cast<const TScalar*>(&scratch);
         }
         ++steps;
         return static_cast<const TScalar*>(&scratch);
