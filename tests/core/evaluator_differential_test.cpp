@@ -277,6 +277,35 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "K := 1; X := 0.5; X := (X + BUMP(K)) / (X - 0.5)",
         "K := 1; X := 0; X := (1 + BUMP(K)) * (BUMP(K) - 1.5)",
         "X := 1E300; X := X * 10 + 1E300 * X",
+        // SET of a variable from an operator on it and a constant or a
+        // variable, the same one too: every operator, Integers and Doubles,
+        // the ends of both, a value of another kind than the variable's,
+        // undefined, other kinds, the operators' errors.
+        "K := 5; K := K - 2; K := K * 3; K := K DIV 2; K := K MOD 4; J := 3; K := K + J; K := K * K; RESULT := K",
+        "X := 2.5; X := X - 0.5; X := X * X; X := X / 4; Y := 0.25; X := X - Y; X := X / X; RESULT := X",
+        "K := 2147483647; K := K * 2; J := -2147483648; J := J - 1; RESULT := K * 10 + J",
+        "K := 1; K := K - 0.5",
+        "K := 1; K := K / 2",
+        "X := 1.5; X := X * 2; RESULT := X",
+        "K := K - 1",
+        "K := 1; J := U; K := K * J",
+        "S := 'a'; S := S - 1",
+        "B := TRUE; B := B * 2",
+        "K := 7; K := K DIV 0",
+        "K := 7; J := 0; K := K MOD J",
+        "K := -2147483648; K := K DIV -1",
+        "X := 1E308; X := X * 10",
+        "X := 1.5; X := X / 0",
+        "X := 1.0; Y := 0.0; X := X / Y",
+        "X := 0.0; Y := 0.0; Y := X / Y",
+        "X := 0.0; Z := X * -1.0; RESULT := 1.5 / Z",
+        "X := 0.0; K := 0; WHILE K < 3 DO BEGIN K := K + 1; RESULT := 1 / (X * K) END",
+        // An operator's value into a slot that holds a value still: the
+        // statement before a loop's condition that does not come quietly
+        // leaves its Integer or its String there.
+        "K := 0; J := 0; I := 2; WHILE I > BUMP(K) * 2 - 6 DO BUMP(J); RESULT := J * 10 + K",
+        "K := 0; X := 2.5; WHILE X > BUMP(K) * 0.5 DO DESCRIBE(X, 1); RESULT := K",
+        "K := 0; I := 2; REPEAT DESCRIBE(I, 1) UNTIL I < BUMP(K) - 2.5; RESULT := K",
         // FOR's limits: taken in order, converted once all are taken.
         "FOR I := 'a' + 'b' TO BUMP(K) DO RESULT := I",
         "K := 0; FOR I := 1 TO 3 DO K := K + I; RESULT := K * 100 + I",
@@ -434,6 +463,8 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "K := 0; REPEAT K := K + 1 UNTIL K >= 6; WHILE K < 12 DO K := K + 2; RESULT := K",
         "ARRAY(A, 3); A[0] := 5; K := 0; REPEAT BEGIN K := K + 1 END UNTIL A[K] > 0",
         "K := 0; WHILE K < 5 DO BEGIN END",
+        "C := 100; X := 0.5; FOR I := 1 TO 30 DO BEGIN C := C - I; C := C * 1; X := X * 1.5; X := X - C END; "
+        "RESULT := C",
     };
     for (const char* text : scripts)
         for (uint64_t steps = 1; steps <= 160; ++steps) {

@@ -72,7 +72,10 @@ inline const Variant& Operand(TExpr* node, const TFunction& function, int argume
 }
 
 [[SCRIPT_ALWAYS_INLINE]] inline bool SetFinite(double d, auto& result) noexcept {
-    if (!std::isfinite(d)) return false;
+    // d - d is 0 for a finite d and NaN for an infinity or NaN: one
+    // instruction fewer than std::isfinite, and no constants to load.
+    const double zero = d - d;
+    if (zero != zero) return false;
     result.SetDouble(d);
     return true;
 }
@@ -172,8 +175,9 @@ struct TMulOp : TOpFlags<atMult, atMult> {
 struct TDivideOp : TOpFlags<atMult, atFloat> {
     [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
         if (!PlainNumber(a) || !PlainNumber(b)) return false;
-        const double divisor = AsDouble(b);
-        return divisor != 0.0 && SetFinite(AsDouble(a) / divisor, r);
+        // A zero divisor gives an infinity or NaN, which leaves the
+        // division to the body as an overflow does.
+        return SetFinite(AsDouble(a) / AsDouble(b), r);
     }
 };
 // DIV and MOD leave a zero divisor and the one overflowing quotient to the body.
@@ -446,35 +450,47 @@ template <TShape S, TArgType T>
 constexpr int kQuietCallDepth = 2;
 
 // The value of a call of +, -, *, /, DIV or MOD whose operands are
-// constants, variables and calls of these again (Depth levels deeper at
-// most) and whose operators all take their fast paths: computed into
-// value, which must sit inline, with the calls' completions left to the
-// caller to count (steps grows by them). False, with nothing done that
-// taking it the general way would not do too, otherwise.
-template <int Depth>
-[[gnu::noinline]] bool QuietCallValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept;
-
-// An operand as QuietValueAt takes it, or a call that QuietCallValue
-// computes into scratch.
-template <TShape S, int Depth, typename Slot>
-[[SCRIPT_ALWAYS_INLINE]] inline const Variant* QuietTerm(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
-    if constexpr (S == TShape::Call) {
-        if constexpr (Depth < 0)
-            return nullptr;
-        else
-            return QuietCallValue<Depth>(*static_cast<TFuncExpr*>(node), scratch, steps) ? &scratch : nullptr;
-    } else {
-        return QuietValueAt<S>(node, steps);
-    }
-}
+// constants, variables and calls of these again (depth levels deeper at
+// most) and whose operators all take their fast paths: computed as a
+// scalar, with the calls' completions left to the caller to count (steps
+// grows by them). Empty, with nothing done that taking it the general way
+// would not do too, otherwise; steps is then of no use. Out of line,
+// returned in registers: a nested call's value is carried to the operator
+// that takes it without a Variant in memory. Hidden, as QuietConditionLeaf:
+// the evaluators in other files call it directly, not through the PLT.
+[[gnu::noinline, gnu::visibility("hidden")]] TScalar QuietCallScalar(TFuncExpr& call, int32_t& steps,
+                                                                     int depth) noexcept;
 
 // A left operand that is copied before the right one runs code, taken into
 // a scalar where it comes quietly and is an Integer, a Double or a Boolean:
 // false, with nothing taken, otherwise.
 template <TShape S, TArgType T>
 [[SCRIPT_ALWAYS_INLINE]] inline bool TakeLeft(TExpr* node, TScalar& taken) noexcept {
-    const Variant* value = QuietOperand<S, T>(node);
-    return value && taken.Take(*value);
+    // The kinds a scalar carries are never empty, and whether T accepts
+    // each folds to a constant: one test per kind.
+    const Variant* value = QuietValue<S>(node);
+    if (!value) return false;
+    const fw::TVarType type = value->Type();
+    if (type == fw::varInteger && Accepts<T>(fw::varInteger))
+        taken.SetInt(value->IntValue());
+    else if (type == fw::varDouble && Accepts<T>(fw::varDouble))
+        taken.SetDouble(value->DoubleValue());
+    else if (type == fw::varBoolean && Accepts<T>(fw::varBoolean))
+        taken.SetBool(value->BoolValue());
+    else
+        return false;
+    return true;
+}
+
+// Tells the compiler that a slot whose value an operator's fast path has
+// taken holds an inline value still (the fast paths take Integers, Doubles
+// and Booleans only), so that leaving the slot's scope releases nothing.
+[[SCRIPT_ALWAYS_INLINE]] inline void KnownInline(const Variant& slot) noexcept {
+#if defined(__GNUC__)
+    if (!slot.IsInline()) __builtin_unreachable();
+#else
+    (void)slot;
+#endif
 }
 
 // The two operands of an operator call on two calls, each guarding itself,
@@ -484,12 +500,13 @@ template <TShape S, TArgType T>
     EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
 }
 
-// The operator's fast path into result where result sits inline and the
-// call (and steps - 1 more) completes quietly, the calls counted: false,
-// with nothing done, otherwise.
+// The operator's fast path into result where result is empty and the call
+// (and steps - 1 more) completes quietly, the calls counted: false, with
+// nothing done, otherwise. The callers' slots mostly are empty, which one
+// test tells; a value in one takes the general way, which overwrites it.
 template <class Op>
 [[SCRIPT_ALWAYS_INLINE]] inline bool QuietResult(const auto& a, const auto& b, Variant& result, int32_t steps) noexcept {
-    if (!result.IsInline()) return false;
+    if (!result.IsEmpty()) return false;
     const int32_t left = QuietCountdown(steps);
     if (!left) return false;
     TScalar value;
@@ -518,8 +535,11 @@ struct TBinaryPlan {
     [[gnu::noinline]] static void BothCalls(TFuncExpr& node, Variant& result) {
         Variant a, b;
         TakeBothCalls(node, a, b);
-        if (QuietResult<Op>(a, b, result, 1)) [[likely]]
+        if (QuietResult<Op>(a, b, result, 1)) [[likely]] {
+            KnownInline(a);
+            KnownInline(b);
             return;
+        }
         return Finish(node, a, b, result);
     }
     // The call's part once the left operand is taken.
@@ -567,8 +587,10 @@ struct TBinaryPlan {
                 });
             }
             if (const Variant* b = QuietValue<B>(InlineArg(node, 1)))
-                if (QuietResult<Op>(a, *b, result, 1)) [[likely]]
+                if (QuietResult<Op>(a, *b, result, 1)) [[likely]] {
+                    KnownInline(a);
                     return;
+                }
             return FinishRight(node, a, result);
         } else if constexpr (B == TShape::Call && A == TShape::Call) {
             // Calls that both come quietly complete with this one; where
@@ -591,8 +613,10 @@ struct TBinaryPlan {
                 return;
             Variant b;
             EvalCall(right, b);
-            if (QuietResult<Op>(a, b, result, 1)) [[likely]]
+            if (QuietResult<Op>(a, b, result, 1)) [[likely]] {
+                KnownInline(b);
                 return;
+            }
             return FinishTaken(node, a, b, result);
         } else {
             int32_t steps = 1;
@@ -635,60 +659,8 @@ inline bool QuietLeafCall(TFuncExpr& call, TScalar& value) noexcept {
     constexpr TShape V = TShape::Var, C = TShape::Const;
     const TPlan plan = TPlanAccess::Get(call);
     return QuietOperation<TAddOp, V, C>(call, plan, value) || QuietOperation<TSubOp, V, C>(call, plan, value) ||
-           QuietOperation<TMulOp, V, C>(call, plan, value) || QuietOperation<TDivideOp, V, C>(call, plan, value) ||
-           QuietOperation<TModOp, V, C>(call, plan, value) || QuietOperation<TDivOp, V, C>(call, plan, value);
-}
-
-// One operator's case, out of line and flattened: a leaf's case then keeps
-// its few values in registers, without a frame.
-template <class Op, TShape A, TShape B, int Depth>
-[[gnu::noinline, SCRIPT_FLATTEN]] bool QuietOperatorValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept {
-    TSlot<A == TShape::Call> slotA;
-    TSlot<B == TShape::Call> slotB;
-    const Variant* a = QuietTerm<A, Depth - 1>(InlineArg(call, 0), steps, slotA);
-    if (!a) return false;
-    const Variant* b = QuietTerm<B, Depth - 1>(InlineArg(call, 1), steps, slotB);
-    TScalar scalar;
-    if (!b || !Op::Fast(*a, *b, scalar)) return false;
-    scalar.Put(value);
-    ++steps;
-    return true;
-}
-template <TShape A, TShape B, int Depth>
-[[SCRIPT_ALWAYS_INLINE]] inline bool QuietArithmeticValue(TFuncExpr& call, TPlan plan, Variant& value,
-                                                        int32_t& steps) noexcept {
-    if (plan == &TBinaryPlan<TAddOp, A, B>::Run) return QuietOperatorValue<TAddOp, A, B, Depth>(call, value, steps);
-    if (plan == &TBinaryPlan<TSubOp, A, B>::Run) return QuietOperatorValue<TSubOp, A, B, Depth>(call, value, steps);
-    if (plan == &TBinaryPlan<TMulOp, A, B>::Run) return QuietOperatorValue<TMulOp, A, B, Depth>(call, value, steps);
-    if (plan == &TBinaryPlan<TModOp, A, B>::Run) return QuietOperatorValue<TModOp, A, B, Depth>(call, value, steps);
-    if (plan == &TBinaryPlan<TDivOp, A, B>::Run) return QuietOperatorValue<TDivOp, A, B, Depth>(call, value, steps);
-    if (plan == &TBinaryPlan<TDivideOp, A, B>::Run)
-        return QuietOperatorValue<TDivideOp, A, B, Depth>(call, value, steps);
-    return false;
-}
-// Out of line: the evaluators that flatten what they call would take in
-// every operator's case at every depth.
-template <int Depth>
-[[gnu::noinline]] bool QuietCallValue(TFuncExpr& call, Variant& value, int32_t& steps) noexcept {
-    // An operator's evaluator is chosen for two arguments only, which then
-    // sit in the list itself; the plan tells the operator and the shapes.
-    // Elements and other nodes are left to the general way.
-    if (call.Args.size() != 2) return false;
-    const TPlan plan = TPlanAccess::Get(call);
-    constexpr auto kCase = [](TExprKind a, TExprKind b) { return static_cast<int>(a) * 8 + static_cast<int>(b); };
-    constexpr TShape C = TShape::Const, V = TShape::Var, F = TShape::Call;
-    constexpr TExprKind kC = TExprKind::Const, kV = TExprKind::Var, kF = TExprKind::Func;
-    switch (kCase(InlineArg(call, 0)->Kind(), InlineArg(call, 1)->Kind())) {
-        case kCase(kV, kC): return QuietArithmeticValue<V, C, Depth>(call, plan, value, steps);
-        case kCase(kV, kV): return QuietArithmeticValue<V, V, Depth>(call, plan, value, steps);
-        case kCase(kC, kV): return QuietArithmeticValue<C, V, Depth>(call, plan, value, steps);
-        case kCase(kF, kC): return QuietArithmeticValue<F, C, Depth>(call, plan, value, steps);
-        case kCase(kF, kV): return QuietArithmeticValue<F, V, Depth>(call, plan, value, steps);
-        case kCase(kV, kF): return QuietArithmeticValue<V, F, Depth>(call, plan, value, steps);
-        case kCase(kC, kF): return QuietArithmeticValue<C, F, Depth>(call, plan, value, steps);
-        case kCase(kF, kF): return QuietArithmeticValue<F, F, Depth>(call, plan, value, steps);
-        default: return false;
-    }
+           QuietOperation<TMulOp, V, C>(call, plan, value) || QuietOperation<TModOp, V, C>(call, plan, value) ||
+           QuietOperation<TDivideOp, V, C>(call, plan, value) || QuietOperation<TDivOp, V, C>(call, plan, value);
 }
 
 // The Boolean of a comparison of constants and variables (as the operands of
@@ -716,8 +688,9 @@ template <class Relation>
 // (as a comparison's computed operand mostly is, I - 1 or J + K): empty
 // where neither comes. Out of line, returned in registers, for the
 // conditions: in line, every loop's and IF's evaluator on a comparison
-// would take in each operator's case.
-[[gnu::noinline]] TScalar QuietConditionLeaf(TFuncExpr& call) noexcept;
+// would take in each operator's case. Hidden: the evaluators of the loops
+// and IFs in other files call it directly, not through the PLT.
+[[gnu::noinline, gnu::visibility("hidden")]] TScalar QuietConditionLeaf(TFuncExpr& call) noexcept;
 
 // Where a condition's operator Op takes an operand of shape S quietly: a
 // scalar for a call, nothing for a constant's, a variable's or an
@@ -725,10 +698,10 @@ template <class Relation>
 template <TShape S>
 using TConditionSlot = std::conditional_t<S == TShape::Call, TScalar, TNoSlot>;
 
-// An operand of a condition's operator Op as QuietTerm takes it, where the
-// operands of AND and OR are calls of comparisons that QuietComparisonCall
-// computes, and those of comparisons calls that QuietConditionLeaf or else
-// QuietCallValue computes, each into scratch.
+// An operand of a condition's operator Op as QuietValueAt takes it, where
+// the operands of AND and OR are calls of comparisons that
+// QuietComparisonCall computes, and those of comparisons calls that
+// QuietConditionLeaf or else QuietCallScalar computes, each into scratch.
 template <class Op, TShape S, typename Slot>
 [[SCRIPT_ALWAYS_INLINE]] inline const auto* QuietConditionOperand(TExpr* node, int32_t& steps, Slot& scratch) noexcept {
     if constexpr (S == TShape::Call) {
@@ -736,17 +709,18 @@ template <class Op, TShape S, typename Slot>
         if constexpr (Op::kParam == atBoolean) {
             if (!QuietComparisonCall(call, scratch)) return static_cast<const TScalar*>(nullptr);
         } else if (scratch = QuietConditionLeaf(call); scratch.Type() == fw::varEmpty) {
-            // QuietCallValue counts the calls it takes itself; its values
-            // are all of the kinds a scalar carries.
-            Variant value;
-            if (!QuietCallValue<kQuietCallDepth>(call, value, steps) || !scratch.Take(value))
-                return static_cast<const TScalar*>(nullptr);
+            // QuietCallScalar counts the calls it takes itself, in a count
+            // of its own: one whose address it takes stays in memory.
+            int32_t deeper = 0;
+            scratch = QuietCallScalar(call, deeper, kQuietCallDepth);
+            if (scratch.Type() == fw::varEmpty) return static_cast<const TScalar*>(nullptr);
+            steps += deeper;
             return static_cast<const TScalar*>(&scratch);
         }
         ++steps;
         return static_cast<const TScalar*>(&scratch);
     } else {
-        return QuietTerm<S, kQuietCallDepth>(node, steps, scratch);
+        return QuietValueAt<S>(node, steps);
     }
 }
 

@@ -106,8 +106,10 @@ struct TSetOperatorPlan {
         Variant a;
         EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 0)), a);
         if (const Variant* b = QuietValue<B>(InlineArg(call, 1)))
-            if (StoreQuietly(node, a, *b, result)) [[likely]]
+            if (StoreQuietly(node, a, *b, result)) [[likely]] {
+                KnownInline(a);
                 return;
+            }
         return FinishRight(node, a, result);
     }
     // The same where the right operand is the call, the left one taken.
@@ -116,8 +118,10 @@ struct TSetOperatorPlan {
         auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
         Variant b;
         EvalCall(*static_cast<TFuncExpr*>(InlineArg(call, 1)), b);
-        if (StoreQuietly(node, a, b, result)) [[likely]]
+        if (StoreQuietly(node, a, b, result)) [[likely]] {
+            KnownInline(b);
             return;
+        }
         return FinishTaken(node, a, b, result);
     }
     // SET's part where the operator has taken its left operand.
@@ -168,8 +172,11 @@ struct TSetOperatorPlan {
             } else if constexpr (A == TShape::Call) {
                 Variant a, b;
                 TakeBothCalls(call, a, b);
-                if (StoreQuietly(node, a, b, result)) [[likely]]
+                if (StoreQuietly(node, a, b, result)) [[likely]] {
+                    KnownInline(a);
+                    KnownInline(b);
                     return;
+                }
                 return Finish(node, a, b, result);
             } else {
                 // The left operand's copy is carried in registers across the
@@ -198,6 +205,45 @@ struct TSetOperatorPlan {
         return a && b && StoreQuietly(node, *a, *b, result);
     }
 };
+
+// SET(S, S op X), with X a constant or a variable: the variable is the
+// operator's left operand too, so its value is read once, and the kind the
+// operator keeps is the one the store asks for. Where both calls complete
+// quietly and the value is of the variable's kind, it is stored over in
+// place, both calls counted: false, with nothing done, otherwise.
+template <class Op, TShape X>
+[[SCRIPT_ALWAYS_INLINE]] inline bool UpdateQuietly(TFuncExpr& node, Variant& result) {
+    auto& call = *static_cast<TFuncExpr*>(InlineArg(node, 1));
+    if (TPlanAccess::Get(call) != &TBinaryPlan<Op, TShape::Var, X>::Run) [[unlikely]]
+        return false;
+    // The nodes are as the evaluator was chosen for while the left
+    // operand's node names the variable still.
+    TVariable* variable = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable;
+    if (static_cast<TVarExpr*>(InlineArg(call, 0))->Variable != variable || !result.IsEmpty()) return false;
+    const int32_t left = QuietCountdown(2);
+    if (!left) return false;
+    Variant& current = variable->Value;
+    TScalar value;
+    if (!Op::Fast(current, *QuietValue<X>(InlineArg(call, 1)), value) || value.Type() != current.Type())
+        return false;
+    value.Put(current);
+    SetCountdown(left);
+    return true;
+}
+
+template <class Op, TShape X>
+struct TSetUpdatePlan {
+    static void Run(TFuncExpr& node, Variant& result) {
+        if (UpdateQuietly<Op, X>(node, result)) [[likely]]
+            return;
+        TSetOperatorPlan<Op, TShape::Var, X>::Guarded(node, result);
+    }
+};
+// The evaluator of SET(S, S op B) for the operator's shapes.
+template <class Op, TShape A, TShape B>
+using TSetUpdateOrOperatorPlan =
+    std::conditional_t<A == TShape::Var && (B == TShape::Const || B == TShape::Var), TSetUpdatePlan<Op, B>,
+                       TSetOperatorPlan<Op, A, B>>;
 
 // S := S + X, with X a constant or a variable: when S's text is a String no
 // other value shares and the host has no work pending at the sum's pump, X is
@@ -241,12 +287,21 @@ template <TShape X>
 // number.
 template <TShape X>
 void AppendPlan(TFuncExpr& node, Variant& result) {
-    using TSum = TSetOperatorPlan<TAddOp, TShape::Var, X>;
     if (static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value.Type() == fw::varString)
         return AppendText<X>(node, result);
-    if (TSum::RunQuietly(node, result)) [[likely]]
+    if (UpdateQuietly<TAddOp, X>(node, result)) [[likely]]
         return;
-    TSum::Guarded(node, result);
+    TSetOperatorPlan<TAddOp, TShape::Var, X>::Guarded(node, result);
+}
+
+// Whether value is a call on two arguments whose first is target's variable.
+bool IsUpdate(const TExpr* target, const TExpr* value) noexcept {
+    if (target->Kind() != TExprKind::Var || value->Kind() != TExprKind::Func) return false;
+    const auto& call = *static_cast<const TFuncExpr*>(value);
+    if (call.Args.size() != 2) return false;
+    const TExpr* left = call.Args[0].get();
+    return left->Kind() == TExprKind::Var &&
+           static_cast<const TVarExpr*>(left)->Variable == static_cast<const TVarExpr*>(target)->Variable;
 }
 
 // Whether value is the sum of target's variable and a constant or variable.
@@ -310,8 +365,10 @@ struct TSetVarPlan {
             Variant value;
             EvalCall(*static_cast<TFuncExpr*>(InlineArg(node, 1)), value);
             Variant& current = static_cast<TVarExpr*>(InlineArg(node, 0))->Variable->Value;
-            if (StoreInPlace(current, value, result, 1)) [[likely]]
+            if (StoreInPlace(current, value, result, 1)) [[likely]] {
+                KnownInline(value);
                 return;
+            }
             return StoreTaken(node, value, result);
         } else {
             int32_t steps = 1;
@@ -376,6 +433,8 @@ TPlan SelectSet(const TFuncExpr& node) noexcept {
         return static_cast<const TFuncExpr&>(*node.Args[1]).Args[1]->Kind() == TExprKind::Const
                    ? &AppendPlan<TShape::Const>
                    : &AppendPlan<TShape::Var>;
+    if (IsUpdate(node.Args[0].get(), node.Args[1].get()))
+        if (TPlan plan = ForArithmetic<TSetUpdateOrOperatorPlan>(node.Args[1].get())) return plan;
     if (ShapeOf(node.Args[0].get()) == TShape::Var)
         if (TPlan plan = ForArithmetic<TSetOperatorPlan>(node.Args[1].get())) return plan;
     const TShape value = OperandShape(node.Args[1].get());
