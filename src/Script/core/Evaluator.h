@@ -252,6 +252,16 @@ inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argu
 void RunBody(TFunction& function, std::initializer_list<const fw::Variant*> values, fw::Variant& result);
 // The same for bodies that take argument nodes (VAR and FUNC parameters) too.
 void RunBody(TFunction& function, const TArgs& args, fw::Variant& result);
+// Its steps, for an evaluator that knows the function's final class and so
+// calls the body without a virtual call.
+template <typename F>
+inline void RunBodyOf(F& function, const TArgs& args, fw::Variant& result) {
+    result.Clear();
+    function.Evaluate(args, result);
+    const TArgType r = VT2AT(result.Type());
+    if ((function.ResType & r) == 0) [[unlikely]]
+        WrongResultType(function, r);
+}
 
 // Whether a descriptor has the flags an evaluator was written for; a host
 // may construct a built-in's class with other flags.

@@ -127,7 +127,19 @@ public:
     }
 
     fw::Variant Value(int index) const;
-    int32_t Int(int index) const;
+    // An Integer constant node, what a host's Integer parameter is mostly
+    // handed, is read here without a call into the library.
+    int32_t Int(int index) const {
+        if (index >= 0 && index < args_.Count()) {
+            const TExpr* node = args_[index];
+            if (node->Kind() == TExprKind::Const) {
+                const fw::Variant& value = static_cast<const TConstExpr*>(node)->Value;
+                if (value.Type() == fw::varInteger) [[likely]]
+                    return value.IntValue();
+            }
+        }
+        return OtherInt(index);
+    }
     double Float(int index) const;   // an Integer argument is widened
     std::string String(int index) const;
     bool Bool(int index) const;
@@ -135,6 +147,8 @@ public:
     void SetVar(int index, const fw::Variant& value) const;
 
 private:
+    int32_t OtherInt(int index) const;
+
     const TArgs& args_;
 };
 
@@ -145,10 +159,20 @@ class TCompFunction final : public TFunction {
 public:
     using TFunction::TFunction;
 
-    void Evaluate(const TArgs& args, fw::Variant& result) override;
+    // Inline, so that an evaluator that knows the class calls the handler
+    // without a call of its own in between.
+    void Evaluate(const TArgs& args, fw::Variant& result) override {
+        if (!OnEval) [[unlikely]]
+            Unhandled();
+        TArgList view(args);
+        OnEval(Func, view, result);
+    }
 
     TOnEvalEvent OnEval;          // none after construction
     fw::TComponent* Func = nullptr;  // the registering component, the handler's Sender
+
+private:
+    [[noreturn]] void Unhandled() const;
 };
 
 }  // namespace Script
