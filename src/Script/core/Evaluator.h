@@ -255,7 +255,7 @@ void RunBody(TFunction& function, const TArgs& args, fw::Variant& result);
 // Its steps, for an evaluator that knows the function's final class and so
 // calls the body without a virtual call.
 template <typename F>
-inline void RunBodyOf(F& function, const TArgs& args, fw::Variant& result) {
+[[gnu::always_inline]] inline void RunBodyOf(F& function, const TArgs& args, fw::Variant& result) {
     result.Clear();
     function.Evaluate(args, result);
     const TArgType r = VT2AT(result.Type());

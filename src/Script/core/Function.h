@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Script/core/Expr.h"
@@ -154,6 +155,31 @@ private:
 
 class TFunc;
 
+// A host function's handler as its descriptor keeps it: assigned like a
+// TOnEvalEvent, and held in common with the calls that run it, so that a
+// call keeps the handler alive while it runs even where the handler detaches
+// or destroys its TFunc (which replaces the descriptor's handler) meanwhile,
+// with one indirect call to the handler.
+class TSharedOnEval {
+public:
+    TSharedOnEval() noexcept = default;
+    TSharedOnEval(std::nullptr_t) noexcept {}
+    TSharedOnEval(TOnEvalEvent handler)
+        : shared_(handler ? std::make_shared<const TOnEvalEvent>(std::move(handler)) : nullptr) {}
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, TSharedOnEval> &&
+                 !std::is_same_v<std::remove_cvref_t<F>, TOnEvalEvent> &&
+                 std::is_constructible_v<TOnEvalEvent, F>)
+    TSharedOnEval(F&& handler) : TSharedOnEval(TOnEvalEvent(std::forward<F>(handler))) {}
+
+    explicit operator bool() const noexcept { return static_cast<bool>(shared_); }
+    // A reference that keeps the handler alive; null where there is none.
+    std::shared_ptr<const TOnEvalEvent> Hold() const noexcept { return shared_; }
+
+private:
+    std::shared_ptr<const TOnEvalEvent> shared_;
+};
+
 // The descriptor a TFunc registers: its body calls the host's handler.
 class TCompFunction final : public TFunction {
 public:
@@ -162,13 +188,14 @@ public:
     // Inline, so that an evaluator that knows the class calls the handler
     // without a call of its own in between.
     void Evaluate(const TArgs& args, fw::Variant& result) override {
-        if (!OnEval) [[unlikely]]
+        const std::shared_ptr<const TOnEvalEvent> handler = OnEval.Hold();
+        if (!handler) [[unlikely]]
             Unhandled();
         TArgList view(args);
-        OnEval(Func, view, result);
+        (*handler)(Func, view, result);
     }
 
-    TOnEvalEvent OnEval;          // none after construction
+    TSharedOnEval OnEval;            // none after construction
     fw::TComponent* Func = nullptr;  // the registering component, the handler's Sender
 
 private:
