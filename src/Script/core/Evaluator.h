@@ -252,12 +252,16 @@ inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argu
 void RunBody(TFunction& function, std::initializer_list<const fw::Variant*> values, fw::Variant& result);
 // The same for bodies that take argument nodes (VAR and FUNC parameters) too.
 void RunBody(TFunction& function, const TArgs& args, fw::Variant& result);
-// Its steps, for an evaluator that knows the function's final class and so
-// calls the body without a virtual call.
+// A function's body: a TFunc's inline, any other by its virtual call.
+inline void BodyOf(TFunction& function, const TArgs& args, fw::Variant& result) { function.Evaluate(args, result); }
+inline void BodyOf(TCompFunction& function, const TArgs& args, fw::Variant& result) {
+    function.RunHandler(args, result);
+}
+// RunBody's steps, for an evaluator that knows the function's final class.
 template <typename F>
 [[gnu::always_inline]] inline void RunBodyOf(F& function, const TArgs& args, fw::Variant& result) {
     result.Clear();
-    function.Evaluate(args, result);
+    BodyOf(function, args, result);
     const TArgType r = VT2AT(result.Type());
     if ((function.ResType & r) == 0) [[unlikely]]
         WrongResultType(function, r);

@@ -47,6 +47,8 @@ void TArgs::NotAValue(int index) {
     throw ERTE(FmtLoadStr(rteArgumentNotAValue, {index + 1}));
 }
 
+void TCompFunction::Evaluate(const TArgs& args, fw::Variant& result) { RunHandler(args, result); }
+
 void TCompFunction::Unhandled() const { throw ERTE(FmtLoadStr(rteOnEvalUndefined, {Name})); }
 
 // A by-value argument is a constant node, whose value is read in place.

@@ -185,9 +185,12 @@ class TCompFunction final : public TFunction {
 public:
     using TFunction::TFunction;
 
-    // Inline, so that an evaluator that knows the class calls the handler
-    // without a call of its own in between.
-    void Evaluate(const TArgs& args, fw::Variant& result) override {
+    void Evaluate(const TArgs& args, fw::Variant& result) override;
+    // Evaluate's body, inline for an evaluator that knows the class, which
+    // so calls the handler without a call of its own in between. Evaluate
+    // stays out of line: seen inline, the compiler would test for it at the
+    // virtual calls of every other function's body too.
+    void RunHandler(const TArgs& args, fw::Variant& result) {
         const std::shared_ptr<const TOnEvalEvent> handler = OnEval.Hold();
         if (!handler) [[unlikely]]
             Unhandled();
