@@ -466,6 +466,19 @@ TEST_F(Lifetime, HandlerMayReplaceItselfOrDetach) {
     EXPECT_EQ(fw::VarToInt(Run("RESULT := F()")), 100);
 }
 
+// The same where the call has arguments, which an evaluator of its own
+// hands over: the handler, its captures and its arguments outlive its TFunc.
+TEST_F(Lifetime, HandlerWithArgumentsMayDestroyItsOwnComponent) {
+    auto* func = new TFunc();
+    AttachFunc(*func, "Gone(INTEGER, INTEGER): INTEGER",
+               [big = std::string(100, 'x')](fw::TComponent* sender, TArgList& args, fw::Variant& r) {
+                   delete sender;
+                   r = fw::VarFromInt(static_cast<int32_t>(big.size()) + args.Int(0) * 10 + args.Int(1));
+               });
+    EXPECT_EQ(fw::VarToInt(Run("X := 3; RESULT := Gone(X, 4)")), 134);
+    EXPECT_EQ(library.GetFunction("GONE"), nullptr);
+}
+
 // Code run by the library's destruction tries to attach to it again.
 TEST_F(Lifetime, AttachingToALibraryBeingDestroyedDetaches) {
     struct Reattacher : fw::TComponent {

@@ -9,23 +9,6 @@
 
 namespace Script {
 
-namespace {
-
-// The descriptor gets its own shared copy of the handler and calls through
-// a local reference to it: a handler may detach or destroy its TFunc (which
-// replaces the descriptor's OnEval) while it runs, and must not pull its own
-// callable out from under itself.
-TOnEvalEvent Trampoline(const TOnEvalEvent& handler) {
-    if (!handler) return nullptr;
-    auto shared = std::make_shared<const TOnEvalEvent>(handler);
-    return [shared](fw::TComponent* sender, TArgList& args, fw::Variant& result) {
-        const auto keep = shared;
-        (*keep)(sender, args, result);
-    };
-}
-
-}  // namespace
-
 TFunc::TFunc(fw::TComponent* owner) : fw::TComponent(owner) {}
 
 TFunc::~TFunc() {
@@ -97,7 +80,7 @@ void TFunc::SetFuncs(TFuncs* value) {
             auto function = std::make_shared<TCompFunction>(parsed_.Name, parsed_.Result,
                                                            std::vector<TArgType>(parsed_.Params));
             function->Func = this;
-            function->OnEval = Trampoline(onEval_);
+            function->OnEval = onEval_;
             value->AddFunction(function);
             Detach();
             registered_ = std::move(function);
@@ -120,7 +103,7 @@ void TFunc::Detach() {
 }
 
 void TFunc::AssignOnEval(TOnEvalEvent value) {
-    if (registered_) registered_->OnEval = Trampoline(value);
+    if (registered_) registered_->OnEval = value;
     onEval_ = std::move(value);
 }
 

@@ -103,12 +103,7 @@ void VariableUndefined(const TVarExpr& node) {
     throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {node.Name()}), node.Position);
 }
 
-void RunBody(TFunction& function, const TArgs& args, fw::Variant& result) {
-    result.Clear();
-    function.Evaluate(args, result);
-    const TArgType r = VT2AT(result.Type());
-    if ((function.ResType & r) == 0) WrongResultType(function, r);
-}
+void RunBody(TFunction& function, const TArgs& args, fw::Variant& result) { RunBodyOf(function, args, result); }
 
 void RunBody(TFunction& function, std::initializer_list<const fw::Variant*> values, fw::Variant& result) {
     // Built-ins read by-value arguments through TArgs::Value only.

@@ -252,6 +252,20 @@ inline const fw::Variant& Fetch(TExpr* node, const TFunction& function, int argu
 void RunBody(TFunction& function, std::initializer_list<const fw::Variant*> values, fw::Variant& result);
 // The same for bodies that take argument nodes (VAR and FUNC parameters) too.
 void RunBody(TFunction& function, const TArgs& args, fw::Variant& result);
+// A function's body: a TFunc's inline, any other by its virtual call.
+inline void BodyOf(TFunction& function, const TArgs& args, fw::Variant& result) { function.Evaluate(args, result); }
+inline void BodyOf(TCompFunction& function, const TArgs& args, fw::Variant& result) {
+    function.RunHandler(args, result);
+}
+// RunBody's steps, for an evaluator that knows the function's final class.
+template <typename F>
+[[gnu::always_inline]] inline void RunBodyOf(F& function, const TArgs& args, fw::Variant& result) {
+    result.Clear();
+    BodyOf(function, args, result);
+    const TArgType r = VT2AT(result.Type());
+    if ((function.ResType & r) == 0) [[unlikely]]
+        WrongResultType(function, r);
+}
 
 // Whether a descriptor has the flags an evaluator was written for; a host
 // may construct a built-in's class with other flags.

@@ -47,11 +47,9 @@ void TArgs::NotAValue(int index) {
     throw ERTE(FmtLoadStr(rteArgumentNotAValue, {index + 1}));
 }
 
-void TCompFunction::Evaluate(const TArgs& args, fw::Variant& result) {
-    if (!OnEval) throw ERTE(FmtLoadStr(rteOnEvalUndefined, {Name}));
-    TArgList view(args);
-    OnEval(Func, view, result);
-}
+void TCompFunction::Evaluate(const TArgs& args, fw::Variant& result) { RunHandler(args, result); }
+
+void TCompFunction::Unhandled() const { throw ERTE(FmtLoadStr(rteOnEvalUndefined, {Name})); }
 
 // A by-value argument is a constant node, whose value is read in place.
 fw::Variant TArgList::Value(int index) const {
@@ -62,12 +60,7 @@ fw::Variant TArgList::Value(int index) const {
     return value;
 }
 
-int32_t TArgList::Int(int index) const {
-    TExpr* node = args_[index];
-    if (node->Kind() == TExprKind::Const) {
-        const fw::Variant& value = static_cast<const TConstExpr*>(node)->Value;
-        if (value.Type() == fw::varInteger) return value.IntValue();
-    }
+int32_t TArgList::OtherInt(int index) const {
     fw::Variant v = Value(index);
     if (VT2AT(v.Type()) != atInteger) ArgumentKind(index, atInteger, v);
     return fw::VarToInt(v);

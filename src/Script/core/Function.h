@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Script/core/Expr.h"
@@ -127,7 +128,19 @@ public:
     }
 
     fw::Variant Value(int index) const;
-    int32_t Int(int index) const;
+    // An Integer constant node, what a host's Integer parameter is mostly
+    // handed, is read here without a call into the library.
+    int32_t Int(int index) const {
+        if (index >= 0 && index < args_.Count()) {
+            const TExpr* node = args_[index];
+            if (node->Kind() == TExprKind::Const) {
+                const fw::Variant& value = static_cast<const TConstExpr*>(node)->Value;
+                if (value.Type() == fw::varInteger) [[likely]]
+                    return value.IntValue();
+            }
+        }
+        return OtherInt(index);
+    }
     double Float(int index) const;   // an Integer argument is widened
     std::string String(int index) const;
     bool Bool(int index) const;
@@ -135,10 +148,37 @@ public:
     void SetVar(int index, const fw::Variant& value) const;
 
 private:
+    int32_t OtherInt(int index) const;
+
     const TArgs& args_;
 };
 
 class TFunc;
+
+// A host function's handler as its descriptor keeps it: assigned like a
+// TOnEvalEvent, and held in common with the calls that run it, so that a
+// call keeps the handler alive while it runs even where the handler detaches
+// or destroys its TFunc (which replaces the descriptor's handler) meanwhile,
+// with one indirect call to the handler.
+class TSharedOnEval {
+public:
+    TSharedOnEval() noexcept = default;
+    TSharedOnEval(std::nullptr_t) noexcept {}
+    TSharedOnEval(TOnEvalEvent handler)
+        : shared_(handler ? std::make_shared<const TOnEvalEvent>(std::move(handler)) : nullptr) {}
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, TSharedOnEval> &&
+                 !std::is_same_v<std::remove_cvref_t<F>, TOnEvalEvent> &&
+                 std::is_constructible_v<TOnEvalEvent, F>)
+    TSharedOnEval(F&& handler) : TSharedOnEval(TOnEvalEvent(std::forward<F>(handler))) {}
+
+    explicit operator bool() const noexcept { return static_cast<bool>(shared_); }
+    // A reference that keeps the handler alive; null where there is none.
+    std::shared_ptr<const TOnEvalEvent> Hold() const noexcept { return shared_; }
+
+private:
+    std::shared_ptr<const TOnEvalEvent> shared_;
+};
 
 // The descriptor a TFunc registers: its body calls the host's handler.
 class TCompFunction final : public TFunction {
@@ -146,9 +186,23 @@ public:
     using TFunction::TFunction;
 
     void Evaluate(const TArgs& args, fw::Variant& result) override;
+    // Evaluate's body, inline for an evaluator that knows the class, which
+    // so calls the handler without a call of its own in between. Evaluate
+    // stays out of line: seen inline, the compiler would test for it at the
+    // virtual calls of every other function's body too.
+    void RunHandler(const TArgs& args, fw::Variant& result) {
+        const std::shared_ptr<const TOnEvalEvent> handler = OnEval.Hold();
+        if (!handler) [[unlikely]]
+            Unhandled();
+        TArgList view(args);
+        (*handler)(Func, view, result);
+    }
 
-    TOnEvalEvent OnEval;          // none after construction
+    TSharedOnEval OnEval;            // none after construction
     fw::TComponent* Func = nullptr;  // the registering component, the handler's Sender
+
+private:
+    [[noreturn]] void Unhandled() const;
 };
 
 }  // namespace Script

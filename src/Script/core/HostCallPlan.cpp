@@ -7,6 +7,8 @@
 // (its frame of slots for any argument list, its checks of the list's
 // length, which cannot fail here) is what this saves.
 
+#include <utility>
+
 #include "Script/core/Evaluator.h"
 
 namespace Script {
@@ -18,10 +20,40 @@ using namespace eval;
 // As many by-value arguments as the protocol's frame keeps inline.
 constexpr size_t kMaxArgs = 4;
 
+// Argument i of a call of N arguments, which sit in the list itself up to two.
 template <size_t N>
+TExpr* ArgOf(const TFuncExpr& node, size_t i) noexcept {
+    if constexpr (N <= 2)
+        return node.Args.Inline(i).get();
+    else
+        return node.Args.Spilled(i).get();
+}
+
+// A variable argument's kind check and its value, then the copy into the
+// frame's node. A constant's kind was checked when the plan was chosen: a
+// constant's value never changes.
+inline void Take(const TFunction& function, TExpr* arg, size_t i, TConstExpr& slot) {
+    if (arg->Kind() == TExprKind::Var) {
+        auto* var = static_cast<TVarExpr*>(arg);
+        const fw::Variant& value = var->Variable->Value;
+        const TArgType t = function.Params[i];
+        const TArgType actual = VT2AT(value.Type()) | atVar;
+        if ((actual & t) == 0) [[unlikely]]
+            WrongType(function, static_cast<int>(i) + 1, t, actual);
+        if (value.IsEmpty()) [[unlikely]]
+            VariableUndefined(*var);
+        slot.Value = value;
+    } else {
+        slot.Value = static_cast<const TConstExpr*>(arg)->Value;
+    }
+}
+
+// F is the function's final class where the plan knows it (a TFunc's
+// descriptor), whose body is then called directly, else TFunction.
+template <typename F, size_t N>
 void HostCallPlan(TFuncExpr& node, fw::Variant& result) {
     GuardedAt(node.Position, [&] {
-        TFunction& function = *node.Function;
+        F& function = static_cast<F&>(*node.Function);
         // A cache line for each node: packed side by side (32 bytes each),
         // they made the whole call about a fifth slower on an AMD EPYC, as
         // measured side by side; the layout, not the work, was the cost.
@@ -31,26 +63,25 @@ void HostCallPlan(TFuncExpr& node, fw::Variant& result) {
         TPadded padded[N];
         TExpr* items[N];
         const fw::Variant* values[N];
-        // Each argument's kind check, then its value, in order.
-        for (size_t i = 0; i < N; ++i) {
-            TExpr* arg = node.Args[i].get();
-            const TArgType t = function.Params[i];
-            const int argument = static_cast<int>(i) + 1;
-            // The plan took only constants and variables.
-            auto* var = arg->Kind() == TExprKind::Var ? static_cast<TVarExpr*>(arg) : nullptr;
-            const fw::Variant& value = var ? var->Variable->Value : static_cast<TConstExpr*>(arg)->Value;
-            const TArgType actual = VT2AT(value.Type()) | (var ? atVar : TArgType{});
-            if ((actual & t) == 0) [[unlikely]]
-                WrongType(function, argument, t, actual);
-            if (var && value.IsEmpty()) [[unlikely]]
-                VariableUndefined(*var);
-            padded[i].node.Value = value;
-            items[i] = &padded[i].node;
-            values[i] = &padded[i].node.Value;
-        }
-        RunBody(function, TArgs(items, values, static_cast<int>(N)), result);
+        // Each argument in order, unrolled, so that the compiler sees each
+        // frame node still empty when its value is copied in.
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            (Take(function, ArgOf<N>(node, I), I, padded[I].node), ...);
+            ((items[I] = &padded[I].node, values[I] = &padded[I].node.Value), ...);
+        }(std::make_index_sequence<N>{});
+        RunBodyOf(function, TArgs(items, values, static_cast<int>(N)), result);
         AfterCall();
     });
+}
+
+template <typename F>
+TFuncExpr::TPlan HostCallPlanOf(size_t count) noexcept {
+    switch (count) {
+        case 1: return &HostCallPlan<F, 1>;
+        case 2: return &HostCallPlan<F, 2>;
+        case 3: return &HostCallPlan<F, 3>;
+        default: return &HostCallPlan<F, 4>;
+    }
 }
 
 }  // namespace
@@ -60,16 +91,17 @@ TFuncExpr::TPlan TFunction::Plan(const TFuncExpr& node) const {
     const size_t count = node.Args.size();
     if (ValueArgs || count == 0 || count > kMaxArgs || count != static_cast<size_t>(ParamCount)) return nullptr;
     for (size_t i = 0; i < count; ++i) {
-        const TExprKind kind = node.Args[i]->Kind();
+        const TExpr* arg = node.Args[i].get();
+        const TExprKind kind = arg->Kind();
         if ((Params[i] & (atVar | atFunc)) != 0 || (kind != TExprKind::Const && kind != TExprKind::Var))
             return nullptr;
+        // A constant of a kind the parameter does not take fails every time,
+        // at its place in the protocol's order of checks.
+        if (kind == TExprKind::Const && (VT2AT(static_cast<const TConstExpr*>(arg)->Value.Type()) & Params[i]) == 0)
+            return nullptr;
     }
-    switch (count) {
-        case 1: return &HostCallPlan<1>;
-        case 2: return &HostCallPlan<2>;
-        case 3: return &HostCallPlan<3>;
-        default: return &HostCallPlan<4>;
-    }
+    if (dynamic_cast<const TCompFunction*>(this)) return HostCallPlanOf<TCompFunction>(count);
+    return HostCallPlanOf<TFunction>(count);
 }
 
 }  // namespace Script
