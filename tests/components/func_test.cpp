@@ -346,11 +346,21 @@ TEST_F(Lifetime, LibraryDestroyedFirstThenComponent) {
     func->SetOnEval(Doubler());
     func->SetFuncs(first.get());
     auto kept = func->Registered();
+    // The descriptor's handler is called as a TOnEvalEvent is.
+    TConstExpr argument(fw::VarFromInt(21), -1);
+    fw::Variant doubled;
+    TExpr* items[] = {&argument};
+    const fw::Variant* values[] = {&argument.Value};
+    const TArgs args(items, values, 1);
+    TArgList view(args);
+    kept->OnEval(func.get(), view, doubled);
+    EXPECT_EQ(fw::VarToInt(doubled), 42);
     first.reset();
     EXPECT_EQ(func->Funcs(), nullptr);
     EXPECT_EQ(func->Registered(), kept);  // stays with the component, in no library
     func.reset();
     EXPECT_FALSE(kept->OnEval);
+    EXPECT_THROW(kept->OnEval(nullptr, view, doubled), std::bad_function_call);
     EXPECT_EQ(kept->Func, nullptr);
 }
 

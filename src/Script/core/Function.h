@@ -173,6 +173,13 @@ public:
     TSharedOnEval(F&& handler) : TSharedOnEval(TOnEvalEvent(std::forward<F>(handler))) {}
 
     explicit operator bool() const noexcept { return static_cast<bool>(shared_); }
+    // Calls the handler, held while it runs, as a TOnEvalEvent is called;
+    // std::bad_function_call where there is none.
+    void operator()(fw::TComponent* sender, TArgList& args, fw::Variant& result) const {
+        const std::shared_ptr<const TOnEvalEvent> handler = shared_;
+        if (!handler) throw std::bad_function_call();
+        (*handler)(sender, args, result);
+    }
     // A reference that keeps the handler alive; null where there is none.
     std::shared_ptr<const TOnEvalEvent> Hold() const noexcept { return shared_; }
 

@@ -29,11 +29,11 @@ TExpr* ArgOf(const TFuncExpr& node, size_t i) noexcept {
         return node.Args.Spilled(i).get();
 }
 
-// A variable argument's kind check and its value, then the copy into the
-// frame's node. A constant's kind was checked when the plan was chosen: a
-// constant's value never changes.
-inline void Take(const TFunction& function, TExpr* arg, size_t i, TConstExpr& slot) {
-    if (arg->Kind() == TExprKind::Var) {
+// An argument's kind check and its value, then the copy into the frame's
+// node. A constant of a kind the parameter does not take keeps the call on
+// the protocol; one a host has changed since is checked here all the same.
+[[gnu::always_inline]] inline void Take(const TFunction& function, TExpr* arg, size_t i, TConstExpr& slot) {
+    if (arg->Kind() == TExprKind::Var) [[likely]] {
         auto* var = static_cast<TVarExpr*>(arg);
         const fw::Variant& value = var->Variable->Value;
         const TArgType t = function.Params[i];
@@ -44,7 +44,10 @@ inline void Take(const TFunction& function, TExpr* arg, size_t i, TConstExpr& sl
             VariableUndefined(*var);
         slot.Value = value;
     } else {
-        slot.Value = static_cast<const TConstExpr*>(arg)->Value;
+        const fw::Variant& value = static_cast<const TConstExpr*>(arg)->Value;
+        if ((VT2AT(value.Type()) & function.Params[i]) == 0) [[unlikely]]
+            WrongType(function, static_cast<int>(i) + 1, function.Params[i], VT2AT(value.Type()));
+        slot.Value = value;
     }
 }
 
