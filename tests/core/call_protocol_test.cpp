@@ -284,3 +284,17 @@ TEST(Descriptors, HostFunctionWithoutHandler) {
     };
     EXPECT_EQ(RunMessage(*Call(f.script, "F", 8)), "<no exception>");
 }
+
+// A host call checks a constant argument's kind at every call, as the
+// protocol does: a host may change a constant node after the first call.
+TEST(Descriptors, HostCallChecksAConstantChangedSinceTheFirstCall) {
+    Fixture f;
+    auto fn = std::make_shared<TCompFunction>("F", atInteger, std::vector<TArgType>{atInteger});
+    f.library.AddFunction(fn);
+    fn->OnEval = [](fw::TComponent*, TArgList& args, fw::Variant& result) { result = fw::VarFromInt(args.Int(0)); };
+    auto call = Call(f.script, "F", 8, Int(4, 10));
+    EXPECT_EQ(RunMessage(*call), "<no exception>");
+    static_cast<TConstExpr&>(*call->Args[0]).Value = fw::VarFromLStr("x");
+    EXPECT_EQ(RunMessage(*call),
+              "Runtimeerror: Funktion F expects type INTEGER instead of type STRING at argument 1 [Position 8]");
+}
