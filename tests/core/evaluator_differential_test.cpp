@@ -78,6 +78,32 @@ void ExpectSameBothWays(const std::vector<fs::path>& scripts) {
     }
 }
 
+// Both ways alike, every variable watched at every pump: with a pump after
+// every completed call, and with one that runs on a pending flag.
+void ExpectSameEitherPump(const std::string& text, TRunOptions options = {}) {
+    options.watchVariables = true;
+    EXPECT_EQ(CompareBothWays(text, options), "") << text;
+    options.pendingFlag = true;
+    EXPECT_EQ(CompareBothWays(text, options), "") << text << " (pump on a pending flag)";
+}
+
+// Both ways stop at the same completed call, with the same values left
+// behind, under every step limit up to most; every other limit with a pump
+// on a pending flag. The first difference is reported.
+void ExpectSameUnderStepLimits(const std::string& text, uint64_t most) {
+    for (uint64_t steps = 1; steps <= most; ++steps) {
+        TRunOptions options;
+        options.maxSteps = steps;
+        options.watchVariables = true;
+        options.pendingFlag = steps % 2 == 0;
+        const std::string difference = CompareBothWays(text, options);
+        if (!difference.empty()) {
+            ADD_FAILURE() << text << " with " << steps << " steps:\n" << difference;
+            return;
+        }
+    }
+}
+
 TEST(EvaluatorDifferential, Examples) {
     const auto scripts = ScriptsUnder("examples");
     ASSERT_FALSE(scripts.empty());
@@ -386,13 +412,7 @@ TEST(EvaluatorDifferential, TrickyCases) {
         "S := 'a'; S := DESCRIBE(1, 'c'); T := DESCRIBE(S, 2); RESULT := S + T",
         "X := FAIL(5); X := FAIL(0)",
     };
-    for (const char* text : scripts) {
-        TRunOptions options;
-        options.watchVariables = true;
-        EXPECT_EQ(CompareBothWays(text, options), "") << text;
-        options.pendingFlag = true;
-        EXPECT_EQ(CompareBothWays(text, options), "") << text << " (pump on a pending flag)";
-    }
+    for (const char* text : scripts) ExpectSameEitherPump(text);
 }
 
 // Arrays a host hands over, shared with the host's copy, whose bounds are
@@ -420,14 +440,9 @@ TEST(EvaluatorDifferential, HostArraysAtTheirBounds) {
         "I := -2147483647; B[I] := TRUE; RESULT := B[I] AND B[I - 1]",
         "I := 2147483647; B[I] := 1",
     };
-    for (const char* text : scripts) {
-        TRunOptions options;
-        options.vars = {{"S", shifted}, {"T", top}, {"B", bottom}};
-        options.watchVariables = true;
-        EXPECT_EQ(CompareBothWays(text, options), "") << text;
-        options.pendingFlag = true;
-        EXPECT_EQ(CompareBothWays(text, options), "") << text << " (pump on a pending flag)";
-    }
+    TRunOptions options;
+    options.vars = {{"S", shifted}, {"T", top}, {"B", bottom}};
+    for (const char* text : scripts) ExpectSameEitherPump(text, options);
 }
 
 // A step limit stops both ways at the same completed call, with the same
@@ -466,18 +481,7 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
         "C := 100; X := 0.5; FOR I := 1 TO 30 DO BEGIN C := C - I; C := C * 1; X := X * 1.5; X := X - C END; "
         "RESULT := C",
     };
-    for (const char* text : scripts)
-        for (uint64_t steps = 1; steps <= 160; ++steps) {
-            TRunOptions options;
-            options.maxSteps = steps;
-            options.watchVariables = true;
-            options.pendingFlag = steps % 2 == 0;
-            const std::string difference = CompareBothWays(text, options);
-            if (!difference.empty()) {
-                ADD_FAILURE() << text << " with " << steps << " steps:\n" << difference;
-                break;
-            }
-        }
+    for (const char* text : scripts) ExpectSameUnderStepLimits(text, 160);
 }
 
 // Failing indexes nested in indexes, each queried and then accessed: an
@@ -497,20 +501,8 @@ TEST(EvaluatorDifferential, NestedFailingIndexes) {
         "ARRAY(A, 2); RESULT := A[(A[(A[TRUNC(NOW) * 0 DIV 0] = 0)] = 0)]",
     };
     for (const char* text : scripts) {
-        TRunOptions options;
-        options.watchVariables = true;
-        EXPECT_EQ(CompareBothWays(text, options), "") << text;
-        options.pendingFlag = true;
-        EXPECT_EQ(CompareBothWays(text, options), "") << text << " (pump on a pending flag)";
-        for (uint64_t steps = 1; steps <= 40; ++steps) {
-            options.maxSteps = steps;
-            options.pendingFlag = steps % 2 == 0;
-            const std::string difference = CompareBothWays(text, options);
-            if (!difference.empty()) {
-                ADD_FAILURE() << text << " with " << steps << " steps:\n" << difference;
-                break;
-            }
-        }
+        ExpectSameEitherPump(text);
+        ExpectSameUnderStepLimits(text, 40);
     }
 }
 
