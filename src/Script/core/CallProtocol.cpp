@@ -162,6 +162,8 @@ void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
             if (value.IsEmpty()) throw ERuntimeError(FmtLoadStr(rteVariableUndefined, {var->Name()}), var->Position);
             frame.SetHeld(i, node, value);
         } else {
+            // EvalNode's dispatch, with the access that follows an element's
+            // query; one slot taken before it, so that SetSlot stays inline.
             fw::Variant& slot = frame.SetSlot(i);
             if (node->Kind() == TExprKind::Func)
                 static_cast<TFuncExpr*>(node)->Eval(slot);

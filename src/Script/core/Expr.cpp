@@ -320,8 +320,8 @@ bool TArrayExpr::CacheIndex() {
         // evaluates it again, as the protocol reads.
         if (run && tCountdown.load(std::memory_order_relaxed) > 0 && eval::PumpCount() == pumps &&
             !ReferenceProtocol() && Repeats(*Index)) {
-            tIndexFailure = {std::current_exception(), run, run->CompletedCalls() - completed,
-                             run->CompletedCalls(), pumps};
+            const uint64_t now = run->CompletedCalls();
+            tIndexFailure = {std::current_exception(), run, now - completed, now, pumps};
             tFailedElement = this;
         }
         return false;

@@ -30,8 +30,8 @@ TExpr* ArgOf(const TFuncExpr& node, size_t i) noexcept {
 }
 
 // An argument's kind check and its value, then the copy into the frame's
-// node. A constant of a kind the parameter does not take keeps the call on
-// the protocol; one a host has changed since is checked here all the same.
+// node, in the protocol's order. A constant's kind is checked too: a host
+// may change a constant node after the plan was chosen.
 [[gnu::always_inline]] inline void Take(const TFunction& function, TExpr* arg, size_t i, TConstExpr& slot) {
     if (arg->Kind() == TExprKind::Var) [[likely]] {
         auto* var = static_cast<TVarExpr*>(arg);
@@ -45,8 +45,10 @@ TExpr* ArgOf(const TFuncExpr& node, size_t i) noexcept {
         slot.Value = value;
     } else {
         const fw::Variant& value = static_cast<const TConstExpr*>(arg)->Value;
-        if ((VT2AT(value.Type()) & function.Params[i]) == 0) [[unlikely]]
-            WrongType(function, static_cast<int>(i) + 1, function.Params[i], VT2AT(value.Type()));
+        const TArgType t = function.Params[i];
+        const TArgType actual = VT2AT(value.Type());
+        if ((actual & t) == 0) [[unlikely]]
+            WrongType(function, static_cast<int>(i) + 1, t, actual);
         slot.Value = value;
     }
 }
@@ -94,13 +96,8 @@ TFuncExpr::TPlan TFunction::Plan(const TFuncExpr& node) const {
     const size_t count = node.Args.size();
     if (ValueArgs || count == 0 || count > kMaxArgs || count != static_cast<size_t>(ParamCount)) return nullptr;
     for (size_t i = 0; i < count; ++i) {
-        const TExpr* arg = node.Args[i].get();
-        const TExprKind kind = arg->Kind();
+        const TExprKind kind = node.Args[i]->Kind();
         if ((Params[i] & (atVar | atFunc)) != 0 || (kind != TExprKind::Const && kind != TExprKind::Var))
-            return nullptr;
-        // A constant of a kind the parameter does not take fails every time,
-        // at its place in the protocol's order of checks.
-        if (kind == TExprKind::Const && (VT2AT(static_cast<const TConstExpr*>(arg)->Value.Type()) & Params[i]) == 0)
             return nullptr;
     }
     if (dynamic_cast<const TCompFunction*>(this)) return HostCallPlanOf<TCompFunction>(count);
