@@ -53,7 +53,9 @@ private:
     size_t count_ = 0;
 };
 
-class Walker {
+}  // namespace
+
+class UnassignedReads::Walker {
 public:
     void Call(const Script::TFuncExpr& call) {
         const std::vector<Script::TArgType>& params = call.Function->Params;
@@ -116,13 +118,18 @@ private:
     std::vector<TRead> reads_;  // in the order of their first reads
 };
 
-}  // namespace
+UnassignedReads::UnassignedReads(Script::TScript& script) : script_(script), walker_(std::make_unique<Walker>()) {
+    // Statement by statement, as the script reads them: a long script's
+    // tree is never built whole.
+    script_.SetOnStatement([walker = walker_.get()](const Script::TExpr& statement) {
+        if (statement.Kind() == Script::TExprKind::Func) walker->Call(static_cast<const Script::TFuncExpr&>(statement));
+    });
+}
 
-std::vector<UnassignedRead> FindUnassignedReads(const Script::TScript& script,
-                                                const std::vector<std::string>& preset) {
-    Walker walker;
-    if (const Script::TFuncExpr* tree = script.Tree()) walker.Call(*tree);
-    return walker.Unassigned(preset);
+UnassignedReads::~UnassignedReads() { script_.SetOnStatement(nullptr); }
+
+std::vector<UnassignedRead> UnassignedReads::Found(const std::vector<std::string>& preset) const {
+    return walker_->Unassigned(preset);
 }
 
 }  // namespace tscript

@@ -60,10 +60,10 @@ void PrintResult(Script::TScript& script) {
     out.Write("\n");
 }
 
-void WarnUnassignedReads(SourceRef source, const Script::TScript& script, const std::vector<Preset>& presets) {
+void WarnUnassignedReads(SourceRef source, const UnassignedReads& reads, const std::vector<Preset>& presets) {
     std::vector<std::string> preset;
     for (const Preset& p : presets) preset.push_back(p.name);
-    for (const UnassignedRead& read : FindUnassignedReads(script, preset))
+    for (const UnassignedRead& read : reads.Found(preset))
         ReportWarning(source, read.position, "variable " + read.name + " is read but never assigned");
 }
 
@@ -79,10 +79,12 @@ int RunSource(const Options& options, Source source) {
         // The time limit covers compiling too.
         ArmTimer(options.timeout);
         StopIfRequested();
+        std::optional<UnassignedReads> reads;
+        if (options.command == Command::Check) reads.emplace(script);
         script.Compile();
         if (options.command == Command::Check) {
             DisarmTimer();
-            WarnUnassignedReads(shown, script, options.presets);
+            WarnUnassignedReads(shown, *reads, options.presets);
             return kExitOk;
         }
         if (options.command == Command::Tree) {

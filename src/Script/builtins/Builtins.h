@@ -25,6 +25,7 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
             : TFunction(name, result, params) {                                          \
             ValueArgs = true;                                                            \
             EffectFree = NoEffect;                                                       \
+            Builtin = true;                                                              \
         }                                                                                \
         void Evaluate(const TArgs& args, fw::Variant& result) override;                  \
         TFuncExpr::TPlan Plan(const TFuncExpr& node) const override;                      \

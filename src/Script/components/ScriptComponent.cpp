@@ -33,6 +33,7 @@ TScript::~TScript() {
     // The tree's variable nodes refer to the data items: the tree goes first,
     // then the room of its nodes.
     tree_.reset();
+    packed_.Clear();
     arena_.Release();
     index_.Clear();
     items_.clear();
@@ -204,6 +205,7 @@ void TScript::Compile() {
     RefuseWhileRunning("Compile");
     if (!functions_) throw fw::Exception(LoadStr(msgFunctionsUndefined));
     tree_.reset();
+    packed_.Clear();
     arena_.Release();
     struct CompilingFlag {
         TScript& script;
@@ -213,7 +215,9 @@ void TScript::Compile() {
     struct ReleaseUnlessCompiled {
         TScript& script;
         ~ReleaseUnlessCompiled() {
-            if (!script.tree_) script.arena_.Release();
+            if (script.tree_) return;
+            script.packed_.Clear();
+            script.arena_.Release();
         }
     } release{*this};
     TRunScope scope(run_, TRunScope::TPhase::Compile);
@@ -234,7 +238,7 @@ void TScript::Compile() {
         TCompileScope names(*this);
         TNodeArenaScope arena(&arena_);
         try {
-            tree_ = TParser(names).ReadScript(tokens);
+            tree_ = TParser(names, &packed_).ReadScript(tokens);
         } catch (...) {
             // A lexical error anywhere in the text comes before any other, as
             // if the text had been tokenized whole before it was read: the
@@ -286,7 +290,7 @@ void TScript::Execute(std::initializer_list<TNamedValue> presets) {
 
 void TScript::ShowTree(fw::TTreeView& treeView) {
     if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));
-    FillTree(*tree_, treeView);
+    FillTree(*Tree(), treeView);
 }
 
 int TScript::LineOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).first; }

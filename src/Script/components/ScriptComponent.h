@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "Script/core/Expr.h"
 #include "Script/core/HostValues.h"
 #include "Script/core/Limits.h"
+#include "Script/core/PackedTrees.h"
 #include "Script/framework/Component.h"
 #include "Script/framework/Variant.h"
 
@@ -122,8 +124,23 @@ public:
     // request, so one made while nothing runs has no effect.
     void Terminate() noexcept { run_.Terminate(); }
     bool Running() const noexcept { return running_ > 0; }
-    // The compiled tree, or null.
-    TFuncExpr* Tree() const noexcept { return tree_.get(); }
+    // The compiled tree, or null. Every statement is built for good.
+    TFuncExpr* Tree() const {
+        if (tree_ && packed_.Packed()) packed_.UnpackAll(*tree_);
+        return tree_.get();
+    }
+    // Called by each Compile with each top-level statement it reads, whole,
+    // before a long script's statement is packed: tools that look at every
+    // statement so never need the whole tree at once. The handler may read
+    // the statement only; it runs while compiling, so it cannot compile or
+    // run this script, and what it raises ends the Compile.
+    void SetOnStatement(TPackedTrees::TOnStatement handler) { packed_.SetOnStatement(std::move(handler)); }
+    // The bytes of nodes a compiled tree keeps before it packs its further
+    // top-level statements, which then take a tenth of the room and are
+    // built again for each run (core/PackedTrees.h). A new budget applies
+    // from the next Compile and run. 0: every statement is packed.
+    void SetTreeBudget(size_t bytes) noexcept { packed_.SetBudget(bytes); }
+    size_t TreeBudget() const noexcept { return packed_.Budget(); }
 
     // The data items: the constants and variables in the order they were
     // made. Looking a name up folds it to upper case; the first item of
@@ -171,6 +188,8 @@ private:
     // Constants that a compile's CONST section declared; the next compile drops them.
     std::vector<TDataItem*> compiledConstants_;
     TNodeArena arena_;  // where the tree's nodes live; declared first, so it goes last
+    // The statements packed; building them does not change the tree a host sees.
+    mutable TPackedTrees packed_{arena_};
     std::unique_ptr<TFuncExpr> tree_;
     bool compiled_ = false;
     int running_ = 0;

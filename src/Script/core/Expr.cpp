@@ -153,6 +153,13 @@ void TArgNodes::MoveTo(std::vector<std::unique_ptr<TExpr>>& list) {
     new (&room_.inline_[1]) std::unique_ptr<TExpr>();
 }
 
+void TArgNodes::Clear() noexcept {
+    Free();
+    size_ = 0;
+    new (&room_.inline_[0]) std::unique_ptr<TExpr>();
+    new (&room_.inline_[1]) std::unique_ptr<TExpr>();
+}
+
 namespace {
 // Below this height a tree is released by its members' destructors; a
 // taller one, such as a long chain of operators, is taken apart first.
@@ -177,6 +184,28 @@ void TFuncExpr::ReleaseSubtrees(std::vector<std::unique_ptr<TExpr>>& pending) no
     }
 }
 
+void TFuncExpr::DropArgs() noexcept {
+    if (Height() <= kShallow) return Args.Clear();
+    std::vector<std::unique_ptr<TExpr>> pending;
+    try {
+        Args.MoveTo(pending);
+    } catch (const std::bad_alloc&) {
+    }
+    ReleaseSubtrees(pending);
+    Args.Clear();  // what MoveTo had no room for goes by recursion
+}
+
+std::shared_ptr<TFunction> TFuncExpr::SharedFunction(const TNodeArena& madeIn) const {
+    if (!HasEntry()) {
+        std::shared_ptr<const void> owner = madeIn.Kept(Function.get());
+        return owner ? std::shared_ptr<TFunction>(std::move(owner), Function.get()) : nullptr;
+    }
+    TAside& aside = Aside();
+    std::lock_guard<std::mutex> lock(aside.mutex);
+    const auto found = aside.nodes.find(this);
+    return found == aside.nodes.end() ? nullptr : found->second.function;
+}
+
 TFuncExpr::~TFuncExpr() {
     if (Height() <= kShallow) return;
     std::vector<std::unique_ptr<TExpr>> pending;
@@ -187,7 +216,16 @@ TFuncExpr::~TFuncExpr() {
     ReleaseSubtrees(pending);
 }
 
+namespace {
+// The last element query on this thread whose index failed where evaluating
+// it again must fail the same way (see TIndexFailure below). An element
+// that goes forgets it: another may come to the same address.
+constinit thread_local const TArrayExpr* tFailedElement = nullptr;
+}  // namespace
+
 TArrayExpr::~TArrayExpr() {
+    if (tFailedElement == this) [[unlikely]]
+        tFailedElement = nullptr;
     if (Height() <= kShallow) return;
     std::vector<std::unique_ptr<TExpr>> pending;
     try {
@@ -245,10 +283,8 @@ TArgType TArrayExpr::EvalIndexAndType() { return CacheIndex() ? ElementType(Cach
 
 namespace {
 
-// The last element query on this thread whose index failed where evaluating
-// it again must fail the same way: the element, and what the access that
-// follows at once raises instead of evaluating the index again.
-constinit thread_local const TArrayExpr* tFailedElement = nullptr;
+// What the access that follows the element's failed query at once raises
+// instead of evaluating the index again.
 struct TIndexFailure {
     std::exception_ptr failure;
     const TRun* run = nullptr;

@@ -20,6 +20,7 @@
 namespace Script {
 
 class TFunction;
+class TPackedTrees;
 
 // Which concrete node a TExpr is; the call protocol tests it instead of
 // asking the run-time type system.
@@ -223,6 +224,7 @@ public:
 
 private:
     friend class TFuncExpr;
+    friend class TPackedTrees;
     static constexpr uint32_t kInline = 2;  // most calls are operators
 
     // The room a list of that many arguments has: the inline slots, then
@@ -238,6 +240,13 @@ private:
     std::unique_ptr<TExpr>* Grow();
     // Moves every argument to the end of the list, leaving none.
     void MoveTo(std::vector<std::unique_ptr<TExpr>>& list);
+    // Destroys every argument, leaving none.
+    void Clear() noexcept;
+    // The one argument of a list of one, leaving none.
+    std::unique_ptr<TExpr> TakeOnly() noexcept {
+        size_ = 0;
+        return std::move(room_.inline_[0]);
+    }
     // Destroys the slots and frees their room; the list is then unusable.
     void Free() noexcept;
 
@@ -302,8 +311,14 @@ public:
 private:
     friend struct TPlanAccess;
     friend class TArrayExpr;
+    friend class TPackedTrees;
     // Releases the nodes and everything below them without deep recursion.
     static void ReleaseSubtrees(std::vector<std::unique_ptr<TExpr>>& nodes) noexcept;
+    // Releases the arguments the same way, leaving none.
+    void DropArgs() noexcept;
+    // The descriptor the node calls, shared: kept by the arena the node was
+    // made in, or aside.
+    std::shared_ptr<TFunction> SharedFunction(const TNodeArena& madeIn) const;
     TPlan plan_;
 };
 

@@ -88,6 +88,9 @@ public:
     // and may give the same (NOW may: the clock need not have moved). Only
     // built-ins are.
     bool IsEffectFree() const noexcept { return EffectFree; }
+    // Whether this is one of the library's own functions, whose bodies keep
+    // no node they are handed beyond the call.
+    bool IsBuiltin() const noexcept { return Builtin; }
 
     const std::string Name;  // upper case
     const TArgType ResType;
@@ -101,6 +104,7 @@ protected:
     // Every other function gets a constant node per by-value argument.
     bool ValueArgs = false;
     bool EffectFree = false;
+    bool Builtin = false;
 
 private:
     template <typename TSlot>

@@ -151,6 +151,26 @@ void TNodeArena::Release() noexcept {
     reserved_ = 0;
 }
 
+void TNodeArena::Rewind() noexcept {
+    if (chunks_.empty()) return;
+    const TChunk last = chunks_.back();
+    chunks_.pop_back();
+    for (const TChunk& chunk : chunks_) {
+        UnlistChunk(chunk.start, chunk.size);
+        ::operator delete(chunk.start, std::align_val_t(chunk.size));
+    }
+    chunks_.clear();
+    chunks_.push_back(last);  // the vector's room is there already
+    next_ = last.start;
+    end_ = last.start + last.size;
+    reserved_ = last.size;
+}
+
+std::shared_ptr<const void> TNodeArena::Kept(const void* key) const {
+    const auto found = kept_.find(key);
+    return found == kept_.end() ? nullptr : found->second;
+}
+
 TNodeArenaScope::TNodeArenaScope(TNodeArena* arena) noexcept : saved_(tArena) { tArena = arena; }
 
 TNodeArenaScope::~TNodeArenaScope() { tArena = saved_; }
@@ -165,6 +185,9 @@ void* AllocateNode(std::size_t size) {
 }
 
 void FreeNode(void* node) noexcept {
+    // Nodes mostly go while their arena is current (a statement built for
+    // its run): one test then.
+    if (TNodeArena* arena = tArena; arena && arena->HoldsNewest(node)) return;
     if (node && !Listed(GrainOf(node))) ::operator delete(node);
 }
 

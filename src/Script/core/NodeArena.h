@@ -32,6 +32,9 @@ public:
     void* Allocate(std::size_t size);
     // Frees every node's room at once. The nodes must be destroyed already.
     void Release() noexcept;
+    // The same, but keeps the largest chunk for the nodes that come next and
+    // the descriptors kept: for an arena that holds one statement at a time.
+    void Rewind() noexcept;
     // Bytes taken from the heap.
     std::size_t Reserved() const noexcept { return reserved_; }
     // Whether the node lies in the room Allocate gave last: a node's
@@ -45,6 +48,8 @@ public:
         // A script calls a few dozen functions, millions of times over.
         if (recent_[RecentSlot(key)] != key) KeepOnce(key, std::move(owner));
     }
+    // What Keep keeps for the key, or null.
+    std::shared_ptr<const void> Kept(const void* key) const;
 
 private:
     // Allocate's way when the node does not fit the chunk (or any chunk).

@@ -18,6 +18,7 @@
 namespace Script {
 
 class TFunction;
+class TPackedTrees;
 
 // What the readers bind names against: a library of functions and a
 // script's data items. Names arrive folded to upper case.
@@ -37,7 +38,9 @@ public:
 
 class TParser {
 public:
-    explicit TParser(TNameScope& names) noexcept : names_(names) {}
+    // A script's readers may pack its top-level statements as they go
+    // (core/PackedTrees.h).
+    explicit TParser(TNameScope& names, TPackedTrees* packer = nullptr) noexcept : names_(names), packer_(packer) {}
     TParser(const TParser&) = delete;
     TParser& operator=(const TParser&) = delete;
 
@@ -71,11 +74,14 @@ private:
     friend class TNestingGuard;
 
     void ReadArguments(TTokenList& tokens, TFuncExpr& node);
+    // A statement of the script's own list, packed where the packer says.
+    std::unique_ptr<TExpr> ReadTopStatement(TTokenList& tokens);
     // Reads the variable named by the first token; item is what the name
     // was found as (null when unknown, so the variable is created).
     std::unique_ptr<TVarExpr> ReadVarItem(TTokenList& tokens, TDataItem* item, bool checkFunction);
 
     TNameScope& names_;
+    TPackedTrees* packer_;
     int nesting_ = 0;  // how deeply the readers recurse
     // The functions of the readers' own names, by the address of the name:
     // a slot each, so that finding one is a load and a compare. Two names

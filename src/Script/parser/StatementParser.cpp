@@ -1,6 +1,7 @@
 // The statement readers: every statement becomes a call node
 // whose arguments are the statement's parts in a fixed order.
 
+#include "Script/core/PackedTrees.h"
 #include "Script/framework/Variant.h"
 #include "Script/parser/ParserSupport.h"
 
@@ -12,10 +13,20 @@ std::unique_ptr<TFuncExpr> TParser::ReadScript(TTokenList& tokens) {
     auto root = NewCall(*this, "SCRIPT", -1);
     while (TestDelete(tokens, ttCONST)) ReadConst(tokens);
     while (!tokens.Empty()) {
-        root->AddArg(ReadBlock(tokens));
+        root->AddArg(ReadTopStatement(tokens));
         if (!AtEnd(tokens)) Expect(tokens, ";", cpeSemiExpected);
     }
     return root;
+}
+
+std::unique_ptr<TExpr> TParser::ReadTopStatement(TTokenList& tokens) {
+    if (!packer_) return ReadBlock(tokens);
+    std::unique_ptr<TExpr> statement;
+    {
+        TNodeArenaScope arena(&packer_->ArenaForStatement());
+        statement = ReadBlock(tokens);
+    }
+    return packer_->Take(std::move(statement));
 }
 
 // ReadConst: [ name "=" expr ] ";"             (after CONST)

@@ -1,0 +1,439 @@
+#include "Script/core/PackedTrees.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "Script/core/Evaluator.h"
+#include "Script/core/Function.h"
+#include "Script/core/Limits.h"
+
+namespace Script {
+
+// A packed statement's arguments, held by the statement until it runs.
+class TPackedTrees::TPackedArgs final : public TExpr {
+public:
+    TPackedArgs(TPackedTrees& store, std::size_t at, bool callsHost) noexcept
+        : TExpr(TExprKind::Other, -1), store_(store), at_(at), callsHost_(callsHost) {}
+
+    // Never asked: a packed statement is built before anything looks at it.
+    TArgType GetResType() override { return atVoid; }
+    void Eval(fw::Variant&) override { throw std::logic_error("a packed statement runs built"); }
+
+    TPackedTrees& Store() const noexcept { return store_; }
+    std::size_t At() const noexcept { return at_; }
+    bool CallsHost() const noexcept { return callsHost_; }
+
+private:
+    TPackedTrees& store_;
+    uint64_t at_ : 63;
+    uint64_t callsHost_ : 1;
+};
+
+namespace {
+
+// A node in bytes is its kind, its position less the one before it (in the
+// order the nodes come, a parent before its arguments), then what the kind
+// needs: a call its function and argument count, then its arguments; an
+// element its variable, then its index; a variable its variable; a constant
+// its Integer or Double, or the index of its value among the others.
+enum TTag : uint8_t { kCall, kElement, kVar, kInt, kDouble, kValue };
+
+// Writes a node's bytes where room for the longest is made already.
+class TWriter {
+public:
+    static constexpr std::size_t kLongestNode = 1 + 3 * 10;  // a tag and three counts
+
+    explicit TWriter(uint8_t* at) noexcept : next_(at) {}
+    uint8_t* End() const noexcept { return next_; }
+    void Byte(uint8_t b) noexcept { *next_++ = b; }
+    void Count(uint64_t n) noexcept {
+        while (n >= 0x80) {
+            *next_++ = static_cast<uint8_t>(n | 0x80);
+            n >>= 7;
+        }
+        *next_++ = static_cast<uint8_t>(n);
+    }
+    void Signed(int64_t n) noexcept { Count((static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63)); }
+    void Double(double d) noexcept {
+        std::memcpy(next_, &d, sizeof d);
+        next_ += sizeof d;
+    }
+
+private:
+    uint8_t* next_;
+};
+
+class TReader {
+public:
+    explicit TReader(const uint8_t* at) noexcept : next_(at) {}
+    uint8_t Byte() noexcept { return *next_++; }
+    uint64_t Count() noexcept {
+        uint64_t n = *next_++;
+        if (n < 0x80) [[likely]]
+            return n;
+        n &= 0x7F;
+        for (int shift = 7;; shift += 7) {
+            const uint8_t b = *next_++;
+            n |= uint64_t(b & 0x7F) << shift;
+            if (b < 0x80) return n;
+        }
+    }
+    int64_t Signed() noexcept {
+        const uint64_t n = Count();
+        return static_cast<int64_t>(n >> 1) ^ -static_cast<int64_t>(n & 1);
+    }
+    double Double() noexcept {
+        double d;
+        std::memcpy(&d, next_, sizeof d);
+        next_ += sizeof d;
+        return d;
+    }
+
+private:
+    const uint8_t* next_;
+};
+
+}  // namespace
+
+TPackedTrees::TPackedTrees(TNodeArena& tree) : tree_(tree) {}
+
+TPackedTrees::~TPackedTrees() = default;
+
+void TPackedTrees::Clear() noexcept {
+    scratch_.reset();
+    packed_ = 0;
+    packNext_ = running_ = keepAll_ = false;
+    bytes_.Clear();
+    functions_.clear();
+    functionIndex_.clear();
+    variables_.clear();
+    variableIndex_.clear();
+    recentFunctions_ = {};
+    recentVariables_ = {};
+    values_.clear();
+    pending_.clear();
+    open_.clear();
+}
+
+void TPackedTrees::TBytes::Grow(std::size_t n) {
+    const std::size_t capacity = std::max(2 * capacity_, std::max(size_ + n, std::size_t(4096)));
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (size_) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+}
+
+void TPackedTrees::TBytes::Clear() noexcept {
+    data_.reset();
+    size_ = capacity_ = 0;
+}
+
+std::size_t TPackedTrees::Bytes() const noexcept {
+    return bytes_.Capacity() + values_.capacity() * sizeof(fw::Variant) +
+           variables_.capacity() * sizeof(TVariable*) + functions_.capacity() * sizeof(functions_[0]);
+}
+
+TNodeArena& TPackedTrees::ArenaForStatement() {
+    packNext_ = tree_.Reserved() >= budget_;
+    if (!packNext_) return tree_;
+    if (!scratch_) scratch_ = std::make_unique<TNodeArena>();
+    return *scratch_;
+}
+
+uint32_t TPackedTrees::FunctionIndex(const TFuncExpr& call, const TNodeArena& madeIn) {
+    const TFunction* function = call.Function.get();
+    const std::size_t slot = recentFunctions_.Slot(function);
+    if (recentFunctions_.keys[slot] == function) [[likely]]
+        return recentFunctions_.indexes[slot];
+    uint32_t index;
+    if (const auto found = functionIndex_.find(function); found != functionIndex_.end()) {
+        index = found->second;
+    } else {
+        std::shared_ptr<TFunction> shared = call.SharedFunction(madeIn);
+        if (!shared) throw std::logic_error("a call node without its descriptor");
+        index = static_cast<uint32_t>(functions_.size());
+        functionIndex_.emplace(function, index);
+        functions_.push_back(std::move(shared));
+    }
+    recentFunctions_.keys[slot] = function;
+    recentFunctions_.indexes[slot] = index;
+    return index;
+}
+
+uint32_t TPackedTrees::VariableIndex(TVariable* variable) {
+    const std::size_t slot = recentVariables_.Slot(variable);
+    if (recentVariables_.keys[slot] == variable) [[likely]]
+        return recentVariables_.indexes[slot];
+    const auto [found, added] = variableIndex_.try_emplace(variable, static_cast<uint32_t>(variables_.size()));
+    if (added) variables_.push_back(variable);
+    recentVariables_.keys[slot] = variable;
+    recentVariables_.indexes[slot] = found->second;
+    return found->second;
+}
+
+bool TPackedTrees::Pack(const TFuncExpr& statement, const TNodeArena& madeIn, bool& callsHost) {
+    const std::size_t bytesBefore = bytes_.Size();
+    const std::size_t valuesBefore = values_.size();
+    {
+        TWriter out(bytes_.Room(TWriter::kLongestNode));
+        out.Count(statement.Args.size());
+        bytes_.EndAt(out.End());
+    }
+    std::vector<const TExpr*>& pending = pending_;
+    pending.clear();
+    for (auto arg = statement.Args.rbegin(); arg != statement.Args.rend(); ++arg) pending.push_back(arg->get());
+    int64_t last = statement.Position;
+    while (!pending.empty()) {
+        const TExpr& node = *pending.back();
+        pending.pop_back();
+        TWriter out(bytes_.Room(TWriter::kLongestNode));
+        auto header = [&](TTag tag) {
+            out.Byte(tag);
+            out.Signed(int64_t(node.Position) - last);
+            last = node.Position;
+        };
+        bool known = true;
+        switch (node.Kind()) {
+            case TExprKind::Func: {
+                const auto& call = static_cast<const TFuncExpr&>(node);
+                if (!call.Function->IsBuiltin()) callsHost = true;
+                header(kCall);
+                out.Count(FunctionIndex(call, madeIn));
+                out.Count(call.Args.size());
+                for (auto arg = call.Args.rbegin(); arg != call.Args.rend(); ++arg) pending.push_back(arg->get());
+                break;
+            }
+            case TExprKind::Array: {
+                if (typeid(node) != typeid(TArrayExpr)) {
+                    known = false;
+                    break;
+                }
+                const auto& element = static_cast<const TArrayExpr&>(node);
+                header(kElement);
+                out.Count(VariableIndex(element.Variable));
+                pending.push_back(element.Index.get());
+                break;
+            }
+            case TExprKind::Var:
+                if (typeid(node) != typeid(TVarExpr)) {
+                    known = false;
+                    break;
+                }
+                header(kVar);
+                out.Count(VariableIndex(static_cast<const TVarExpr&>(node).Variable));
+                break;
+            case TExprKind::Const: {
+                const fw::Variant& value = static_cast<const TConstExpr&>(node).Value;
+                if (value.Type() == fw::varInteger) {
+                    header(kInt);
+                    out.Signed(value.IntValue());
+                } else if (value.Type() == fw::varDouble) {
+                    header(kDouble);
+                    out.Double(value.DoubleValue());
+                } else {
+                    header(kValue);
+                    out.Count(values_.size());
+                    values_.push_back(value);
+                }
+                break;
+            }
+            case TExprKind::Other: known = false; break;
+        }
+        if (!known) {
+            // A node of another class: only the parser's own are packed.
+            bytes_.Truncate(bytesBefore);
+            values_.resize(valuesBefore);
+            return false;
+        }
+        bytes_.EndAt(out.End());
+    }
+    return true;
+}
+
+void TPackedTrees::Unpack(std::size_t at, TFuncExpr& statement) {
+    TReader in(bytes_.At(at));
+    uint64_t left = in.Count();  // the statement's own arguments still to come
+    // The calls and elements whose arguments are still coming.
+    std::vector<TOpen>& open = open_;
+    open.clear();
+    int64_t last = statement.Position;
+    while (left > 0) {
+        const auto tag = static_cast<TTag>(in.Byte());
+        const auto position = static_cast<int32_t>(last + in.Signed());
+        last = position;
+        std::unique_ptr<TExpr> done;
+        switch (tag) {
+            case kCall: {
+                auto call = std::make_unique<TFuncExpr>(functions_[in.Count()], position);
+                const uint64_t count = in.Count();
+                if (count > 0) {
+                    open.push_back({std::move(call), count, nullptr, position});
+                    continue;
+                }
+                done = std::move(call);
+                break;
+            }
+            case kElement: open.push_back({nullptr, 1, variables_[in.Count()], position}); continue;
+            case kVar: done = std::make_unique<TVarExpr>(variables_[in.Count()], position); break;
+            case kInt:
+                done = std::make_unique<TConstExpr>(fw::VarFromInt(static_cast<int32_t>(in.Signed())), position);
+                break;
+            case kDouble: {
+                fw::Variant value;
+                value.SetDouble(in.Double());
+                done = std::make_unique<TConstExpr>(value, position);
+                break;
+            }
+            case kValue: done = std::make_unique<TConstExpr>(values_[in.Count()], position); break;
+        }
+        // The node is whole: it goes to what waits for it, and what it
+        // completes goes on up.
+        while (true) {
+            if (open.empty()) {
+                statement.AddArg(std::move(done));
+                --left;
+                break;
+            }
+            TOpen& top = open.back();
+            if (!top.call) {
+                done = std::make_unique<TArrayExpr>(top.variable, std::move(done), top.position);
+                open.pop_back();
+                continue;
+            }
+            top.call->AddArg(std::move(done));
+            if (--top.left > 0) break;
+            done = std::move(top.call);
+            open.pop_back();
+        }
+    }
+}
+
+void TPackedTrees::UnpackOrNone(std::size_t at, TFuncExpr& statement) {
+    try {
+        Unpack(at, statement);
+    } catch (...) {
+        open_.clear();
+        statement.DropArgs();
+        throw;
+    }
+}
+
+void TPackedTrees::Repack(TFuncExpr& statement, std::unique_ptr<TExpr>&& packed, TNodeArena& builtIn) noexcept {
+    {
+        // Freeing a node of the current arena's newest chunk is one test.
+        TNodeArenaScope arena(&builtIn);
+        statement.DropArgs();
+    }
+    statement.Args.PushBack(std::move(packed));
+    TPlanAccess::Set(statement, &RunPacked);
+    if (&builtIn != &tree_) builtIn.Rewind();
+}
+
+std::unique_ptr<TExpr> TPackedTrees::Take(std::unique_ptr<TExpr> statement) {
+    if (!statement) return statement;
+    if (onStatement_) onStatement_(static_cast<const TExpr&>(*statement));
+    if (!packNext_) return statement;
+    packNext_ = false;
+    if (statement->Kind() != TExprKind::Func) throw std::logic_error("a statement that is no call");
+    auto& call = static_cast<TFuncExpr&>(*statement);
+    std::shared_ptr<TFunction> function = call.SharedFunction(*scratch_);
+    if (!function) throw std::logic_error("a call node without its descriptor");
+    const std::size_t at = bytes_.Size();
+    bool callsHost = false;
+    const bool packs = !call.Args.empty();
+    if (packs && !Pack(call, *scratch_, callsHost)) throw std::logic_error("a statement of nodes the parser does not make");
+    // Compiling counted the statement's nodes as it read them, as for a tree
+    // it keeps whole; the node that stands for them is not counted again.
+    if (TRun* run = tCurrentRun)
+        run->UnchargeCompile(sizeof(TFuncExpr) + (packs ? sizeof(TArrayExpr) + sizeof(std::unique_ptr<TExpr>) : 0));
+    std::unique_ptr<TFuncExpr> stub;
+    {
+        TNodeArenaScope arena(&tree_);
+        stub = std::make_unique<TFuncExpr>(std::move(function), call.Position);
+        if (packs) {
+            stub->AddArg(std::make_unique<TPackedArgs>(*this, at, callsHost));
+            TPlanAccess::Set(*stub, &RunPacked);
+            ++packed_;
+        }
+    }
+    {
+        TNodeArenaScope arena(scratch_.get());
+        statement.reset();
+    }
+    scratch_->Rewind();
+    return stub;
+}
+
+TPackedTrees::TPackedArgs* TPackedTrees::PackedOf(const TFuncExpr& statement) noexcept {
+    if (statement.Args.size() != 1) return nullptr;
+    TExpr* arg = statement.Args.Inline(0).get();
+    return arg->Kind() == TExprKind::Other && typeid(*arg) == typeid(TPackedArgs) ? static_cast<TPackedArgs*>(arg)
+                                                                                 : nullptr;
+}
+
+void TPackedTrees::RunPacked(TFuncExpr& statement, fw::Variant& result) {
+    static_cast<TPackedArgs&>(*statement.Args.Inline(0)).Store().Run(statement, result);
+}
+
+void TPackedTrees::Run(TFuncExpr& statement, fw::Variant& result) {
+    std::unique_ptr<TExpr> packed = statement.Args.TakeOnly();
+    const auto& args = static_cast<const TPackedArgs&>(*packed);
+    // Kept: what calls a host's function, which may keep the nodes it is
+    // handed, and whatever the tree has room for.
+    const bool keep = keepAll_ || running_ || args.CallsHost() || tree_.Reserved() < budget_;
+    if (!keep && !scratch_) scratch_ = std::make_unique<TNodeArena>();
+    TNodeArena& arena = keep ? tree_ : *scratch_;
+    try {
+        TNodeArenaScope scope(&arena);
+        UnpackOrNone(args.At(), statement);
+    } catch (...) {
+        Repack(statement, std::move(packed), arena);
+        throw;
+    }
+    if (keep) {
+        --packed_;
+        packed.reset();
+        eval::ChoosePlan(statement, result);
+        return;
+    }
+    running_ = true;
+    struct TAfter {
+        TPackedTrees& store;
+        TFuncExpr& statement;
+        std::unique_ptr<TExpr>& packed;
+        ~TAfter() {
+            store.running_ = false;
+            if (!store.keepAll_) {
+                store.Repack(statement, std::move(packed), *store.scratch_);
+                return;
+            }
+            // The tree was asked for meanwhile: the nodes stay, and the
+            // scratch they live in with them.
+            --store.packed_;
+            packed.reset();
+        }
+    } after{*this, statement, packed};
+    eval::ChoosePlan(statement, result);
+}
+
+void TPackedTrees::UnpackAll(TFuncExpr& root) {
+    keepAll_ = true;
+    for (const auto& arg : root.Args) {
+        if (arg->Kind() != TExprKind::Func) continue;
+        auto& statement = static_cast<TFuncExpr&>(*arg);
+        TPackedArgs* args = PackedOf(statement);
+        if (!args) continue;
+        std::unique_ptr<TExpr> packed = statement.Args.TakeOnly();
+        try {
+            TNodeArenaScope arena(&tree_);
+            UnpackOrNone(args->At(), statement);
+        } catch (...) {
+            Repack(statement, std::move(packed), tree_);
+            throw;
+        }
+        --packed_;
+    }
+}
+
+}  // namespace Script
