@@ -1,6 +1,6 @@
 // Compiling any bytes against the host library: a tree or a clean error.
-// A tree is then shown, which must evaluate nothing, and compiled again,
-// which must give the same tree; an error's position must convert to a line
+// A tree is then shown, which must evaluate nothing, and compiled again with
+// every top-level statement packed, which must give the same tree; an error's position must convert to a line
 // and column of a memo holding the text.
 
 #include <cstddef>
@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (compiled) {
         const std::string tree = fuzz::TreeText(script);
+        script.SetTreeBudget(0);
         if (!MayCompileDifferently(text) && fuzz::Compile(script) && fuzz::TreeText(script) != tree)
             fuzz::Finding("recompile",
                           "compiling the same text twice gave two trees:\n" + tree + "----\n" + fuzz::TreeText(script));

@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     library.SetScript(&script);
     script.SetFunctions(&library.Funcs());
     script.SetText(std::string(reinterpret_cast<const char*>(data), size));
+    // Half the inputs run with every top-level statement packed.
+    if (size % 2) script.SetTreeBudget(0);
     if (fuzz::Compile(script)) {
         // The second run starts from the variables the first one left.
         for (int run = 0; run < 2; ++run) {

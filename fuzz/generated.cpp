@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     library.SetScript(&script);
     script.SetFunctions(&library.Funcs());
     script.SetText(fuzz::GenerateScript(data, size, library.Funcs()));
+    // Half the inputs run with every top-level statement packed.
+    if (size % 2) script.SetTreeBudget(0);
     if (fuzz::Compile(script)) {
         (void)fuzz::TreeText(script);
         fuzz::Execute(script);

@@ -1,6 +1,7 @@
 // The call nodes' specialised evaluators against the general call protocol:
 // every script gives the same output, RESULT, error and position both ways,
-// and the message pump runs at the same calls and sees the same values.
+// and the message pump runs at the same calls and sees the same values. And
+// a script whose top-level statements are packed against its whole tree.
 
 #include <gtest/gtest.h>
 
@@ -595,6 +596,73 @@ TEST(EvaluatorDifferential, GeneratedScriptsMixErrorsAndResults) {
     }
     EXPECT_GT(errors, 30);
     EXPECT_GT(results, 30);
+}
+
+// A script whose top-level statements are packed and built for each run
+// runs as the same script with its tree whole, by either protocol and each
+// compiled script executed twice.
+void ExpectPackedAsWhole(const std::string& text, TRunOptions options = {}) {
+    EXPECT_EQ(ComparePackedToWhole(text, options), "") << text;
+}
+
+TEST(PackedDifferential, ExamplesAndLanguageTests) {
+    std::vector<fs::path> scripts = ScriptsUnder("examples");
+    const std::vector<fs::path> lang = ScriptsUnder("tests/lang");
+    scripts.insert(scripts.end(), lang.begin(), lang.end());
+    ASSERT_FALSE(scripts.empty());
+    for (const fs::path& script : scripts) {
+        const std::string text = ReadFile(script);
+        TRunOptions options = OptionsFor(script);
+        EXPECT_EQ(ComparePackedToWhole(text, options), "") << script;
+        // Stopped by the pump part way through a statement, and watched at every pump.
+        options.watchVariables = true;
+        options.pumpBudget = 23;
+        EXPECT_EQ(ComparePackedToWhole(text, options), "") << script << " stopped at a pump";
+    }
+}
+
+// Statements that stop part way (step limits, failing indexes, host
+// failures) leave the packed script to run again as the whole one does.
+TEST(PackedDifferential, StoppedStatementsRunAgain) {
+    const char* const scripts[] = {
+        "S := 0; FOR I := 1 TO 9 DO S := S + I; ARRAY(A, 3); A[S MOD 3] := S; RESULT := A[0] + A[1] + A[2]",
+        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[(X + 1) DIV 0] = 0)] + X = 0)] + 1",
+        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[X * 0 + X DIV (X - 1)] = 0)] = 0)]",
+        "ARRAY(A, 2); X := 1; Y := A[(A[(X + 1) DIV 0] = 0)]; RESULT := A[(A[(X + 2) DIV 0] = 0)]",
+        "X := 0; WRITE(TWICE(BUMP(X))); RESULT := X + FAIL(X)",
+        "K := 0; REPEAT K := K + 1 UNTIL K >= 6; WHILE K < 12 DO K := K + 2; RESULT := K; RESULT := RESULT DIV (K - 12)",
+        "S := ''; FOR I := 1 TO 20 DO S := S + 'x'; T := S; S := S + 'y'; RESULT := LENGTH(T) + LENGTH(S)",
+    };
+    for (const char* text : scripts) {
+        ExpectPackedAsWhole(text);
+        for (uint64_t steps = 1; steps <= 60; ++steps) {
+            TRunOptions options;
+            options.maxSteps = steps;
+            options.watchVariables = true;
+            options.pendingFlag = steps % 2 == 0;
+            const std::string difference = ComparePackedToWhole(text, options);
+            if (!difference.empty()) {
+                ADD_FAILURE() << text << " with " << steps << " steps:\n" << difference;
+                break;
+            }
+        }
+    }
+}
+
+TEST(PackedDifferential, GeneratedScripts) {
+    int failures = 0;
+    for (uint32_t seed = 1; seed <= 1000 && failures < 5; ++seed) {
+        const std::string text = TScriptGenerator(seed).Script();
+        TRunOptions options;
+        options.pumpBudget = seed % 3 == 0 ? static_cast<long>(seed % 97) + 1 : 3'000;
+        options.watchVariables = seed % 2 == 0;
+        if (seed % 5 == 1) options.maxSteps = seed % 211 + 1;
+        const std::string difference = ComparePackedToWhole(text, options);
+        if (!difference.empty()) {
+            ++failures;
+            ADD_FAILURE() << "seed " << seed << ":\n" << text << "\n" << difference;
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <sstream>
 #include <string>
@@ -40,6 +41,11 @@ struct TRunOptions {
     // The run's step limit (completed calls); 0: none. Both ways must stop
     // at the same call.
     uint64_t maxSteps = 0;
+    // The script's tree budget (0: every top-level statement packed); none:
+    // the default, which keeps the tree of a short text whole.
+    std::optional<size_t> treeBudget;
+    // How many times the compiled script is executed, until one fails.
+    int runs = 1;
 };
 
 struct TRunOutcome {
@@ -207,12 +213,13 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
 
         script.SetFunctions(&library);
         script.SetMaxSteps(options.maxSteps);
+        if (options.treeBudget) script.SetTreeBudget(*options.treeBudget);
         script.SetText(text);
         fw::Application().SetProcessMessagesHook(&detail::Pump, &pump, options.pendingFlag ? &pump.pending : nullptr);
         try {
             script.Compile();
             for (const auto& [name, value] : options.vars) script.SetVar(name, value);
-            script.Execute();
+            for (int run = 0; run < options.runs; ++run) script.Execute();
         } catch (const Script::ESyntaxError& e) {
             outcome.errorClass = "ESyntaxError";
             outcome.message = e.Message();
@@ -255,6 +262,23 @@ inline std::string CompareBothWays(const std::string& text, const TRunOptions& o
     const TRunOutcome reference = RunScript(text, true, options);
     if (fast == reference) return {};
     return "specialised:\n" + fast.Describe() + "\nreference:\n" + reference.Describe();
+}
+
+// Empty when the text runs alike with its top-level statements packed as
+// with its tree whole, with either protocol, each compiled script executed
+// twice; else both outcomes.
+inline std::string ComparePackedToWhole(const std::string& text, TRunOptions options = {}) {
+    options.runs = 2;
+    for (const bool reference : {false, true}) {
+        options.treeBudget.reset();
+        const TRunOutcome whole = RunScript(text, reference, options);
+        options.treeBudget = 0;
+        const TRunOutcome packed = RunScript(text, reference, options);
+        if (!(whole == packed))
+            return std::string(reference ? "reference, " : "") + "whole:\n" + whole.Describe() + "\npacked:\n" +
+                   packed.Describe();
+    }
+    return {};
 }
 
 }  // namespace testing_support
