@@ -1,5 +1,6 @@
 #include "Script/core/PackedTrees.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <typeinfo>
@@ -13,7 +14,7 @@ namespace Script {
 // A packed statement's arguments, held by the statement until it runs.
 class TPackedTrees::TPackedArgs final : public TExpr {
 public:
-    TPackedArgs(TPackedTrees& store, std::size_t at, bool callsHost) noexcept
+    TPackedArgs(TPackedTrees& store, const uint8_t* at, bool callsHost) noexcept
         : TExpr(TExprKind::Other, -1), store_(store), at_(at), callsHost_(callsHost) {}
 
     // Never asked: a packed statement is built before anything looks at it.
@@ -21,13 +22,13 @@ public:
     void Eval(fw::Variant&) override { throw std::logic_error("a packed statement runs built"); }
 
     TPackedTrees& Store() const noexcept { return store_; }
-    std::size_t At() const noexcept { return at_; }
+    const uint8_t* At() const noexcept { return at_; }
     bool CallsHost() const noexcept { return callsHost_; }
 
 private:
     TPackedTrees& store_;
-    uint64_t at_ : 63;
-    uint64_t callsHost_ : 1;
+    const uint8_t* at_;
+    bool callsHost_;
 };
 
 namespace {
@@ -117,20 +118,26 @@ void TPackedTrees::Clear() noexcept {
 }
 
 void TPackedTrees::TBytes::Grow(std::size_t n) {
-    const std::size_t capacity = std::max(2 * capacity_, std::max(size_ + n, std::size_t(4096)));
-    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-    if (size_) std::memcpy(grown.get(), data_.get(), size_);
-    data_ = std::move(grown);
-    capacity_ = capacity;
+    const auto have = static_cast<std::size_t>(next_ - start_);
+    const std::size_t size = std::max(kBlock, 2 * (have + n));
+    blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(size));
+    uint8_t* block = blocks_.back().get();
+    if (have) std::memcpy(block, start_, have);
+    start_ = block;
+    next_ = block + have;
+    end_ = block + size;
+    reserved_ += size;
 }
 
 void TPackedTrees::TBytes::Clear() noexcept {
-    data_.reset();
-    size_ = capacity_ = 0;
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    start_ = next_ = end_ = nullptr;
+    reserved_ = 0;
 }
 
 std::size_t TPackedTrees::Bytes() const noexcept {
-    return bytes_.Capacity() + values_.capacity() * sizeof(fw::Variant) +
+    return bytes_.Reserved() + values_.capacity() * sizeof(fw::Variant) +
            variables_.capacity() * sizeof(TVariable*) + functions_.capacity() * sizeof(functions_[0]);
 }
 
@@ -172,9 +179,9 @@ uint32_t TPackedTrees::VariableIndex(TVariable* variable) {
     return found->second;
 }
 
-bool TPackedTrees::Pack(const TFuncExpr& statement, const TNodeArena& madeIn, bool& callsHost) {
-    const std::size_t bytesBefore = bytes_.Size();
+const uint8_t* TPackedTrees::Pack(const TFuncExpr& statement, const TNodeArena& madeIn, bool& callsHost) {
     const std::size_t valuesBefore = values_.size();
+    bytes_.Begin();
     {
         TWriter out(bytes_.Room(TWriter::kLongestNode));
         out.Count(statement.Args.size());
@@ -242,17 +249,17 @@ bool TPackedTrees::Pack(const TFuncExpr& statement, const TNodeArena& madeIn, bo
         }
         if (!known) {
             // A node of another class: only the parser's own are packed.
-            bytes_.Truncate(bytesBefore);
+            bytes_.Drop();
             values_.resize(valuesBefore);
-            return false;
+            return nullptr;
         }
         bytes_.EndAt(out.End());
     }
-    return true;
+    return bytes_.Statement();
 }
 
-void TPackedTrees::Unpack(std::size_t at, TFuncExpr& statement) {
-    TReader in(bytes_.At(at));
+void TPackedTrees::Unpack(const uint8_t* at, TFuncExpr& statement) {
+    TReader in(at);
     uint64_t left = in.Count();  // the statement's own arguments still to come
     // The calls and elements whose arguments are still coming.
     std::vector<TOpen>& open = open_;
@@ -309,7 +316,7 @@ void TPackedTrees::Unpack(std::size_t at, TFuncExpr& statement) {
     }
 }
 
-void TPackedTrees::UnpackOrNone(std::size_t at, TFuncExpr& statement) {
+void TPackedTrees::UnpackOrNone(const uint8_t* at, TFuncExpr& statement) {
     try {
         Unpack(at, statement);
     } catch (...) {
@@ -339,10 +346,10 @@ std::unique_ptr<TExpr> TPackedTrees::Take(std::unique_ptr<TExpr> statement) {
     auto& call = static_cast<TFuncExpr&>(*statement);
     std::shared_ptr<TFunction> function = call.SharedFunction(*scratch_);
     if (!function) throw std::logic_error("a call node without its descriptor");
-    const std::size_t at = bytes_.Size();
     bool callsHost = false;
     const bool packs = !call.Args.empty();
-    if (packs && !Pack(call, *scratch_, callsHost)) throw std::logic_error("a statement of nodes the parser does not make");
+    const uint8_t* at = packs ? Pack(call, *scratch_, callsHost) : nullptr;
+    if (packs && !at) throw std::logic_error("a statement of nodes the parser does not make");
     // Compiling counted the statement's nodes as it read them, as for a tree
     // it keeps whole; the node that stands for them is not counted again.
     if (TRun* run = tCurrentRun)

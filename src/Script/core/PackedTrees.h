@@ -69,14 +69,15 @@ private:
     void Run(TFuncExpr& statement, fw::Variant& result);
     static TPackedArgs* PackedOf(const TFuncExpr& statement) noexcept;
 
-    // Appends the statement's arguments; false, with nothing appended, for
-    // a node that only the parser's four classes may be.
-    bool Pack(const TFuncExpr& statement, const TNodeArena& madeIn, bool& callsHost);
+    // Appends the statement's arguments: where their bytes begin; null,
+    // with nothing appended, for a node that only the parser's four classes
+    // may be.
+    const uint8_t* Pack(const TFuncExpr& statement, const TNodeArena& madeIn, bool& callsHost);
     // Builds the arguments packed at `at` into the statement, from the
     // current arena.
-    void Unpack(std::size_t at, TFuncExpr& statement);
+    void Unpack(const uint8_t* at, TFuncExpr& statement);
     // The same, the statement's arguments released again on failure.
-    void UnpackOrNone(std::size_t at, TFuncExpr& statement);
+    void UnpackOrNone(const uint8_t* at, TFuncExpr& statement);
     // The statement's arguments released, from the arena they were built in,
     // and the packed one back in their place.
     void Repack(TFuncExpr& statement, std::unique_ptr<TExpr>&& packed, TNodeArena& builtIn) noexcept;
@@ -96,26 +97,34 @@ private:
     bool running_ = false;       // whether a packed statement runs built
     bool keepAll_ = false;       // whether the tree was asked for
 
-    // The packed statements' bytes, grown by doubling.
+    // The packed statements' bytes, in blocks that never move, each
+    // statement whole in one.
     class TBytes {
     public:
-        // Room for n more bytes at the end.
+        // Starts a statement at the end.
+        void Begin() noexcept { start_ = next_; }
+        // Room for n more bytes after the statement's so far.
         uint8_t* Room(std::size_t n) {
-            if (capacity_ - size_ < n) Grow(n);
-            return data_.get() + size_;
+            if (static_cast<std::size_t>(end_ - next_) < n) Grow(n);
+            return next_;
         }
-        void EndAt(const uint8_t* end) noexcept { size_ = static_cast<std::size_t>(end - data_.get()); }
-        void Truncate(std::size_t size) noexcept { size_ = size; }
-        const uint8_t* At(std::size_t at) const noexcept { return data_.get() + at; }
-        std::size_t Size() const noexcept { return size_; }
-        std::size_t Capacity() const noexcept { return capacity_; }
+        void EndAt(uint8_t* end) noexcept { next_ = end; }
+        // The statement's first byte; and the statement dropped.
+        const uint8_t* Statement() const noexcept { return start_; }
+        void Drop() noexcept { next_ = start_; }
+        std::size_t Reserved() const noexcept { return reserved_; }
         void Clear() noexcept;
 
     private:
+        // A block with room for the statement so far and n more bytes, to
+        // which the statement so far moves.
         void Grow(std::size_t n);
-        std::unique_ptr<uint8_t[]> data_;
-        std::size_t size_ = 0;
-        std::size_t capacity_ = 0;
+        static constexpr std::size_t kBlock = std::size_t(256) << 10;
+        std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+        uint8_t* start_ = nullptr;
+        uint8_t* next_ = nullptr;
+        uint8_t* end_ = nullptr;
+        std::size_t reserved_ = 0;
     };
     TBytes bytes_;
     std::vector<std::shared_ptr<TFunction>> functions_;
