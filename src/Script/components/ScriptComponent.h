@@ -136,7 +136,7 @@ public:
     // run this script, and what it raises ends the Compile.
     void SetOnStatement(TPackedTrees::TOnStatement handler) { packed_.SetOnStatement(std::move(handler)); }
     // The bytes of nodes a compiled tree keeps before it packs its further
-    // top-level statements, which then take a tenth of the room and are
+    // top-level statements, which then take a third of the room and are
     // built again for each run (core/PackedTrees.h). A new budget applies
     // from the next Compile and run. 0: every statement is packed.
     void SetTreeBudget(size_t bytes) noexcept { packed_.SetBudget(bytes); }

@@ -120,7 +120,8 @@ void TPackedTrees::Clear() noexcept {
 void TPackedTrees::TBytes::Grow(std::size_t n) {
     const auto have = static_cast<std::size_t>(next_ - start_);
     const std::size_t size = std::max(kBlock, 2 * (have + n));
-    blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(size));
+    // Left uninitialised: every byte is written before it is read.
+    blocks_.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[size]));
     uint8_t* block = blocks_.back().get();
     if (have) std::memcpy(block, start_, have);
     start_ = block;
