@@ -305,7 +305,8 @@ const char* const kTreeTexts[] = {
 
 // The tree a host asks for is the tree the parser built, whether asked
 // for right after Compile, after runs that built and released the packed
-// statements, or before and after them.
+// statements, before and after them, or after runs that built them for
+// good.
 TEST(PackedTrees, TheTreeAHostAsksForIsTheParsersTree) {
     Host host;
     for (const char* text : kTreeTexts) {
@@ -331,6 +332,15 @@ TEST(PackedTrees, TheTreeAHostAsksForIsTheParsersTree) {
         EXPECT_EQ(Executed(*run, host), wholeRun);
         EXPECT_EQ(Differences(expected, Dump(run->Tree())), "");
         EXPECT_EQ(Executed(*run, host), wholeRun);
+
+        // Packed, then run where the tree has room: built for good.
+        auto roomy = host.Script(text, 0);
+        PresetConstants(*roomy);
+        roomy->Compile();
+        roomy->SetTreeBudget(kWhole);
+        EXPECT_EQ(Executed(*roomy, host), wholeRun);
+        EXPECT_EQ(Executed(*roomy, host), wholeRun);
+        EXPECT_EQ(Differences(expected, Dump(roomy->Tree())), "");
     }
 }
 
