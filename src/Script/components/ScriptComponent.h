@@ -126,7 +126,7 @@ public:
     bool Running() const noexcept { return running_ > 0; }
     // The compiled tree, or null. Every statement is built for good.
     TFuncExpr* Tree() const {
-        if (tree_ && packed_.Packed()) packed_.UnpackAll(*tree_);
+        if (tree_ && packed_.Partial()) packed_.BuildAll(*tree_);
         return tree_.get();
     }
     // Called by each Compile with each top-level statement it reads, whole,

@@ -103,8 +103,7 @@ TPackedTrees::~TPackedTrees() = default;
 
 void TPackedTrees::Clear() noexcept {
     scratch_.reset();
-    packed_ = 0;
-    packNext_ = running_ = keepAll_ = false;
+    packNext_ = running_ = keepAll_ = everPacked_ = whole_ = false;
     bytes_.Clear();
     functions_.clear();
     functionIndex_.clear();
@@ -135,11 +134,6 @@ void TPackedTrees::TBytes::Clear() noexcept {
     blocks_.shrink_to_fit();
     start_ = next_ = end_ = nullptr;
     reserved_ = 0;
-}
-
-std::size_t TPackedTrees::Bytes() const noexcept {
-    return bytes_.Reserved() + values_.capacity() * sizeof(fw::Variant) +
-           variables_.capacity() * sizeof(TVariable*) + functions_.capacity() * sizeof(functions_[0]);
 }
 
 TNodeArena& TPackedTrees::ArenaForStatement() {
@@ -347,7 +341,8 @@ std::unique_ptr<TExpr> TPackedTrees::Take(std::unique_ptr<TExpr> statement) {
     auto& call = static_cast<TFuncExpr&>(*statement);
     std::shared_ptr<TFunction> function = call.SharedFunction(*scratch_);
     if (!function) throw std::logic_error("a call node without its descriptor");
-    bool callsHost = false;
+    // The statement's own function counts: a host's is handed the nodes below.
+    bool callsHost = !call.Function->IsBuiltin();
     const bool packs = !call.Args.empty();
     const uint8_t* at = packs ? Pack(call, *scratch_, callsHost) : nullptr;
     if (packs && !at) throw std::logic_error("a statement of nodes the parser does not make");
@@ -362,7 +357,7 @@ std::unique_ptr<TExpr> TPackedTrees::Take(std::unique_ptr<TExpr> statement) {
         if (packs) {
             stub->AddArg(std::make_unique<TPackedArgs>(*this, at, callsHost));
             TPlanAccess::Set(*stub, &RunPacked);
-            ++packed_;
+            everPacked_ = true;
         }
     }
     {
@@ -400,7 +395,6 @@ void TPackedTrees::Run(TFuncExpr& statement, fw::Variant& result) {
         throw;
     }
     if (keep) {
-        --packed_;
         packed.reset();
         eval::ChoosePlan(statement, result);
         return;
@@ -418,14 +412,13 @@ void TPackedTrees::Run(TFuncExpr& statement, fw::Variant& result) {
             }
             // The tree was asked for meanwhile: the nodes stay, and the
             // scratch they live in with them.
-            --store.packed_;
             packed.reset();
         }
     } after{*this, statement, packed};
     eval::ChoosePlan(statement, result);
 }
 
-void TPackedTrees::UnpackAll(TFuncExpr& root) {
+void TPackedTrees::BuildAll(TFuncExpr& root) {
     keepAll_ = true;
     for (const auto& arg : root.Args) {
         if (arg->Kind() != TExprKind::Func) continue;
@@ -440,8 +433,11 @@ void TPackedTrees::UnpackAll(TFuncExpr& root) {
             Repack(statement, std::move(packed), tree_);
             throw;
         }
-        --packed_;
     }
+    // The root was made above statements that stood for their packed
+    // arguments; it now stands above them built.
+    for (const auto& arg : root.Args) root.Above(*arg);
+    whole_ = true;
 }
 
 }  // namespace Script

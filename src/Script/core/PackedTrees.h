@@ -53,15 +53,15 @@ public:
     // same function at the same position and holds the rest packed.
     std::unique_ptr<TExpr> Take(std::unique_ptr<TExpr> statement);
 
-    // Builds, for good, every packed statement among the root's arguments.
-    void UnpackAll(TFuncExpr& root);
+    // Builds, for good, every packed statement among the root's arguments,
+    // and makes the tree whole as the parser would have made it.
+    void BuildAll(TFuncExpr& root);
+    // Whether the tree needs BuildAll to be whole: a statement was packed
+    // since the last Clear, and BuildAll has not run since.
+    bool Partial() const noexcept { return everPacked_ && !whole_; }
     // What Take shows each statement to first, whole.
     using TOnStatement = std::function<void(const TExpr& statement)>;
     void SetOnStatement(TOnStatement handler) { onStatement_ = std::move(handler); }
-    // Whether any statement is packed.
-    bool Packed() const noexcept { return packed_ > 0; }
-    // Bytes the packed form takes.
-    std::size_t Bytes() const noexcept;
 
 private:
     class TPackedArgs;
@@ -92,10 +92,11 @@ private:
     std::unique_ptr<TNodeArena> scratch_;
     TOnStatement onStatement_;
     std::size_t budget_ = kDefaultBudget;
-    std::size_t packed_ = 0;     // statements packed and not built for good
     bool packNext_ = false;      // whether ArenaForStatement gave the scratch
     bool running_ = false;       // whether a packed statement runs built
     bool keepAll_ = false;       // whether the tree was asked for
+    bool everPacked_ = false;    // whether a statement was packed
+    bool whole_ = false;         // whether BuildAll made the tree whole
 
     // The packed statements' bytes, in blocks that never move, each
     // statement whole in one.
