@@ -42,6 +42,12 @@ public:
     bool HoldsNewest(const void* node) const noexcept {
         return !chunks_.empty() && node >= chunks_.back().start && node < next_;
     }
+    // Whether the room lies in any chunk of the arena.
+    bool Holds(const void* room) const noexcept {
+        for (auto chunk = chunks_.rbegin(); chunk != chunks_.rend(); ++chunk)
+            if (room >= chunk->start && room < chunk->start + chunk->size) return true;
+        return false;
+    }
     // Keeps owner alive until Release, once for each key: the descriptors
     // the nodes call, which the nodes then need not hold one by one.
     void Keep(const void* key, std::shared_ptr<const void>&& owner) {

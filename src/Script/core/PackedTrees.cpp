@@ -143,11 +143,8 @@ TNodeArena& TPackedTrees::ArenaForStatement() {
     return *scratch_;
 }
 
-uint32_t TPackedTrees::FunctionIndex(const TFuncExpr& call, const TNodeArena& madeIn) {
+uint32_t TPackedTrees::NewFunctionIndex(const TFuncExpr& call, const TNodeArena& madeIn) {
     const TFunction* function = call.Function.get();
-    const std::size_t slot = recentFunctions_.Slot(function);
-    if (recentFunctions_.keys[slot] == function) [[likely]]
-        return recentFunctions_.indexes[slot];
     uint32_t index;
     if (const auto found = functionIndex_.find(function); found != functionIndex_.end()) {
         index = found->second;
@@ -158,23 +155,23 @@ uint32_t TPackedTrees::FunctionIndex(const TFuncExpr& call, const TNodeArena& ma
         functionIndex_.emplace(function, index);
         functions_.push_back(std::move(shared));
     }
+    const std::size_t slot = recentFunctions_.Slot(function);
     recentFunctions_.keys[slot] = function;
     recentFunctions_.indexes[slot] = index;
     return index;
 }
 
-uint32_t TPackedTrees::VariableIndex(TVariable* variable) {
-    const std::size_t slot = recentVariables_.Slot(variable);
-    if (recentVariables_.keys[slot] == variable) [[likely]]
-        return recentVariables_.indexes[slot];
+uint32_t TPackedTrees::NewVariableIndex(TVariable* variable) {
     const auto [found, added] = variableIndex_.try_emplace(variable, static_cast<uint32_t>(variables_.size()));
     if (added) variables_.push_back(variable);
+    const std::size_t slot = recentVariables_.Slot(variable);
     recentVariables_.keys[slot] = variable;
     recentVariables_.indexes[slot] = found->second;
     return found->second;
 }
 
-const uint8_t* TPackedTrees::Pack(const TFuncExpr& statement, const TNodeArena& madeIn, bool& callsHost) {
+TPackedTrees::TPacked TPackedTrees::Pack(TFuncExpr& statement, const TNodeArena& madeIn) {
+    TPacked packed;
     const std::size_t valuesBefore = values_.size();
     bytes_.Begin();
     {
@@ -182,13 +179,19 @@ const uint8_t* TPackedTrees::Pack(const TFuncExpr& statement, const TNodeArena& 
         out.Count(statement.Args.size());
         bytes_.EndAt(out.End());
     }
-    std::vector<const TExpr*>& pending = pending_;
+    std::vector<TExpr*>& pending = pending_;
     pending.clear();
-    for (auto arg = statement.Args.rbegin(); arg != statement.Args.rend(); ++arg) pending.push_back(arg->get());
+    // A call's list of more than two arguments has room of its own.
+    auto args = [&](const TFuncExpr& call) {
+        if (call.Args.size() > 2 && !madeIn.Holds(call.Args.begin())) packed.onlyRoom = false;
+        for (auto arg = call.Args.rbegin(); arg != call.Args.rend(); ++arg) pending.push_back(arg->get());
+    };
+    args(statement);
     int64_t last = statement.Position;
     while (!pending.empty()) {
-        const TExpr& node = *pending.back();
+        TExpr& node = *pending.back();
         pending.pop_back();
+        if (!madeIn.Holds(&node)) packed.onlyRoom = false;
         TWriter out(bytes_.Room(TWriter::kLongestNode));
         auto header = [&](TTag tag) {
             out.Byte(tag);
@@ -199,11 +202,11 @@ const uint8_t* TPackedTrees::Pack(const TFuncExpr& statement, const TNodeArena& 
         switch (node.Kind()) {
             case TExprKind::Func: {
                 const auto& call = static_cast<const TFuncExpr&>(node);
-                if (!call.Function->IsBuiltin()) callsHost = true;
+                if (!call.Function->IsBuiltin()) packed.callsHost = true;
                 header(kCall);
                 out.Count(FunctionIndex(call, madeIn));
                 out.Count(call.Args.size());
-                for (auto arg = call.Args.rbegin(); arg != call.Args.rend(); ++arg) pending.push_back(arg->get());
+                args(call);
                 break;
             }
             case TExprKind::Array: {
@@ -226,7 +229,7 @@ const uint8_t* TPackedTrees::Pack(const TFuncExpr& statement, const TNodeArena& 
                 out.Count(VariableIndex(static_cast<const TVarExpr&>(node).Variable));
                 break;
             case TExprKind::Const: {
-                const fw::Variant& value = static_cast<const TConstExpr&>(node).Value;
+                fw::Variant& value = static_cast<TConstExpr&>(node).Value;
                 if (value.Type() == fw::varInteger) {
                     header(kInt);
                     out.Signed(value.IntValue());
@@ -236,7 +239,7 @@ const uint8_t* TPackedTrees::Pack(const TFuncExpr& statement, const TNodeArena& 
                 } else {
                     header(kValue);
                     out.Count(values_.size());
-                    values_.push_back(value);
+                    values_.push_back(std::move(value));
                 }
                 break;
             }
@@ -246,11 +249,12 @@ const uint8_t* TPackedTrees::Pack(const TFuncExpr& statement, const TNodeArena& 
             // A node of another class: only the parser's own are packed.
             bytes_.Drop();
             values_.resize(valuesBefore);
-            return nullptr;
+            return {};
         }
         bytes_.EndAt(out.End());
     }
-    return bytes_.Statement();
+    packed.at = bytes_.Statement();
+    return packed;
 }
 
 void TPackedTrees::Unpack(const uint8_t* at, TFuncExpr& statement) {
@@ -339,13 +343,15 @@ std::unique_ptr<TExpr> TPackedTrees::Take(std::unique_ptr<TExpr> statement) {
     packNext_ = false;
     if (statement->Kind() != TExprKind::Func) throw std::logic_error("a statement that is no call");
     auto& call = static_cast<TFuncExpr&>(*statement);
-    std::shared_ptr<TFunction> function = call.SharedFunction(*scratch_);
-    if (!function) throw std::logic_error("a call node without its descriptor");
-    // The statement's own function counts: a host's is handed the nodes below.
-    bool callsHost = !call.Function->IsBuiltin();
+    std::shared_ptr<TFunction> function = functions_[FunctionIndex(call, *scratch_)];
     const bool packs = !call.Args.empty();
-    const uint8_t* at = packs ? Pack(call, *scratch_, callsHost) : nullptr;
-    if (packs && !at) throw std::logic_error("a statement of nodes the parser does not make");
+    TPacked packed;
+    if (packs) {
+        packed = Pack(call, *scratch_);
+        if (!packed.at) throw std::logic_error("a statement of nodes the parser does not make");
+    }
+    // The statement's own function counts: a host's is handed the nodes below.
+    packed.callsHost = packed.callsHost || !call.Function->IsBuiltin();
     // Compiling counted the statement's nodes as it read them, as for a tree
     // it keeps whole; the node that stands for them is not counted again.
     if (TRun* run = tCurrentRun)
@@ -355,14 +361,19 @@ std::unique_ptr<TExpr> TPackedTrees::Take(std::unique_ptr<TExpr> statement) {
         TNodeArenaScope arena(&tree_);
         stub = std::make_unique<TFuncExpr>(std::move(function), call.Position);
         if (packs) {
-            stub->AddArg(std::make_unique<TPackedArgs>(*this, at, callsHost));
+            stub->AddArg(std::make_unique<TPackedArgs>(*this, packed.at, packed.callsHost));
             TPlanAccess::Set(*stub, &RunPacked);
             everPacked_ = true;
         }
     }
     {
+        // Nodes that hold nothing but their room go with it; their strings
+        // went to the store.
         TNodeArenaScope arena(scratch_.get());
-        statement.reset();
+        if (packed.onlyRoom && scratch_->Holds(statement.get()))
+            (void)statement.release();
+        else
+            statement.reset();
     }
     scratch_->Rewind();
     return stub;

@@ -71,8 +71,15 @@ private:
 
     // Appends the statement's arguments: where their bytes begin; null,
     // with nothing appended, for a node that only the parser's four classes
-    // may be.
-    const uint8_t* Pack(const TFuncExpr& statement, const TNodeArena& madeIn, bool& callsHost);
+    // may be. The constants' values other than Integers and Doubles move
+    // to the store. Whether the nodes hold no more than room in the arena
+    // they were made in, which then takes them back whole.
+    struct TPacked {
+        const uint8_t* at = nullptr;
+        bool callsHost = false;
+        bool onlyRoom = true;
+    };
+    TPacked Pack(TFuncExpr& statement, const TNodeArena& madeIn);
     // Builds the arguments packed at `at` into the statement, from the
     // current arena.
     void Unpack(const uint8_t* at, TFuncExpr& statement);
@@ -82,8 +89,21 @@ private:
     // and the packed one back in their place.
     void Repack(TFuncExpr& statement, std::unique_ptr<TExpr>&& packed, TNodeArena& builtIn) noexcept;
 
-    uint32_t FunctionIndex(const TFuncExpr& call, const TNodeArena& madeIn);
-    uint32_t VariableIndex(TVariable* variable);
+    uint32_t FunctionIndex(const TFuncExpr& call, const TNodeArena& madeIn) {
+        const TFunction* function = call.Function.get();
+        const std::size_t slot = recentFunctions_.Slot(function);
+        if (recentFunctions_.keys[slot] == function) [[likely]]
+            return recentFunctions_.indexes[slot];
+        return NewFunctionIndex(call, madeIn);
+    }
+    uint32_t VariableIndex(TVariable* variable) {
+        const std::size_t slot = recentVariables_.Slot(variable);
+        if (recentVariables_.keys[slot] == variable) [[likely]]
+            return recentVariables_.indexes[slot];
+        return NewVariableIndex(variable);
+    }
+    uint32_t NewFunctionIndex(const TFuncExpr& call, const TNodeArena& madeIn);
+    uint32_t NewVariableIndex(TVariable* variable);
 
     TNodeArena& tree_;
     // The statement being read or run. Where the tree is asked for while a
@@ -145,7 +165,7 @@ private:
     TRecent<TVariable, 128> recentVariables_;
     std::vector<fw::Variant> values_;  // constants not written as bytes
     // Room reused from one statement to the next.
-    std::vector<const TExpr*> pending_;
+    std::vector<TExpr*> pending_;
     struct TOpen {
         std::unique_ptr<TFuncExpr> call;  // null for an element
         uint64_t left;
