@@ -105,7 +105,10 @@ void* TNodeArena::Allocate(std::size_t size) {
 
 void* TNodeArena::AllocateInNewChunk(std::size_t size) {
     const std::size_t need = RoundUp(size, kAlign);
-    if (need > kLargest) return ::operator new(size);
+    if (need > kLargest) {
+        ++outside_;
+        return ::operator new(size);
+    }
     if (static_cast<std::size_t>(end_ - next_) < need) {
         const std::size_t bytes = chunks_.empty() ? kGrain : std::min(kLargestChunk, 2 * chunks_.back().size);
         auto* chunk = static_cast<std::byte*>(::operator new(bytes, std::align_val_t(bytes)));
@@ -115,6 +118,7 @@ void* TNodeArena::AllocateInNewChunk(std::size_t size) {
         if (!ListChunk(chunk, bytes)) {
             // The table is full: this node, and the next, go to the heap.
             ::operator delete(chunk, std::align_val_t(bytes));
+            ++outside_;
             return ::operator new(size);
         }
         try {

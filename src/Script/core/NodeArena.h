@@ -42,12 +42,10 @@ public:
     bool HoldsNewest(const void* node) const noexcept {
         return !chunks_.empty() && node >= chunks_.back().start && node < next_;
     }
-    // Whether the room lies in any chunk of the arena.
-    bool Holds(const void* room) const noexcept {
-        for (auto chunk = chunks_.rbegin(); chunk != chunks_.rend(); ++chunk)
-            if (room >= chunk->start && room < chunk->start + chunk->size) return true;
-        return false;
-    }
+    // How often Allocate gave room outside the arena (a node too big for a
+    // chunk, or no chunk to be had): nodes made meanwhile all lie in the
+    // arena where this did not change.
+    uint64_t Outside() const noexcept { return outside_; }
     // Keeps owner alive until Release, once for each key: the descriptors
     // the nodes call, which the nodes then need not hold one by one.
     void Keep(const void* key, std::shared_ptr<const void>&& owner) {
@@ -77,6 +75,7 @@ private:
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     std::size_t reserved_ = 0;
+    uint64_t outside_ = 0;
 };
 
 // Makes the arena the one new nodes of this thread come from while it lives;

@@ -140,6 +140,7 @@ TNodeArena& TPackedTrees::ArenaForStatement() {
     packNext_ = tree_.Reserved() >= budget_;
     if (!packNext_) return tree_;
     if (!scratch_) scratch_ = std::make_unique<TNodeArena>();
+    outsideBefore_ = scratch_->Outside();
     return *scratch_;
 }
 
@@ -181,9 +182,7 @@ TPackedTrees::TPacked TPackedTrees::Pack(TFuncExpr& statement, const TNodeArena&
     }
     std::vector<TExpr*>& pending = pending_;
     pending.clear();
-    // A call's list of more than two arguments has room of its own.
     auto args = [&](const TFuncExpr& call) {
-        if (call.Args.size() > 2 && !madeIn.Holds(call.Args.begin())) packed.onlyRoom = false;
         for (auto arg = call.Args.rbegin(); arg != call.Args.rend(); ++arg) pending.push_back(arg->get());
     };
     args(statement);
@@ -191,7 +190,6 @@ TPackedTrees::TPacked TPackedTrees::Pack(TFuncExpr& statement, const TNodeArena&
     while (!pending.empty()) {
         TExpr& node = *pending.back();
         pending.pop_back();
-        if (!madeIn.Holds(&node)) packed.onlyRoom = false;
         TWriter out(bytes_.Room(TWriter::kLongestNode));
         auto header = [&](TTag tag) {
             out.Byte(tag);
@@ -370,7 +368,7 @@ std::unique_ptr<TExpr> TPackedTrees::Take(std::unique_ptr<TExpr> statement) {
         // Nodes that hold nothing but their room go with it; their strings
         // went to the store.
         TNodeArenaScope arena(scratch_.get());
-        if (packed.onlyRoom && scratch_->Holds(statement.get()))
+        if (scratch_->Outside() == outsideBefore_)
             (void)statement.release();
         else
             statement.reset();

@@ -72,14 +72,16 @@ private:
     // Appends the statement's arguments: where their bytes begin; null,
     // with nothing appended, for a node that only the parser's four classes
     // may be. The constants' values other than Integers and Doubles move
-    // to the store. Whether the nodes hold no more than room in the arena
-    // they were made in, which then takes them back whole.
+    // to the store, so that nodes that lie in the arena they were made in
+    // hold no more than their room there.
     struct TPacked {
         const uint8_t* at = nullptr;
         bool callsHost = false;
-        bool onlyRoom = true;
     };
     TPacked Pack(TFuncExpr& statement, const TNodeArena& madeIn);
+    // Allocate's count of room outside the scratch when the statement being
+    // read began.
+    uint64_t outsideBefore_ = 0;
     // Builds the arguments packed at `at` into the statement, from the
     // current arena.
     void Unpack(const uint8_t* at, TFuncExpr& statement);
