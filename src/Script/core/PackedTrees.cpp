@@ -95,6 +95,16 @@ private:
     const uint8_t* next_;
 };
 
+// Puts a call's arguments on the stack of nodes to pack, the first on top.
+inline void PushArgs(std::vector<TExpr*>& stack, std::size_t& depth, const TArgNodes& args) {
+    const std::size_t count = args.size();
+    if (stack.size() < depth + count) stack.resize(2 * (depth + count) + 64);
+    TExpr** slot = stack.data() + depth;
+    const std::unique_ptr<TExpr>* arg = args.end();
+    for (std::size_t i = 0; i < count; ++i) slot[i] = (--arg)->get();
+    depth += count;
+}
+
 }  // namespace
 
 TPackedTrees::TPackedTrees(TNodeArena& tree) : tree_(tree) {}
@@ -113,6 +123,7 @@ void TPackedTrees::Clear() noexcept {
     recentVariables_ = {};
     values_.clear();
     pending_.clear();
+    pending_.shrink_to_fit();
     open_.clear();
 }
 
@@ -180,16 +191,14 @@ TPackedTrees::TPacked TPackedTrees::Pack(TFuncExpr& statement, const TNodeArena&
         out.Count(statement.Args.size());
         bytes_.EndAt(out.End());
     }
+    // The nodes still to pack, the next on top: room reused from one
+    // statement to the next.
     std::vector<TExpr*>& pending = pending_;
-    pending.clear();
-    auto args = [&](const TFuncExpr& call) {
-        for (auto arg = call.Args.rbegin(); arg != call.Args.rend(); ++arg) pending.push_back(arg->get());
-    };
-    args(statement);
+    std::size_t depth = 0;
+    PushArgs(pending, depth, statement.Args);
     int64_t last = statement.Position;
-    while (!pending.empty()) {
-        TExpr& node = *pending.back();
-        pending.pop_back();
+    while (depth > 0) {
+        TExpr& node = *pending[--depth];
         TWriter out(bytes_.Room(TWriter::kLongestNode));
         auto header = [&](TTag tag) {
             out.Byte(tag);
@@ -204,7 +213,7 @@ TPackedTrees::TPacked TPackedTrees::Pack(TFuncExpr& statement, const TNodeArena&
                 header(kCall);
                 out.Count(FunctionIndex(call, madeIn));
                 out.Count(call.Args.size());
-                args(call);
+                PushArgs(pending, depth, call.Args);
                 break;
             }
             case TExprKind::Array: {
@@ -215,7 +224,8 @@ TPackedTrees::TPacked TPackedTrees::Pack(TFuncExpr& statement, const TNodeArena&
                 const auto& element = static_cast<const TArrayExpr&>(node);
                 header(kElement);
                 out.Count(VariableIndex(element.Variable));
-                pending.push_back(element.Index.get());
+                if (depth == pending.size()) pending.resize(2 * depth + 64);
+                pending[depth++] = element.Index.get();
                 break;
             }
             case TExprKind::Var:
