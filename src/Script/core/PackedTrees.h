@@ -79,9 +79,6 @@ private:
         bool callsHost = false;
     };
     TPacked Pack(TFuncExpr& statement, const TNodeArena& madeIn);
-    // Allocate's count of room outside the scratch when the statement being
-    // read began.
-    uint64_t outsideBefore_ = 0;
     // Builds the arguments packed at `at` into the statement, from the
     // current arena.
     void Unpack(const uint8_t* at, TFuncExpr& statement);
@@ -115,6 +112,9 @@ private:
     TOnStatement onStatement_;
     std::size_t budget_ = kDefaultBudget;
     bool packNext_ = false;      // whether ArenaForStatement gave the scratch
+    // The scratch's count of room given outside itself when the statement
+    // being read began.
+    uint64_t outsideBefore_ = 0;
     bool running_ = false;       // whether a packed statement runs built
     bool keepAll_ = false;       // whether the tree was asked for
     bool everPacked_ = false;    // whether a statement was packed
