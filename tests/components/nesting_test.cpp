@@ -3,7 +3,6 @@
 // compile, run and are released on a thread with a 1 MiB stack.
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <functional>
@@ -11,45 +10,14 @@
 
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/TreeView.h"
+#include "support/Repeat.h"
+#include "support/SmallStack.h"
 #include "support/Trees.h"
 
 using namespace Script;
 using namespace testing_support;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SCRIPT_TEST_INSTRUMENTED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SCRIPT_TEST_INSTRUMENTED 1
-#endif
-#endif
-#ifdef SCRIPT_TEST_INSTRUMENTED
-constexpr size_t kStackSize = 8u << 20;  // instrumented frames are several times larger
-#else
-constexpr size_t kStackSize = 1u << 20;
-#endif
-
-void RunOnSmallStack(const std::function<void()>& body) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kStackSize);
-    pthread_t thread;
-    auto trampoline = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
-
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
 
 // Compiles and runs the text; the syntax error's message when it is refused,
 // RESULT's text when the script sets it.

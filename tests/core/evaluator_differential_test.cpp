@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "support/BothWays.h"
+#include "support/NestedFailingIndexes.h"
 #include "support/ScriptGenerator.h"
 
 using namespace testing_support;
@@ -90,14 +91,16 @@ void ExpectSameEitherPump(const std::string& text, TRunOptions options = {}) {
 
 // Both ways stop at the same completed call, with the same values left
 // behind, under every step limit up to most; every other limit with a pump
-// on a pending flag. The first difference is reported.
-void ExpectSameUnderStepLimits(const std::string& text, uint64_t most) {
+// on a pending flag. The first difference is reported. Both ways are the
+// specialised evaluators and the protocol, or what compare sets apart.
+using TCompare = std::string (*)(const std::string& text, const TRunOptions& options);
+void ExpectSameUnderStepLimits(const std::string& text, uint64_t most, TCompare compare = CompareBothWays) {
     for (uint64_t steps = 1; steps <= most; ++steps) {
         TRunOptions options;
         options.maxSteps = steps;
         options.watchVariables = true;
         options.pendingFlag = steps % 2 == 0;
-        const std::string difference = CompareBothWays(text, options);
+        const std::string difference = compare(text, options);
         if (!difference.empty()) {
             ADD_FAILURE() << text << " with " << steps << " steps:\n" << difference;
             return;
@@ -490,18 +493,7 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
 // which the access counts and raises without evaluating it again; one that
 // calls the host, or runs where the host pumps, is evaluated again.
 TEST(EvaluatorDifferential, NestedFailingIndexes) {
-    const char* const scripts[] = {
-        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[(X + 1) DIV 0] = 0)] + X = 0)] + 1",
-        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[X * 0 + X DIV (X - 1)] = 0)] = 0)]",
-        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[BUMP(X) DIV 0] = 0)] = 0)]",
-        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[(X + 1) DIV FAIL(1)] = X + 1)] = 0)]",
-        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A['x'] = X + 1)] = X + 2)]",
-        "ARRAY(A, 2); A[0] := 1; X := 0; RESULT := A[(A[(A[X] = 1) + (X DIV X)] = 0)]",
-        "ARRAY(A, 2); FOR I := 1 TO 3 DO X := TYPE(A[(A[(I + 1) DIV 0] = 0)]) + I",
-        "CONST C = A[(A[(A[(2 + 1) DIV 0] = 0)] = 1)]",
-        "ARRAY(A, 2); RESULT := A[(A[(A[TRUNC(NOW) * 0 DIV 0] = 0)] = 0)]",
-    };
-    for (const char* text : scripts) {
+    for (const char* text : kNestedFailingIndexes) {
         ExpectSameEitherPump(text);
         ExpectSameUnderStepLimits(text, 40);
     }
@@ -635,17 +627,7 @@ TEST(PackedDifferential, StoppedStatementsRunAgain) {
     };
     for (const char* text : scripts) {
         ExpectPackedAsWhole(text);
-        for (uint64_t steps = 1; steps <= 60; ++steps) {
-            TRunOptions options;
-            options.maxSteps = steps;
-            options.watchVariables = true;
-            options.pendingFlag = steps % 2 == 0;
-            const std::string difference = ComparePackedToWhole(text, options);
-            if (!difference.empty()) {
-                ADD_FAILURE() << text << " with " << steps << " steps:\n" << difference;
-                break;
-            }
-        }
+        ExpectSameUnderStepLimits(text, 60, ComparePackedToWhole);
     }
 }
 

@@ -5,11 +5,11 @@
 // host function kept, and what compiling shows the statement handler.
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -25,9 +25,14 @@
 #include "Script/framework/Application.h"
 #include "Script/framework/Exception.h"
 #include "Script/framework/Variant.h"
+#include "support/NestedFailingIndexes.h"
+#include "support/Repeat.h"
 #include "support/Shape.h"
+#include "support/SmallStack.h"
 
 using namespace Script;
+using testing_support::Repeat;
+using testing_support::RunOnSmallStack;
 using testing_support::Shape;
 
 namespace {
@@ -223,40 +228,6 @@ Outcome Executed(TScript& script, Host& host) {
     const TDataItem* result = script.FindDataItem("RESULT");
     outcome.result = result ? ValueText(result->Value) : "none";
     return outcome;
-}
-
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    out.reserve(s.size() * static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PACKED_TEST_INSTRUMENTED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PACKED_TEST_INSTRUMENTED 1
-#endif
-#endif
-#ifdef PACKED_TEST_INSTRUMENTED
-constexpr size_t kStackSize = 8u << 20;  // instrumented frames are several times larger
-#else
-constexpr size_t kStackSize = 1u << 20;
-#endif
-
-void RunOnSmallStack(const std::function<void()>& body) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kStackSize);
-    pthread_t thread;
-    auto trampoline = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
 }
 
 // Constants of the kinds a text cannot write, which a host presets.
@@ -620,18 +591,9 @@ TEST(PackedTrees, TheStatementHandlerSeesEachStatementWhole) {
 // Failing indexes nested in indexes, whose failure the element queries
 // remember by the node, inside statements built and released at each run.
 TEST(PackedTrees, NestedFailingIndexesRunAsWhole) {
-    const char* const texts[] = {
-        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[(X + 1) DIV 0] = 0)] + X = 0)] + 1",
-        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[X * 0 + X DIV (X - 1)] = 0)] = 0)]",
-        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[BUMP(X) DIV 0] = 0)] = 0)]",
-        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A[(X + 1) DIV FAIL(1)] = X + 1)] = 0)]",
-        "ARRAY(A, 2); X := 1; RESULT := A[(A[(A['x'] = X + 1)] = X + 2)]",
-        "ARRAY(A, 2); A[0] := 1; X := 0; RESULT := A[(A[(A[X] = 1) + (X DIV X)] = 0)]",
-        "ARRAY(A, 2); FOR I := 1 TO 3 DO X := TYPE(A[(A[(I + 1) DIV 0] = 0)]) + I",
-        "CONST C = A[(A[(A[(2 + 1) DIV 0] = 0)] = 1)]",
-        "ARRAY(A, 2); RESULT := A[(A[(A[TRUNC(NOW) * 0 DIV 0] = 0)] = 0)]",
-        "ARRAY(A, 2); X := A[(A[1 DIV 0] = 0)]; Y := A[(A[(A[2 DIV 0] = 0)] = 0)]; Z := A[(A[3 DIV 0] = 0)]",
-    };
+    std::vector<const char*> texts(std::begin(testing_support::kNestedFailingIndexes),
+                                   std::end(testing_support::kNestedFailingIndexes));
+    texts.push_back("ARRAY(A, 2); X := A[(A[1 DIV 0] = 0)]; Y := A[(A[(A[2 DIV 0] = 0)] = 0)]; Z := A[(A[3 DIV 0] = 0)]");
     Host host;
     for (const char* text : texts) {
         SCOPED_TRACE(text);

@@ -14,6 +14,7 @@
 #include "Script/framework/Application.h"
 #include "Script/tokenizer/Tokenizer.h"
 #include "Script/parser/Parser.h"
+#include "support/Repeat.h"
 #include "support/ScriptGenerator.h"
 #include "support/Shape.h"
 #include "support/Trees.h"
@@ -22,12 +23,6 @@ using namespace Script;
 using namespace testing_support;
 
 namespace {
-
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
 
 // The syntax error's message (without the position it quotes) and
 // position, or "ok".

@@ -267,7 +267,8 @@ inline std::string CompareBothWays(const std::string& text, const TRunOptions& o
 // Empty when the text runs alike with its top-level statements packed as
 // with its tree whole, with either protocol, each compiled script executed
 // twice; else both outcomes.
-inline std::string ComparePackedToWhole(const std::string& text, TRunOptions options = {}) {
+inline std::string ComparePackedToWhole(const std::string& text, const TRunOptions& given = {}) {
+    TRunOptions options = given;
     options.runs = 2;
     for (const bool reference : {false, true}) {
         options.treeBudget.reset();

@@ -147,10 +147,7 @@ void TArgNodes::MoveTo(std::vector<std::unique_ptr<TExpr>>& list) {
     list.reserve(list.size() + size_);
     std::unique_ptr<TExpr>* data = Data();
     for (uint32_t i = 0; i < size_; ++i) list.push_back(std::move(data[i]));
-    Free();
-    size_ = 0;
-    new (&room_.inline_[0]) std::unique_ptr<TExpr>();
-    new (&room_.inline_[1]) std::unique_ptr<TExpr>();
+    Clear();
 }
 
 void TArgNodes::Clear() noexcept {
@@ -206,15 +203,7 @@ std::shared_ptr<TFunction> TFuncExpr::SharedFunction(const TNodeArena& madeIn) c
     return found == aside.nodes.end() ? nullptr : found->second.function;
 }
 
-TFuncExpr::~TFuncExpr() {
-    if (Height() <= kShallow) return;
-    std::vector<std::unique_ptr<TExpr>> pending;
-    try {
-        Args.MoveTo(pending);
-    } catch (const std::bad_alloc&) {
-    }
-    ReleaseSubtrees(pending);
-}
+TFuncExpr::~TFuncExpr() { DropArgs(); }
 
 namespace {
 // The last element query on this thread whose index failed where evaluating

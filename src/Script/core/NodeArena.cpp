@@ -89,6 +89,11 @@ std::size_t RoundUp(std::size_t size, std::size_t to) noexcept { return (size + 
 
 TNodeArena::~TNodeArena() { Release(); }
 
+void TNodeArena::FreeChunk(const TChunk& chunk) noexcept {
+    UnlistChunk(chunk.start, chunk.size);
+    ::operator delete(chunk.start, std::align_val_t(chunk.size));
+}
+
 // The readers' own nodes need no more than kNodeAlign, and only they are
 // made while an arena is current (host code runs without one).
 constexpr std::size_t kAlign = kNodeAlign;
@@ -143,10 +148,7 @@ void TNodeArena::KeepOnce(const void* key, std::shared_ptr<const void>&& owner) 
 }
 
 void TNodeArena::Release() noexcept {
-    for (const TChunk& chunk : chunks_) {
-        UnlistChunk(chunk.start, chunk.size);
-        ::operator delete(chunk.start, std::align_val_t(chunk.size));
-    }
+    for (const TChunk& chunk : chunks_) FreeChunk(chunk);
     chunks_.clear();
     chunks_.shrink_to_fit();
     kept_.clear();
@@ -159,10 +161,7 @@ void TNodeArena::Rewind() noexcept {
     if (chunks_.empty()) return;
     const TChunk last = chunks_.back();
     chunks_.pop_back();
-    for (const TChunk& chunk : chunks_) {
-        UnlistChunk(chunk.start, chunk.size);
-        ::operator delete(chunk.start, std::align_val_t(chunk.size));
-    }
+    for (const TChunk& chunk : chunks_) FreeChunk(chunk);
     chunks_.clear();
     chunks_.push_back(last);  // the vector's room is there already
     next_ = last.start;

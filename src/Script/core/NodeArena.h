@@ -63,6 +63,7 @@ private:
         std::byte* start;
         std::size_t size;
     };
+    static void FreeChunk(const TChunk& chunk) noexcept;
     std::vector<TChunk> chunks_;
     static std::size_t RecentSlot(const void* key) noexcept {
         return (reinterpret_cast<std::uintptr_t>(key) >> 4) % kRecent;
