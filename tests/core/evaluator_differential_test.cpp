@@ -499,17 +499,22 @@ TEST(EvaluatorDifferential, NestedFailingIndexes) {
     }
 }
 
+// How a generated script runs: a pump budget that ends loops that would run
+// long, and a small one that stops the script at an arbitrary call instead;
+// now and then a step limit that stops it at a call.
+TRunOptions GeneratedOptions(uint32_t seed) {
+    TRunOptions options;
+    options.pumpBudget = seed % 3 == 0 ? static_cast<long>(seed % 97) + 1 : 3'000;
+    options.watchVariables = seed % 2 == 0;
+    if (seed % 5 == 1) options.maxSteps = seed % 211 + 1;
+    return options;
+}
+
 TEST(EvaluatorDifferential, GeneratedScripts) {
     int failures = 0;
     for (uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
         const std::string text = TScriptGenerator(seed).Script();
-        TRunOptions options;
-        // Ends loops that would run long; a small budget stops the script
-        // at an arbitrary call instead.
-        options.pumpBudget = seed % 3 == 0 ? static_cast<long>(seed % 97) + 1 : 3'000;
-        options.watchVariables = seed % 2 == 0;
-        // Now and then a step limit stops the script at a call instead.
-        if (seed % 5 == 1) options.maxSteps = seed % 211 + 1;
+        TRunOptions options = GeneratedOptions(seed);
         std::string difference = CompareBothWays(text, options);
         // A pump that runs only on a pending flag cannot stop a loop, so
         // only scripts that end within the budget run that way too.
@@ -635,11 +640,7 @@ TEST(PackedDifferential, GeneratedScripts) {
     int failures = 0;
     for (uint32_t seed = 1; seed <= 1000 && failures < 5; ++seed) {
         const std::string text = TScriptGenerator(seed).Script();
-        TRunOptions options;
-        options.pumpBudget = seed % 3 == 0 ? static_cast<long>(seed % 97) + 1 : 3'000;
-        options.watchVariables = seed % 2 == 0;
-        if (seed % 5 == 1) options.maxSteps = seed % 211 + 1;
-        const std::string difference = ComparePackedToWhole(text, options);
+        const std::string difference = ComparePackedToWhole(text, GeneratedOptions(seed));
         if (!difference.empty()) {
             ++failures;
             ADD_FAILURE() << "seed " << seed << ":\n" << text << "\n" << difference;
