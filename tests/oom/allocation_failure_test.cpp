@@ -201,21 +201,36 @@ public:
         }
     }
 
-    // Compile and run; the outcome, or what raised.
+    // Compile and run; the outcome, or what raised. A compile that fails
+    // must leave the data items as they were.
     TAttempt Run(bool& executing) {
         executing = false;
         host_.output.clear();
         host_.linesRead = 0;
-        return Attempt([&] {
+        const std::string itemsBefore = ItemsText();
+        TAttempt attempt = Attempt([&] {
             script_.Compile();
             executing = true;
             script_.Execute();
             oom::Disarm();  // what the test reads is no part of the run
             return Outcome(host_, script_);
         });
+        if (attempt.failed && !executing && ItemsText() != itemsBefore)
+            attempt.outcome += " (the data items changed: " + ItemsText() + ")";
+        return attempt;
     }
 
 private:
+    // The constants a compile keeps, in order; a compile removes every
+    // variable before it begins.
+    std::string ItemsText() const {
+        oom::TPause pause;
+        std::string text;
+        for (int i = 0; i < script_.DataItemCount(); ++i)
+            if (script_.DataItems(i)->AsConstant()) text += script_.DataItems(i)->Name + " ";
+        return text;
+    }
+
     const TCase& case_;
     THost host_;
     TScript script_;

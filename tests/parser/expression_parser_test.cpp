@@ -73,9 +73,12 @@ TEST(ExpressionParser, NamesResolveFunctionsThenConstantsThenVariables) {
     EXPECT_EQ(ExprShape(f, "G"), "G");
     EXPECT_NE(dynamic_cast<TVariable*>(f.script.FindDataItem("G")), nullptr);
     EXPECT_EQ(CompileError(f.script, "X := C(1)"), "Syntaxerror: Function C not found [Postition 6]");
-    // A variable created while looking up a failing statement stays.
-    EXPECT_EQ(CompileError(f.script, "Q := 1 +"), "Syntaxerror: Expression expected. [Postition 8]");
-    EXPECT_NE(f.script.FindDataItem("Q"), nullptr);
+    // A failed compile takes back what it made: the variable it created
+    // while reading the failing statement, and the constants it declared.
+    EXPECT_EQ(CompileError(f.script, "CONST K = 2; Q := 1 +"), "Syntaxerror: Expression expected. [Postition 21]");
+    EXPECT_EQ(f.script.FindDataItem("Q"), nullptr);
+    EXPECT_EQ(f.script.FindDataItem("K"), nullptr);
+    EXPECT_NE(f.script.FindDataItem("C"), nullptr);
 }
 
 TEST(ExpressionParser, LiteralsConvertWithTheirOwnRules) {

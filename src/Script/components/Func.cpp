@@ -75,25 +75,38 @@ void TFunc::SetFuncs(TFuncs* value) {
     // (from code its destruction runs, where raising would end the program)
     // detaches instead.
     if (value && (value->ComponentState() & fw::csDestroying)) value = nullptr;
-    if (value) {
-        if (!IsDesigning()) {
-            auto function = std::make_shared<TCompFunction>(parsed_.Name, parsed_.Result,
-                                                           std::vector<TArgType>(parsed_.Params));
-            function->Func = this;
-            function->OnEval = onEval_;
-            value->AddFunction(function);
-            Detach();
-            registered_ = std::move(function);
-        }
-        value->FreeNotification(this);
-    } else {
+    if (!value) {
         Detach();
+        if (funcs_) RemoveFreeNotification(funcs_);
+        funcs_ = nullptr;
+        return;
     }
-    if (funcs_ && funcs_ != value) RemoveFreeNotification(funcs_);
+    // All or nothing: what can fail comes before anything changes, and a
+    // registration that fails is taken back, so that a failure leaves the
+    // function where it was and the library without the new descriptor.
+    std::shared_ptr<TCompFunction> function;
+    if (!IsDesigning()) {
+        function = std::make_shared<TCompFunction>(parsed_.Name, parsed_.Result, std::vector<TArgType>(parsed_.Params));
+        function->Func = this;
+        function->OnEval = onEval_;
+    }
+    const bool listed = value == funcs_;
+    value->FreeNotification(this);
+    if (function) {
+        try {
+            value->AddFunction(function);
+        } catch (...) {
+            if (!listed) value->RemoveFreeNotification(this);
+            throw;
+        }
+        Detach();
+        registered_ = std::move(function);
+    }
+    if (funcs_ && !listed) RemoveFreeNotification(funcs_);
     funcs_ = value;
 }
 
-void TFunc::Detach() {
+void TFunc::Detach() noexcept {
     if (!registered_) return;
     const std::shared_ptr<TCompFunction> function = std::move(registered_);
     registered_.reset();

@@ -83,7 +83,9 @@ protected:
 
 private:
     void AssignOnEval(TOnEvalEvent value);
-    void Detach();
+    // Takes the registered descriptor out of the library; never fails, as
+    // the destructor calls it.
+    void Detach() noexcept;
     // Back to the state of a new component: no declaration, nothing parsed.
     void ClearDeclaration() noexcept;
 

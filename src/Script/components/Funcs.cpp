@@ -54,13 +54,12 @@ TFuncs::TFuncs(fw::TComponent* owner) : fw::TComponent(owner) {
 TFuncs::~TFuncs() { Destroying(); }
 
 void TFuncs::Append(std::shared_ptr<TFunction> function) {
+    // Room first, then the index (which changes nothing when it cannot
+    // grow), then the list, which has its room: a library never holds a
+    // descriptor its index lacks.
+    if (functions_.size() == functions_.capacity()) functions_.reserve(std::max<size_t>(64, 2 * functions_.size()));
+    index_.TryEmplace(function->Name, functions_.size());
     functions_.push_back(std::move(function));
-    index_.TryEmplace(functions_.back()->Name, functions_.size() - 1);
-}
-
-void TFuncs::Reindex() {
-    index_.Clear();
-    for (size_t i = 0; i < functions_.size(); ++i) index_.TryEmplace(functions_[i]->Name, i);
 }
 
 void TFuncs::AddFunction(std::shared_ptr<TFunction> function) {
@@ -70,15 +69,19 @@ void TFuncs::AddFunction(std::shared_ptr<TFunction> function) {
     Append(std::move(function));
 }
 
-void TFuncs::DeleteFunction(const TFunction* function) {
+void TFuncs::DeleteFunction(const TFunction* function) noexcept {
     auto it = std::find_if(functions_.begin(), functions_.end(),
                            [&](const auto& f) { return f.get() == function; });
     if (it == functions_.end()) return;
-    // The index holds views of descriptor names: drop it before the
-    // descriptor may go.
-    index_.Clear();
+    // Names are distinct (AddFunction refuses a second), so the entry goes
+    // and the later positions move down by one; the index views the
+    // descriptor's name, so it goes before the descriptor may.
+    const size_t at = static_cast<size_t>(it - functions_.begin());
+    index_.Erase((*it)->Name);
+    index_.ForEachValue([at](size_t& position) {
+        if (position > at) --position;
+    });
     functions_.erase(it);
-    Reindex();
 }
 
 TFunction* TFuncs::GetFunction(std::string_view name) const {

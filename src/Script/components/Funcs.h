@@ -25,8 +25,9 @@ public:
     // Appends a descriptor; the framework's Exception "A function with this
     // name ("%s") is already existing" when the name is taken.
     void AddFunction(std::shared_ptr<TFunction> function);
-    // Removes this very descriptor (by identity); one not in the list is ignored.
-    void DeleteFunction(const TFunction* function);
+    // Removes this very descriptor (by identity); one not in the list is
+    // ignored. Never fails: components call it while they are destroyed.
+    void DeleteFunction(const TFunction* function) noexcept;
     // Finds a descriptor by its upper-case name; the name is not folded.
     TFunction* GetFunction(std::string_view name) const;
     std::shared_ptr<TFunction> GetFunctionShared(std::string_view name) const;
@@ -35,8 +36,8 @@ public:
     TFunction* Functions(int index) const { return functions_.at(static_cast<size_t>(index)).get(); }
 
 private:
+    // All or nothing: on std::bad_alloc the library is as it was.
     void Append(std::shared_ptr<TFunction> function);
-    void Reindex();
 
     std::vector<std::shared_ptr<TFunction>> functions_;
     // Name -> position of the first descriptor of that name, so that lookups

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace Script {
 
 template <typename T>
 class TNameIndex {
+    static_assert(std::is_nothrow_move_assignable_v<T>, "growing moves the values and must not fail half way");
+
 public:
     // The value of the name, or null.
     const T* Find(std::string_view name) const noexcept {
@@ -27,7 +30,8 @@ public:
         }
     }
 
-    // Adds the name with the value unless it is there already.
+    // Adds the name with the value unless it is there already. When the
+    // table must grow and cannot, raises std::bad_alloc with nothing changed.
     void TryEmplace(std::string_view name, T value) {
         if (2 * (count_ + 1) > slots_.size()) Grow();
         const uint64_t hash = Hash(name);
@@ -40,6 +44,38 @@ public:
             }
             if (slot.hash == hash && Same(slot.name, name)) return;
         }
+    }
+
+    // Removes the name's entry; nothing for a name it lacks. Allocates
+    // nothing, so that taking an entry back never fails.
+    void Erase(std::string_view name) noexcept {
+        if (slots_.empty()) return;
+        const uint64_t hash = Hash(name);
+        size_t i = hash & mask_;
+        for (;; i = (i + 1) & mask_) {
+            if (!slots_[i].used) return;
+            if (slots_[i].hash == hash && Same(slots_[i].name, name)) break;
+        }
+        // Backward shift: each later entry of the run moves into the hole
+        // unless its home lies cyclically after the hole, so that every
+        // lookup still finds its entry before an unused slot.
+        for (size_t j = (i + 1) & mask_; slots_[j].used; j = (j + 1) & mask_) {
+            const size_t home = slots_[j].hash & mask_;
+            if (((j - home) & mask_) >= ((j - i) & mask_)) {
+                slots_[i] = std::move(slots_[j]);
+                i = j;
+            }
+        }
+        slots_[i] = TSlot{};
+        --count_;
+    }
+
+    // Calls f(value) for every entry's value, for changes that keep the
+    // names (positions that move down after an erase).
+    template <typename F>
+    void ForEachValue(F&& f) noexcept {
+        for (TSlot& slot : slots_)
+            if (slot.used) f(slot.value);
     }
 
     void Clear() noexcept {
@@ -72,16 +108,18 @@ private:
         return true;
     }
 
+    // The new table is made before the old one is touched.
     void Grow() {
-        std::vector<TSlot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : 2 * old.size(), TSlot{});
-        mask_ = slots_.size() - 1;
-        for (TSlot& slot : old) {
+        std::vector<TSlot> grown(slots_.empty() ? 16 : 2 * slots_.size());
+        const size_t mask = grown.size() - 1;
+        for (TSlot& slot : slots_) {
             if (!slot.used) continue;
-            size_t i = slot.hash & mask_;
-            while (slots_[i].used) i = (i + 1) & mask_;
-            slots_[i] = std::move(slot);
+            size_t i = slot.hash & mask;
+            while (grown[i].used) i = (i + 1) & mask;
+            grown[i] = std::move(slot);
         }
+        slots_.swap(grown);
+        mask_ = mask;
     }
 
     std::vector<TSlot> slots_;

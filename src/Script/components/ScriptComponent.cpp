@@ -62,8 +62,11 @@ void TScript::SetText(std::string value) {
 }
 
 void TScript::SetFunctions(TFuncs* value) {
-    functions_ = value;
+    // Registered before it is held: a failure leaves the script on the
+    // library it had.
     if (value) value->FreeNotification(this);
+    if (functions_ && functions_ != value) RemoveFreeNotification(functions_);
+    functions_ = value;
 }
 
 void TScript::Notification(fw::TComponent* component, fw::TOperation operation) {
@@ -105,9 +108,12 @@ void TScript::AddDataItem(std::unique_ptr<TDataItem> item) {
     // A variable or constant that compiling makes: the item, its name and
     // its entries in the list and the index.
     Script::ChargeCompile(sizeof(TVariable) + item->Name.capacity() + 4 * sizeof(void*));
+    // All or nothing: the list's room, then the index (which changes
+    // nothing when it cannot grow), then the list.
+    if (items_.size() == items_.capacity()) items_.reserve(std::max<size_t>(16, 2 * items_.size()));
     TDataItem* raw = item.get();
-    items_.push_back(std::move(item));
     index_.TryEmplace(raw->Name, raw);
+    items_.push_back(std::move(item));
 }
 
 class TScript::TCompileScope final : public TNameScope {
@@ -121,20 +127,18 @@ public:
     TDataItem* FindDataItem(std::string_view name) const override { return script_.FindFoldedDataItem(name); }
     TVariable* GetVariable(std::string_view name) override { return script_.GetVariable(name); }
     void AddConstant(std::unique_ptr<TConstant> constant) override {
-        // The next compile replaces what this text declared, and nothing else.
+        // The next compile replaces what this text declared, and nothing
+        // else: the constant is in both lists or in neither.
+        auto& compiled = script_.compiledConstants_;
+        if (compiled.size() == compiled.capacity()) compiled.reserve(std::max<size_t>(8, 2 * compiled.size()));
         TConstant* added = constant.get();
         script_.AddDataItem(std::move(constant));
-        script_.compiledConstants_.push_back(added);
+        compiled.push_back(added);
     }
 
 private:
     TScript& script_;
 };
-
-void TScript::Reindex() {
-    index_.Clear();
-    for (auto& item : items_) index_.TryEmplace(item->Name, item.get());
-}
 
 void TScript::SetConst(const std::string& name, const fw::Variant& value) {
     if (FindDataItem(name)) throw fw::Exception(FmtLoadStr(msgNameRedefined, {name}));
@@ -167,14 +171,19 @@ void TScript::RefuseWhileRunning(const char* what) const {
 }
 
 void TScript::RemoveCompiledItems() {
-    // One pass: every variable, and the constants the previous text declared.
+    // Every variable, and the constants the previous text declared. The
+    // index of what stays is made first: when there is no room for it,
+    // nothing has changed.
     auto compiled = [&](const std::unique_ptr<TDataItem>& item) {
         return item->AsVariable() || std::find(compiledConstants_.begin(), compiledConstants_.end(),
                                                item.get()) != compiledConstants_.end();
     };
+    TNameIndex<TDataItem*> kept;
+    for (const auto& item : items_)
+        if (!compiled(item)) kept.TryEmplace(item->Name, item.get());
+    index_ = std::move(kept);
     items_.erase(std::remove_if(items_.begin(), items_.end(), compiled), items_.end());
     compiledConstants_.clear();
-    Reindex();
 }
 
 namespace {
@@ -203,6 +212,7 @@ void TScript::UnderErrorPolicy(F&& body) {
 
 void TScript::Compile() {
     RefuseWhileRunning("Compile");
+    ReserveOutOfMemoryMessage();
     if (!functions_) throw fw::Exception(LoadStr(msgFunctionsUndefined));
     tree_.reset();
     packed_.Clear();
@@ -240,38 +250,45 @@ void TScript::Compile() {
         try {
             tree_ = TParser(names, &packed_).ReadScript(tokens);
         } catch (...) {
+            // A failed compile leaves the data items as it found them (what
+            // the text declared or named is gone with the tree), whatever
+            // stopped it, running out of memory too.
+            ForgetItemsFrom(itemsBefore);
             // A lexical error anywhere in the text comes before any other, as
             // if the text had been tokenized whole before it was read: the
             // readers take its tokens piecewise, so whatever stopped them,
             // the rest is looked at first (a CONST looks before it runs
-            // anything), and a lexical error leaves nothing the readers made.
+            // anything). LastPos is then where a whole-text check leaves it.
             try {
                 tokenizer.CheckRest();
             } catch (...) {
-                ForgetItemsFrom(itemsBefore);
+                LastPos = -1;
                 throw;
             }
-            if (tokenizer.Failed()) ForgetItemsFrom(itemsBefore);
+            if (tokenizer.Failed()) LastPos = -1;
             throw;
         }
         compiled_ = true;
     });
 }
 
-void TScript::ForgetItemsFrom(size_t count) {
+void TScript::ForgetItemsFrom(size_t count) noexcept {
     // The readers only ever append, and the tree that referred to what they
-    // made is gone by now. LastPos is where a whole-text check leaves it.
-    LastPos = -1;
-    index_.Clear();
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(std::min(count, items_.size())), items_.end());
+    // made is gone by now. An item's entry is its own unless an earlier
+    // item of that name holds it, which then stays.
+    for (size_t i = count; i < items_.size(); ++i) {
+        TDataItem* const* entry = index_.Find(items_[i]->Name);
+        if (entry && *entry == items_[i].get()) index_.Erase(items_[i]->Name);
+    }
+    while (items_.size() > count) items_.pop_back();
     compiledConstants_.clear();
-    Reindex();
 }
 
 void TScript::Execute() { Execute({}); }
 
 void TScript::Execute(std::initializer_list<TNamedValue> presets) {
     RefuseWhileRunning("Execute");
+    ReserveOutOfMemoryMessage();
     // One run for the compile that Execute may start and the execution.
     TRunScope scope(run_, TRunScope::TPhase::Execute);
     if (!compiled_) Compile();

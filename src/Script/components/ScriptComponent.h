@@ -172,10 +172,11 @@ private:
         return item ? *item : nullptr;
     }
     void RefuseWhileRunning(const char* what) const;
+    // Compiling's first step; all or nothing.
     void RemoveCompiledItems();
-    // Drops the data items after the first count (what a failed compile made).
-    void ForgetItemsFrom(size_t count);
-    void Reindex();
+    // Drops the data items after the first count (what a failed compile
+    // made); never fails, as it runs on the way out of a failure.
+    void ForgetItemsFrom(size_t count) noexcept;
     template <typename F>
     void UnderErrorPolicy(F&& body);
 

@@ -25,7 +25,7 @@ inline void GuardedAt(int32_t position, F&& body) {
     } catch (const fw::Exception& e) {
         throw ERuntimeError(e.Message(), position);
     } catch (const std::bad_alloc&) {
-        throw ERuntimeAbort(LoadStr(rteOutOfMemory), position);
+        throw ERuntimeAbort::OutOfMemory(position);
     } catch (const std::exception& e) {
         throw ERuntimeError(e.what(), position);
     }

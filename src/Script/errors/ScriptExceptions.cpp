@@ -1,6 +1,9 @@
 #include "Script/errors/ScriptExceptions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <climits>
 #include <mutex>
 #include <unordered_map>
 
@@ -94,6 +97,9 @@ constexpr TMessageEntry kTable[] = {
 
 // Texts a host has replaced. Reads happen on error paths only.
 std::mutex gOverridesMutex;
+// Counts the replacements, so that what is made from the texts ahead of
+// time knows when to make it again.
+std::atomic<uint64_t> gTextsGeneration{1};
 std::unordered_map<int32_t, std::string>& Overrides() {
     static std::unordered_map<int32_t, std::string> overrides;
     return overrides;
@@ -127,12 +133,14 @@ bool SetMessageText(TMessageId id, std::string text) {
     if (!FindMessage(id)) return false;
     std::lock_guard<std::mutex> lock(gOverridesMutex);
     Overrides()[id] = std::move(text);
+    gTextsGeneration.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
 void ResetMessageTexts() {
     std::lock_guard<std::mutex> lock(gOverridesMutex);
     Overrides().clear();
+    gTextsGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::string FmtLoadStr(TMessageId id, std::initializer_list<fw::FormatArg> args) {
@@ -154,5 +162,66 @@ ESyntaxError::ESyntaxError(const std::string& msg, int32_t pos)
 
 ERuntimeError::ERuntimeError(const std::string& msg, int32_t pos)
     : EScriptError(FmtLoadStr(msgRuntimeError, {msg, pos}), pos) {}
+
+namespace {
+
+// The message of ERuntimeAbort::OutOfMemory, made ahead of time: the texts
+// before and after the position, and room for the whole.
+struct TOutOfMemoryReserve {
+    uint64_t generation = 0;  // of the texts the pieces were made from; 0: none
+    std::string before, after;
+    bool showsPosition = false;
+    std::string room;
+};
+thread_local TOutOfMemoryReserve tOutOfMemory;
+
+constexpr int32_t kPositionMark = INT32_MIN;
+constexpr size_t kPositionRoom = 11;  // "-2147483648"
+
+}  // namespace
+
+void ReserveOutOfMemoryMessage() noexcept {
+    TOutOfMemoryReserve& reserve = tOutOfMemory;
+    const uint64_t generation = gTextsGeneration.load(std::memory_order_relaxed);
+    try {
+        if (reserve.generation != generation) {
+            reserve.generation = 0;
+            const std::string text = FmtLoadStr(msgRuntimeError, {LoadStr(rteOutOfMemory), kPositionMark});
+            const std::string mark = std::to_string(kPositionMark);
+            const size_t at = text.find(mark);
+            reserve.showsPosition = at != std::string::npos;
+            reserve.before = reserve.showsPosition ? text.substr(0, at) : text;
+            reserve.after = reserve.showsPosition ? text.substr(at + mark.size()) : std::string();
+            reserve.generation = generation;
+        }
+        reserve.room.reserve(reserve.before.size() + kPositionRoom + reserve.after.size());
+    } catch (...) {
+        // Without the room the message falls back to its short form.
+    }
+}
+
+ERuntimeAbort ERuntimeAbort::OutOfMemory(int32_t pos) noexcept {
+    try {
+        return ERuntimeAbort(LoadStr(rteOutOfMemory), pos);
+    } catch (...) {
+    }
+    TOutOfMemoryReserve& reserve = tOutOfMemory;
+    const size_t needed = reserve.before.size() + kPositionRoom + reserve.after.size();
+    if (reserve.generation != 0 && reserve.room.capacity() >= needed) {
+        // Appending within the capacity allocates nothing.
+        std::string text = std::move(reserve.room);
+        text.clear();
+        text.append(reserve.before);
+        if (reserve.showsPosition) {
+            char digits[kPositionRoom];
+            const auto end = std::to_chars(digits, digits + sizeof digits, pos).ptr;
+            text.append(digits, static_cast<size_t>(end - digits));
+        }
+        text.append(reserve.after);
+        return ERuntimeAbort(TFormatted{}, std::move(text), pos);
+    }
+    static_assert(sizeof("Out of memory") <= 16, "the short form fits a string's own room");
+    return ERuntimeAbort(TFormatted{}, std::string("Out of memory"), pos);
+}
 
 }  // namespace Script

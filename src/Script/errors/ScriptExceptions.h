@@ -163,6 +163,12 @@ class ERuntimeError : public EScriptError {
 public:
     // The message reads "Runtimeerror: <msg> [Position <pos>]".
     ERuntimeError(const std::string& msg, int32_t pos);
+
+protected:
+    struct TFormatted {};
+    // The message as it reads already; moves it in, allocating nothing.
+    ERuntimeError(TFormatted, std::string message, int32_t pos) noexcept
+        : EScriptError(std::move(message), pos) {}
 };
 
 class ERTE : public fw::Exception {
@@ -175,7 +181,19 @@ public:
     using ERuntimeError::ERuntimeError;
     // The same error, message and position, marked as ending the run.
     explicit ERuntimeAbort(const ERuntimeError& error) : ERuntimeError(error) {}
+
+    // «Out of memory» at the position, made where memory has run out: when
+    // its message cannot be built, it comes from the room this thread's
+    // run keeps for it (ReserveOutOfMemoryMessage), and failing that it
+    // reads "Out of memory" alone, which a string holds without allocating.
+    static ERuntimeAbort OutOfMemory(int32_t pos) noexcept;
 };
+
+// Keeps ready, for this thread, the room and the texts of the message of
+// ERuntimeAbort::OutOfMemory; a run calls it as it starts. Cheap when the
+// room is there (after the first run on a thread, until a message is made
+// from it or a message text is replaced); a failure to make it is ignored.
+void ReserveOutOfMemoryMessage() noexcept;
 
 class ERTEAbort : public ERTE {
 public:

@@ -50,15 +50,28 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
     return nullptr;
 }
 
+namespace {
+// Makes room for one more entry, growing as push_back would, so that the
+// push_back after it cannot fail.
+void ReserveOneMore(std::vector<TComponent*>& list) {
+    if (list.size() == list.capacity()) list.reserve(std::max<size_t>(4, 2 * list.size()));
+}
+}  // namespace
+
 void TComponent::FreeNotification(TComponent* component) {
     if (!component || component == this) return;
-    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
-        freeNotifies_.push_back(component);
     auto& theirs = component->freeNotifies_;
-    if (std::find(theirs.begin(), theirs.end(), this) == theirs.end()) theirs.push_back(this);
+    const bool inMine = std::find(freeNotifies_.begin(), freeNotifies_.end(), component) != freeNotifies_.end();
+    const bool inTheirs = std::find(theirs.begin(), theirs.end(), this) != theirs.end();
+    // Both lists get their room before either changes: a registration that
+    // only one side holds would leave the other a dangling pointer.
+    if (!inMine) ReserveOneMore(freeNotifies_);
+    if (!inTheirs) ReserveOneMore(theirs);
+    if (!inMine) freeNotifies_.push_back(component);
+    if (!inTheirs) theirs.push_back(this);
 }
 
-void TComponent::RemoveFreeNotification(TComponent* component) {
+void TComponent::RemoveFreeNotification(TComponent* component) noexcept {
     if (!component) return;
     DropFreeNotify(component);
     component->DropFreeNotify(this);

@@ -44,9 +44,11 @@ public:
     TComponent* FindComponent(const std::string& name) const;
 
     // Asks to be told when `component` is destroyed; the registration is
-    // mutual, so either side's destruction clears it on the other.
+    // mutual, so either side's destruction clears it on the other. All or
+    // nothing: when there is no room, std::bad_alloc with neither side
+    // changed.
     void FreeNotification(TComponent* component);
-    void RemoveFreeNotification(TComponent* component);
+    void RemoveFreeNotification(TComponent* component) noexcept;
 
     // Published properties, in declaration order, for the form writer and
     // reader.
