@@ -258,6 +258,76 @@ TEST(CompileExecute, ReentryDuringAConstantsEvaluationIsRefused) {
     EXPECT_EQ(f.script.GetScriptResult().IntValue(), 1);
 }
 
+// The text that compiles is read in place: host code that compiling runs
+// (a host function a CONST calls, the statement handler) may not replace it.
+TEST(CompileExecute, SetTextWhileCompilingIsRefused) {
+    Fixture f;
+    TFunc hook;
+    hook.SetDeclaration("HOOK(): INTEGER");
+    std::vector<std::string> refusals;
+    hook.SetOnEval([&](fw::TComponent*, TArgList&, fw::Variant& result) {
+        refusals.push_back(PlainMessage([&] { f.script.SetText(std::string(4096, 'x')); }));
+        result = fw::VarFromInt(1);
+    });
+    hook.SetFuncs(&f.library);
+    f.script.SetOnStatement([&](const TExpr&) {
+        refusals.push_back(PlainMessage([&] { f.script.SetText("RESULT := 2"); }));
+    });
+    f.script.SetText("CONST C = HOOK; RESULT := C + 1");
+    f.script.Execute();
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(refusals[0], "Script is running: SetText is not allowed now");
+    EXPECT_EQ(refusals[1], "Script is running: SetText is not allowed now");
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 2);
+    f.script.SetOnStatement(nullptr);
+    f.script.SetText("RESULT := 3");  // once the compile is done, the text may change again
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 3);
+}
+
+// A running tree is never changed under the run: arguments added from the
+// message pump or a host function, to the root, to a statement, or to a
+// host's node added to the tree before, are refused; a tree that is not
+// running takes them.
+TEST(CompileExecute, ChangingARunningTreeIsRefused) {
+    Fixture f;
+    f.script.SetText("X := 0; WHILE X < 3 DO X := X + 1; HOOK; RESULT := X");
+    TFunc hook;
+    hook.SetDeclaration("HOOK()");
+    std::vector<std::string> refusals;
+    TFuncExpr* hostNode = nullptr;
+    hook.SetOnEval([&](TArgList&) {
+        TFuncExpr* root = f.script.Tree();
+        for (TFuncExpr* node : {root, static_cast<TFuncExpr*>(root->Args[1].get()), hostNode})
+            refusals.push_back(PlainMessage([&] { node->AddArg(Int(1)); }));
+        // A tree of its own, built meanwhile, is the host's to change.
+        auto own = Call(f.script, "BEGIN", -1);
+        own->AddArg(Call(f.script, "SET", -1, Var(f.script, "Y"), Int(7)));
+        EXPECT_EQ(own->Args.size(), 1u);
+    });
+    hook.SetFuncs(&f.library);
+    f.script.Compile();
+    auto added = Call(f.script, "BEGIN", -1);
+    hostNode = added.get();
+    f.script.Tree()->AddArg(std::move(added));
+    static TFuncExpr* pumped;
+    static std::string pumpRefusal;
+    pumped = f.script.Tree();
+    pumpRefusal.clear();
+    fw::Application().SetProcessMessagesHook([](void*) {
+        if (pumpRefusal.empty()) pumpRefusal = PlainMessage([] { pumped->AddArg(Int(1)); });
+    });
+    f.script.Execute();
+    fw::Application().SetProcessMessagesHook(nullptr);
+    EXPECT_EQ(pumpRefusal, "Script is running: AddArg is not allowed now");
+    ASSERT_EQ(refusals.size(), 3u);
+    for (const std::string& refusal : refusals) EXPECT_EQ(refusal, "Script is running: AddArg is not allowed now");
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 3);
+    f.script.Tree()->AddArg(Call(f.script, "SET", -1, Var(f.script, "RESULT"), Int(9)));  // not running now
+    f.script.Execute();
+    EXPECT_EQ(f.script.GetScriptResult().IntValue(), 9);
+}
+
 TEST(CompileExecute, PumpCanStopARunningScript) {
     Fixture f;
     static int pumps;

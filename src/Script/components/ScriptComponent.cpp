@@ -57,6 +57,8 @@ std::vector<fw::TPropInfo> TScript::PublishedProperties() {
 }
 
 void TScript::SetText(std::string value) {
+    // Compiling reads the text in place.
+    if (compiling_) throw fw::Exception(FmtLoadStr(msgScriptRunning, {"SetText"}));
     text_ = std::move(value);
     compiled_ = false;
 }
@@ -299,6 +301,7 @@ void TScript::Execute(std::initializer_list<TNamedValue> presets) {
         explicit RunningFlag(int& r) : running(r) { ++running; }
         ~RunningFlag() { --running; }
     } flag(running_);
+    TRunningTreeScope running(tree_.get(), &arena_, &packed_);
     UnderErrorPolicy([&] {
         fw::Variant scratch;
         tree_->Eval(scratch);

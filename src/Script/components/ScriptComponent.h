@@ -6,7 +6,10 @@
 //
 // Host code may run while a script executes (an OnEval handler, the message
 // pump). From there Compile and Execute of the same TScript are refused with
-// the framework's Exception; the running tree is never destroyed under it.
+// the framework's Exception, and so are changes to the running tree
+// (TFuncExpr::AddArg); the running tree is never destroyed under it. Host
+// code that runs while the script compiles (the statement handler, a host
+// function a CONST calls) may not set its Text either.
 // Destroying a TScript from code that its own Execute is running is not
 // supported.
 

@@ -14,6 +14,7 @@
 #include "Script/core/Function.h"
 #include "Script/core/Guard.h"
 #include "Script/core/Limits.h"
+#include "Script/core/PackedTrees.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/SysUtils.h"
 
@@ -481,7 +482,44 @@ TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
     SetHasEntry();
 }
 
-void TFuncExpr::AddArg(std::unique_ptr<TExpr> arg) {
+constinit thread_local const TRunningTree* tRunningTrees = nullptr;
+
+namespace {
+// Whether the node lies in the tree below root, itself included.
+bool Reaches(const TExpr& root, const TExpr* node) {
+    std::vector<const TExpr*> pending{&root};
+    while (!pending.empty()) {
+        const TExpr* at = pending.back();
+        pending.pop_back();
+        if (at == node) return true;
+        if (at->Kind() == TExprKind::Func) {
+            for (const auto& arg : static_cast<const TFuncExpr*>(at)->Args)
+                if (arg) pending.push_back(arg.get());
+        } else if (at->Kind() == TExprKind::Array) {
+            if (const auto& index = static_cast<const TArrayExpr*>(at)->Index) pending.push_back(index.get());
+        }
+    }
+    return false;
+}
+}  // namespace
+
+void TFuncExpr::RefuseWhileRunning() const {
+    // Nodes being made where no run lives (a compile that host code of
+    // the run started) are the common case: one look at the current arena.
+    const TNodeArena* current = detail::CurrentArena();
+    bool fresh = current && current->Holds(this);
+    for (const TRunningTree* tree = tRunningTrees; tree; tree = tree->Outer) {
+        if (tree->Arena == current || (tree->Packed && tree->Packed->HoldsBuilt(this))) fresh = false;
+        if (tree->Root == this || tree->Arena->Holds(this) || (tree->Packed && tree->Packed->HoldsBuilt(this)))
+            throw fw::Exception(FmtLoadStr(msgScriptRunning, {"AddArg"}));
+    }
+    if (fresh || detail::InAnArena(this)) return;
+    // A node of a host's may have been added to a running tree.
+    for (const TRunningTree* tree = tRunningTrees; tree; tree = tree->Outer)
+        if (tree->Root && Reaches(*tree->Root, this)) throw fw::Exception(FmtLoadStr(msgScriptRunning, {"AddArg"}));
+}
+
+void TFuncExpr::AppendArg(std::unique_ptr<TExpr> arg) {
     if (!arg) return;
     Above(*arg);
     // A leaf takes at most an element node, and its slot in the list; a call

@@ -277,6 +277,33 @@ private:
     TFunction* function_;
 };
 
+class TFuncExpr;
+
+// A tree that Execute runs on this thread, innermost first: what changes a
+// tree (TFuncExpr::AddArg) is refused for its nodes while it runs.
+struct TRunningTree {
+    const TFuncExpr* Root;
+    const TNodeArena* Arena;     // where its nodes lie, but for a host's
+    const TPackedTrees* Packed;  // where its packed statements are built, or null
+    const TRunningTree* Outer;
+};
+extern constinit thread_local const TRunningTree* tRunningTrees;
+
+// Makes a tree the innermost running one on this thread while it lives.
+class TRunningTreeScope {
+public:
+    TRunningTreeScope(const TFuncExpr* root, const TNodeArena* arena, const TPackedTrees* packed) noexcept
+        : tree_{root, arena, packed, tRunningTrees} {
+        tRunningTrees = &tree_;
+    }
+    ~TRunningTreeScope() { tRunningTrees = tree_.Outer; }
+    TRunningTreeScope(const TRunningTreeScope&) = delete;
+    TRunningTreeScope& operator=(const TRunningTreeScope&) = delete;
+
+private:
+    TRunningTree tree_;
+};
+
 class TFuncExpr final : public TExpr {
 public:
     // How a call node evaluates: chosen once for its function and the shapes
@@ -298,8 +325,14 @@ public:
         plan_(*this, result);
     }
     // Appends an argument; a null one is ignored. The node chooses its
-    // evaluator again on its next evaluation.
-    void AddArg(std::unique_ptr<TExpr> arg);
+    // evaluator again on its next evaluation. Refused with the framework's
+    // Exception for a node of a tree that runs on this thread (host code
+    // called from the run, the message pump): the run walks its lists.
+    void AddArg(std::unique_ptr<TExpr> arg) {
+        if (tRunningTrees) [[unlikely]]
+            RefuseWhileRunning();
+        AppendArg(std::move(arg));
+    }
 
     // The list's tail padding holds the kind the function declares: a call
     // node is 56 bytes where the compiler lays members out so.
@@ -312,6 +345,10 @@ private:
     friend struct TPlanAccess;
     friend class TArrayExpr;
     friend class TPackedTrees;
+    // AddArg for the library's own builders, which may append while a run
+    // goes on (a packed statement built to run).
+    void AppendArg(std::unique_ptr<TExpr> arg);
+    [[gnu::cold]] void RefuseWhileRunning() const;
     // Releases the nodes and everything below them without deep recursion.
     static void ReleaseSubtrees(std::vector<std::unique_ptr<TExpr>>& nodes) noexcept;
     // Releases the arguments the same way, leaving none.

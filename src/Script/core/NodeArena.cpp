@@ -194,6 +194,8 @@ void FreeNode(void* node) noexcept {
     if (node && !Listed(GrainOf(node))) ::operator delete(node);
 }
 
+bool InAnArena(const void* node) noexcept { return node && Listed(GrainOf(node)); }
+
 void* AllocateNode(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
 
 void FreeNode(void* node, std::align_val_t alignment) noexcept { ::operator delete(node, alignment); }

@@ -42,6 +42,12 @@ public:
     bool HoldsNewest(const void* node) const noexcept {
         return !chunks_.empty() && node >= chunks_.back().start && node < next_;
     }
+    // Whether the node lies in any room of this arena.
+    bool Holds(const void* node) const noexcept {
+        for (const TChunk& chunk : chunks_)
+            if (node >= chunk.start && node < chunk.start + chunk.size) return true;
+        return false;
+    }
     // How often Allocate gave room outside the arena (a node too big for a
     // chunk, or no chunk to be had): nodes made meanwhile all lie in the
     // arena where this did not change.
@@ -100,6 +106,8 @@ TNodeArena* CurrentArena() noexcept;
 void* AllocateNode(std::size_t size);
 void* AllocateNode(std::size_t size, std::align_val_t alignment);
 void FreeNode(void* node) noexcept;
+// Whether the node lies in the room of some arena (of any script).
+bool InAnArena(const void* node) noexcept;
 void FreeNode(void* node, std::align_val_t alignment) noexcept;
 }  // namespace detail
 

@@ -305,7 +305,7 @@ void TPackedTrees::Unpack(const uint8_t* at, TFuncExpr& statement) {
         // completes goes on up.
         while (true) {
             if (open.empty()) {
-                statement.AddArg(std::move(done));
+                statement.AppendArg(std::move(done));
                 --left;
                 break;
             }
@@ -315,7 +315,7 @@ void TPackedTrees::Unpack(const uint8_t* at, TFuncExpr& statement) {
                 open.pop_back();
                 continue;
             }
-            top.call->AddArg(std::move(done));
+            top.call->AppendArg(std::move(done));
             if (--top.left > 0) break;
             done = std::move(top.call);
             open.pop_back();
@@ -369,7 +369,7 @@ std::unique_ptr<TExpr> TPackedTrees::Take(std::unique_ptr<TExpr> statement) {
         TNodeArenaScope arena(&tree_);
         stub = std::make_unique<TFuncExpr>(std::move(function), call.Position);
         if (packs) {
-            stub->AddArg(std::make_unique<TPackedArgs>(*this, packed.at, packed.callsHost));
+            stub->AppendArg(std::make_unique<TPackedArgs>(*this, packed.at, packed.callsHost));
             TPlanAccess::Set(*stub, &RunPacked);
             everPacked_ = true;
         }

@@ -59,6 +59,8 @@ public:
     // Whether the tree needs BuildAll to be whole: a statement was packed
     // since the last Clear, and BuildAll has not run since.
     bool Partial() const noexcept { return everPacked_ && !whole_; }
+    // Whether the node lies where packed statements are built to run.
+    bool HoldsBuilt(const void* node) const noexcept { return scratch_ && scratch_->Holds(node); }
     // What Take shows each statement to first, whole.
     using TOnStatement = std::function<void(const TExpr& statement)>;
     void SetOnStatement(TOnStatement handler) { onStatement_ = std::move(handler); }
