@@ -11,6 +11,7 @@
 #include "Script/framework/CharCase.h"
 #include "Script/framework/Exception.h"
 #include "Script/framework/IntWrap.h"
+#include "Script/framework/TextSearch.h"
 #include "Script/framework/ValueBudget.h"
 
 namespace fw {
@@ -497,9 +498,9 @@ void Delete(std::string& s, int64_t index, int64_t count) {
     s.erase(static_cast<size_t>(index - 1), static_cast<size_t>(std::min(count, available)));
 }
 
-int32_t Pos(std::string_view sub, std::string_view s) noexcept {
+int32_t Pos(std::string_view sub, std::string_view s) {
     if (sub.empty()) return 0;
-    size_t at = s.find(sub);
+    const size_t at = FindText(sub, s);
     return at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
 }
 

@@ -11,7 +11,7 @@ constinit thread_local TValueAccount tValues;
 namespace {
 // Building this much takes long enough that a stop request or a deadline
 // should be looked at first.
-constexpr uint64_t kPollBytes = uint64_t(1) << 16;
+constexpr uint64_t kPollBytes = kWorkSlice;
 // Smaller amounts are not worth a check where they are reserved: the buffer
 // that holds them is counted when it is made, and error messages, which are
 // short, are never refused on their way out.
@@ -23,6 +23,10 @@ void RefuseValue(TValueLimit limit) {
     if (limit == TValueLimit::StringLength)
         throw ERangeError("String too long (more than %d characters)", {static_cast<int>(kMaxStringLength)});
     throw ERangeError("Value too large");
+}
+
+void PollValueWork() {
+    if (TValueBudget* budget = detail::tValues.budget) budget->Poll();
 }
 
 void ReserveValueBytes(uint64_t bytes) {
