@@ -102,6 +102,17 @@ Variant FloatResult(double d) {
     throw EInvalidOp("Floating point overflow");
 }
 
+// Refused before the joined text is built, not after.
+std::string JoinTexts(const std::string& a, const std::string& b) {
+    ReserveString(uint64_t(a.size()) + b.size());
+    if (a.size() + b.size() <= kWorkSlice) return a + b;
+    std::string joined;
+    joined.reserve(a.size() + b.size());
+    AppendValueText(joined, a);
+    AppendValueText(joined, b);
+    return joined;
+}
+
 enum class Arith { Add, Sub, Mul };
 
 Variant ApplyInt(Arith op, int32_t a, int32_t b) noexcept {
@@ -128,14 +139,8 @@ Variant Arithmetic(Arith op, const Variant& left, const Variant& right) {
 
     const Kind lk = KindOf(left), rk = KindOf(right);
     if (op == Arith::Add && lk == Kind::Str && rk == Kind::Str) {
-        if (lt == varString && rt == varString) {
-            // Refused before the joined text is built, not after.
-            ReserveString(uint64_t(left.StringValue().size()) + right.StringValue().size());
-            return Variant::FromString(left.StringValue() + right.StringValue());
-        }
-        std::string a = VarToLStr(left), b = VarToLStr(right);
-        ReserveString(uint64_t(a.size()) + b.size());
-        return Variant::FromString(std::move(a) + b);
+        if (lt == varString && rt == varString) return Variant::FromString(JoinTexts(left.StringValue(), right.StringValue()));
+        return Variant::FromString(JoinTexts(VarToLStr(left), VarToLStr(right)));
     }
     // Refuse non-numbers before reading any text, so that a Boolean gives the
     // same error whatever its partner is.
