@@ -9,6 +9,7 @@
 
 #include "Script/framework/SysUtils.h"
 #include "Script/framework/TextSearch.h"
+#include "Script/framework/ValueBudget.h"
 
 using namespace fw;
 
@@ -19,6 +20,13 @@ int32_t NaivePos(const std::string& sub, const std::string& s) {
     for (size_t i = 0; i + sub.size() <= s.size(); ++i)
         if (s.compare(i, sub.size(), sub) == 0) return static_cast<int32_t>(i + 1);
     return 0;
+}
+
+// Short needles take a plainer search; the two-way one must agree on them too.
+int32_t TwoWayPos(const std::string& sub, const std::string& s) {
+    if (sub.empty()) return 0;
+    const size_t at = FindTwoWay(sub, s);
+    return at == std::string::npos ? 0 : static_cast<int32_t>(at + 1);
 }
 
 // Every string of `length` letters from the alphabet, in order.
@@ -59,7 +67,10 @@ TEST(Pos, AgreesWithTryingEveryPosition) {
         {std::string("\0a", 2), std::string("a\0\0a", 4)},
         {"zyxzyx", "zyxzyzyxzyxzyx"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Pos(c.sub, c.s), NaivePos(c.sub, c.s)) << c.sub << " in " << c.s;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Pos(c.sub, c.s), NaivePos(c.sub, c.s)) << c.sub << " in " << c.s;
+        EXPECT_EQ(TwoWayPos(c.sub, c.s), NaivePos(c.sub, c.s)) << c.sub << " in " << c.s;
+    }
 
     // Every needle of up to 5 and every text of up to 9 letters of a, b.
     std::vector<std::string> texts;
@@ -67,7 +78,10 @@ TEST(Pos, AgreesWithTryingEveryPosition) {
         for (std::string& t : AllStrings("ab", n)) texts.push_back(std::move(t));
     for (size_t m = 1; m <= 5; ++m)
         for (const std::string& sub : AllStrings("ab", m))
-            for (const std::string& s : texts) ASSERT_EQ(Pos(sub, s), NaivePos(sub, s)) << sub << " in " << s;
+            for (const std::string& s : texts) {
+                ASSERT_EQ(Pos(sub, s), NaivePos(sub, s)) << sub << " in " << s;
+                ASSERT_EQ(TwoWayPos(sub, s), NaivePos(sub, s)) << sub << " in " << s;
+            }
 
     // Longer periodic and near-periodic texts over three letters, with bytes
     // on both sides of 0x80, where the two byte orders differ.
@@ -84,6 +98,7 @@ TEST(Pos, AgreesWithTryingEveryPosition) {
         sub = s.substr(from, 1 + random() % 20);
         if (random() % 2) sub[random() % sub.size()] = alphabet[random() % alphabet.size()];
         ASSERT_EQ(Pos(sub, s), NaivePos(sub, s)) << sub << " in " << s;
+        ASSERT_EQ(TwoWayPos(sub, s), NaivePos(sub, s)) << sub << " in " << s;
     }
 }
 
@@ -101,4 +116,12 @@ TEST(Pos, LinearOnTheWorstInputs) {
     EXPECT_EQ(Pos(ab.substr(0, kMiB) + "b", ab), 0);
     EXPECT_EQ(Pos(run + "b", text + "b"), static_cast<int32_t>(text.size() - kMiB + 1));
     EXPECT_EQ(FindText(text, text), 0u);
+    // Needles short enough for the plainer search, over slices of the text.
+    EXPECT_EQ(Pos(std::string(kShortNeedle - 1, 'a') + "b", text), 0);
+    EXPECT_EQ(Pos(std::string(kShortNeedle - 1, 'a') + "b", text + "b"),
+              static_cast<int32_t>(text.size() - kShortNeedle + 2));
+    std::string straddling(3 * kWorkSlice, 'a');
+    straddling.replace(kWorkSlice - 2, 4, "xyzw");
+    EXPECT_EQ(Pos("xyzw", straddling), static_cast<int32_t>(kWorkSlice - 1));
+    EXPECT_EQ(Pos("w", straddling), static_cast<int32_t>(kWorkSlice + 2));
 }

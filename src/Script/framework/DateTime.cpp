@@ -82,7 +82,8 @@ size_t ClosingQuote(std::string_view f, size_t open) {
 
 // Whether a format shows the 12-hour clock: it holds an am/pm directive
 // outside quoted text, wherever it stands relative to the hours.
-bool UsesTwelveHours(std::string_view f, TWorkMeter& meter) {
+bool UsesTwelveHours(std::string_view f) {
+    TWorkMeter meter;
     for (size_t i = 0; i < f.size(); ++i) {
         meter.Count(1);
         const char c = f[i];
@@ -115,8 +116,11 @@ private:
     // result the budget cannot hold fails while it is small, not once it is
     // built, and one it can hold ends with the same room as ever.
     void Grow(size_t extra) {
+        if (extra <= out_.capacity() - out_.size()) [[likely]] return;
+        GrowRoom(extra);
+    }
+    [[gnu::noinline]] void GrowRoom(size_t extra) {
         const uint64_t need = uint64_t(out_.size()) + extra;
-        if (need <= out_.capacity()) [[likely]] return;
         if (need > kMaxStringLength) RefuseValue(TValueLimit::StringLength);
         const uint64_t room = std::max(need, 2 * uint64_t(out_.capacity()));
         ReserveValueBytes(room);
@@ -143,18 +147,20 @@ private:
     // itself cannot recurse without end.
     void Append(std::string_view f, int level) {
         if (level >= 2) return;
-        const bool twelve = UsesTwelveHours(f, meter_);
+        const bool twelve = UsesTwelveHours(f);
+        // Each level counts its own characters: a nested format is short.
+        TWorkMeter meter;
         bool afterHour = false;
         size_t i = 0;
         const size_t n = f.size();
         while (i < n) {
-            meter_.Count(1);
+            meter.Count(1);
             const char c = f[i];
             const char u = AsciiUpper(c);
             if (u >= 'A' && u <= 'Z') {
                 size_t count = 1;
                 while (i + count < n && AsciiUpper(f[i + count]) == u) ++count;
-                meter_.Count(count);
+                meter.Count(count);
                 const bool wasHour = afterHour;
                 afterHour = false;
                 switch (u) {
@@ -242,7 +248,6 @@ private:
     const Parts& p_;
     const TFormatSettings& fs_;
     std::string out_;
-    TWorkMeter meter_;
 };
 
 }  // namespace

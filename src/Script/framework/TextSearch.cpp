@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "Script/framework/ValueBudget.h"
 
@@ -81,25 +80,29 @@ size_t MismatchBackward(Bytes a, Bytes b, size_t from, size_t floor, TWorkMeter&
     return k;
 }
 
-size_t FindByte(unsigned char c, std::string_view text) {
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t count = std::min(text.size() - at, kWorkSlice);
-        if (const void* hit = std::memchr(text.data() + at, c, count))
-            return static_cast<size_t>(static_cast<const char*>(hit) - text.data());
-        at += count;
-        if (at < text.size()) PollValueWork();
+// A short needle, a slice of text at a time; consecutive slices overlap by
+// the needle's length less one, so no place is missed.
+size_t FindShortNeedle(std::string_view needle, std::string_view text) {
+    for (size_t at = 0;; at += kWorkSlice) {
+        const size_t hit = text.substr(at, kWorkSlice + needle.size() - 1).find(needle);
+        if (hit != std::string_view::npos) return at + hit;
+        if (text.size() - at < kWorkSlice + needle.size()) return std::string_view::npos;
+        PollValueWork();
     }
-    return std::string_view::npos;
 }
 
 }  // namespace
 
-size_t FindText(std::string_view needle, std::string_view text) {
+size_t FindInLongText(std::string_view needle, std::string_view text) {
+    if (needle.size() > text.size()) return std::string_view::npos;
+    if (needle.size() <= kShortNeedle) return FindShortNeedle(needle, text);
+    return FindTwoWay(needle, text);
+}
+
+size_t FindTwoWay(std::string_view needle, std::string_view text) {
     const size_t l = needle.size();
     if (l == 0) return 0;
     if (l > text.size()) return std::string_view::npos;
-    if (l == 1) return FindByte(static_cast<unsigned char>(needle[0]), text);
 
     const auto n = reinterpret_cast<Bytes>(needle.data());
     const auto h = reinterpret_cast<Bytes>(text.data());

@@ -29,6 +29,17 @@ void PollValueWork() {
     if (TValueBudget* budget = detail::tValues.budget) budget->Poll();
 }
 
+void AppendLongValueText(std::string& out, std::string_view text) {
+    ForEachWorkSlice(text.size(), [&](size_t at, size_t count) { out.append(text.substr(at, count)); });
+}
+
+std::string CopyLongValueText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendLongValueText(out, text);
+    return out;
+}
+
 void ReserveValueBytes(uint64_t bytes) {
     detail::TValueAccount& a = detail::tValues;
     if (!a.budget || bytes < kSmallBytes) return;

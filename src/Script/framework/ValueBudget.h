@@ -124,21 +124,19 @@ void ForEachWorkSlice(size_t size, F&& work) {
 
 // Appends text to out a slice at a time. The caller has reserved the room
 // and checked it against the budget.
+void AppendLongValueText(std::string& out, std::string_view text);
 inline void AppendValueText(std::string& out, std::string_view text) {
-    if (text.size() <= kWorkSlice) {
+    if (text.size() <= kWorkSlice) [[likely]]
         out.append(text);
-        return;
-    }
-    ForEachWorkSlice(text.size(), [&](size_t at, size_t count) { out.append(text.substr(at, count)); });
+    else
+        AppendLongValueText(out, text);
 }
 
 // A copy of a text, made as AppendValueText makes it.
+std::string CopyLongValueText(std::string_view text);
 inline std::string CopyValueText(std::string_view text) {
-    if (text.size() <= kWorkSlice) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    AppendValueText(out, text);
-    return out;
+    if (text.size() <= kWorkSlice) [[likely]] return std::string(text);
+    return CopyLongValueText(text);
 }
 
 // What a buffer's allocation counts; for Variant's buffers. Charging checks

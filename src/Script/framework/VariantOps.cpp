@@ -102,15 +102,13 @@ Variant FloatResult(double d) {
     throw EInvalidOp("Floating point overflow");
 }
 
-// Refused before the joined text is built, not after.
-std::string JoinTexts(const std::string& a, const std::string& b) {
-    ReserveString(uint64_t(a.size()) + b.size());
-    if (a.size() + b.size() <= kWorkSlice) return a + b;
+// Texts joined a slice at a time, past what one slice holds.
+[[gnu::noinline]] Variant JoinLongTexts(const std::string& a, const std::string& b) {
     std::string joined;
     joined.reserve(a.size() + b.size());
     AppendValueText(joined, a);
     AppendValueText(joined, b);
-    return joined;
+    return Variant::FromString(std::move(joined));
 }
 
 enum class Arith { Add, Sub, Mul };
@@ -139,8 +137,18 @@ Variant Arithmetic(Arith op, const Variant& left, const Variant& right) {
 
     const Kind lk = KindOf(left), rk = KindOf(right);
     if (op == Arith::Add && lk == Kind::Str && rk == Kind::Str) {
-        if (lt == varString && rt == varString) return Variant::FromString(JoinTexts(left.StringValue(), right.StringValue()));
-        return Variant::FromString(JoinTexts(VarToLStr(left), VarToLStr(right)));
+        if (lt == varString && rt == varString) {
+            const std::string& a = left.StringValue();
+            const std::string& b = right.StringValue();
+            // Refused before the joined text is built, not after.
+            ReserveString(uint64_t(a.size()) + b.size());
+            if (a.size() + b.size() <= kWorkSlice) [[likely]] return Variant::FromString(a + b);
+            return JoinLongTexts(a, b);
+        }
+        std::string a = VarToLStr(left), b = VarToLStr(right);
+        ReserveString(uint64_t(a.size()) + b.size());
+        if (a.size() + b.size() <= kWorkSlice) return Variant::FromString(std::move(a) + b);
+        return JoinLongTexts(a, b);
     }
     // Refuse non-numbers before reading any text, so that a Boolean gives the
     // same error whatever its partner is.
