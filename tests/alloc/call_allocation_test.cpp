@@ -107,8 +107,9 @@ TEST(CallAllocations, HostCallsAndElementsAtComputedIndexesMakeNone) {
 }
 
 // One call may not build far more than the limit before it is refused: one
-// FORMAT of 1500 directives of a MiB each once built 1.5 GB, and doubling a
-// string ran until the system stepped in.
+// FORMAT of 1500 directives of a MiB each once built 1.5 GB, doubling a
+// string ran until the system stepped in, and FORMATDATETIME built its whole
+// result before it was counted.
 TEST(CallAllocations, ALimitedCallAsksForNoHugeBlock) {
     constexpr uint64_t kLimit = uint64_t(8) << 20;
     std::string format = "S := FORMAT('";
@@ -118,7 +119,10 @@ TEST(CallAllocations, ALimitedCallAsksForNoHugeBlock) {
         args += ", 1";
     }
     const std::string texts[] = {format + "'" + args + ")", "S := 'x'; WHILE 1 = 1 DO S := S + S",
-                                 "ARRAY(A, 60000000)", "S := 'x'; WHILE 1 = 1 DO INSERT(S, S, 1)"};
+                                 "ARRAY(A, 60000000)", "S := 'x'; WHILE 1 = 1 DO INSERT(S, S, 1)",
+                                 // Each 'c' of the format writes 20 characters.
+                                 "F := 'c c c c c c c c '; WHILE LENGTH(F) < 2000000 DO F := F + F; "
+                                 "S := FORMATDATETIME(F, 1.5)"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 40));
         Fixture f;

@@ -322,6 +322,40 @@ TEST(Terminate, StopsARunFromAnotherThread) {
     EXPECT_EQ(fw::VarToInt(l.script.GetScriptResult()), 1);
 }
 
+// A search that tries every position against the whole needle takes
+// minutes on this (7 Mi positions times a MiB); a stop request or the
+// deadline still ends it within milliseconds, inside the call.
+TEST(Limits, StopALongBuiltInPartWay) {
+    const std::string text =
+        "S := FORMAT('%1048576s', ' '); T := S + S + S + S + S + S + S + S; SUB := S + 'b'; F; "
+        "WHILE 1 = 1 DO X := POS(SUB, T)";
+    {
+        Limited l;
+        std::atomic<bool> searching{false};
+        l.onCall = [&] { searching = true; };
+        std::string outcome;
+        std::chrono::steady_clock::time_point stopped;
+        std::thread runner([&] {
+            outcome = l.RunError(text);
+            stopped = std::chrono::steady_clock::now();
+        });
+        while (!searching) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto asked = std::chrono::steady_clock::now();
+        l.script.Terminate();
+        runner.join();
+        EXPECT_EQ(outcome.rfind("Runtimeerror: Script terminated by the host [Position ", 0), 0u) << outcome;
+        EXPECT_LT(stopped - asked, std::chrono::seconds(2));
+    }
+    {
+        Limited l;
+        l.script.SetTimeLimit(std::chrono::milliseconds(50));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(l.RunError(text).find("Time limit of 50 ms exceeded"), std::string::npos);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+}
+
 TEST(Terminate, StopsCompiling) {
     Limited l;
     std::string text;

@@ -15,6 +15,7 @@
 #include "Script/framework/FloatMath.h"
 #include "Script/framework/Format.h"
 #include "Script/framework/SysUtils.h"
+#include "Script/framework/TextSearch.h"
 #include "Script/framework/ValueBudget.h"
 
 namespace Script {
@@ -76,13 +77,15 @@ void AppendPiece(std::string& out, std::string_view piece, size_t pct, const fw:
         if ((type == 'd' || type == 'D') && value.Type() == fw::varInteger) {
             char digits[16];
             const auto end = std::to_chars(digits, digits + sizeof digits, value.IntValue()).ptr;
-            out.append(piece.substr(0, pct)).append(digits, end).append(piece.substr(pct + 2));
+            fw::AppendValueText(out, piece.substr(0, pct));
+            out.append(digits, end);
+            fw::AppendValueText(out, piece.substr(pct + 2));
             return;
         }
         if ((type == 's' || type == 'S') && value.Type() == fw::varString) {
-            out.append(piece.substr(0, pct))
-                .append(std::string_view(value.StringValue()).substr(0, kMaxFormatText))
-                .append(piece.substr(pct + 2));
+            fw::AppendValueText(out, piece.substr(0, pct));
+            out.append(std::string_view(value.StringValue()).substr(0, kMaxFormatText));
+            fw::AppendValueText(out, piece.substr(pct + 2));
             return;
         }
     }
@@ -91,7 +94,7 @@ void AppendPiece(std::string& out, std::string_view piece, size_t pct, const fw:
     // One directive makes at most a few MiB; the pieces together are checked
     // as the result grows.
     fw::ReserveString(uint64_t(out.size()) + text.size());
-    out += text;
+    fw::AppendValueText(out, text);
 }
 
 }  // namespace
@@ -129,6 +132,7 @@ void TLengthFunc::Evaluate(const TArgs& args, fw::Variant& result) {
 static std::string TargetText(TVarExpr& target) {
     fw::Variant current;
     target.Eval(current);
+    if (current.Type() == fw::varString) return fw::CopyValueText(current.StringValue());
     return fw::VarToLStr(current);
 }
 
@@ -183,7 +187,7 @@ void TFormatFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     const std::string_view format = TextOf(args.Value(0), formatScratch);
     const size_t size = format.size();
 
-    const size_t first = format.find('%');
+    const size_t first = fw::FindText("%", format);
     size_t p = first == std::string_view::npos ? 0 : first + 1;
     size_t fOff = 0;  // start of the format copy
     size_t sOff = p;  // start of the search copy
@@ -192,9 +196,9 @@ void TFormatFunc::Evaluate(const TArgs& args, fw::Variant& result) {
     std::string argScratch;
     for (int i = 1; i < args.Count(); ++i) {
         size_t q;
-        const size_t next = sOff < size ? format.find('%', sOff) : std::string_view::npos;
+        const size_t next = sOff < size ? fw::FindText("%", format.substr(sOff)) : std::string_view::npos;
         if (next != std::string_view::npos)
-            q = next - sOff + 1;
+            q = next + 1;
         else
             q = (sOff < size ? size - sOff : 0) + 1;
 

@@ -1,5 +1,6 @@
 #include "Script/framework/DateTime.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -8,6 +9,8 @@
 #include "Script/framework/CharCase.h"
 #include "Script/framework/Exception.h"
 #include "Script/framework/SysUtils.h"
+#include "Script/framework/TextSearch.h"
+#include "Script/framework/ValueBudget.h"
 
 namespace fw {
 
@@ -71,13 +74,21 @@ bool StartsWithNoCase(std::string_view s, size_t at, std::string_view what) {
     return true;
 }
 
+// Where the quoted text opened at f[open] closes, or npos.
+size_t ClosingQuote(std::string_view f, size_t open) {
+    const size_t at = FindText(f.substr(open, 1), f.substr(open + 1));
+    return at == std::string_view::npos ? at : open + 1 + at;
+}
+
 // Whether a format shows the 12-hour clock: it holds an am/pm directive
 // outside quoted text, wherever it stands relative to the hours.
 bool UsesTwelveHours(std::string_view f) {
+    TWorkMeter meter;
     for (size_t i = 0; i < f.size(); ++i) {
+        meter.Count(1);
         const char c = f[i];
         if (c == '"' || c == '\'') {
-            const size_t close = f.find(c, i + 1);
+            const size_t close = ClosingQuote(f, i);
             if (close == std::string_view::npos) return false;
             i = close;
         } else if (AsciiUpper(c) == 'A' &&
@@ -93,17 +104,42 @@ public:
     DateFormatter(const Parts& p, const TFormatSettings& fs) : p_(p), fs_(fs) {}
 
     std::string Run(std::string_view format) {
-        out_.reserve(format.size() + 16);
+        Grow(format.size() + 16);
         Append(format.empty() ? std::string_view("c") : format, 0);
         return std::move(out_);
     }
 
 private:
+    // Every append makes room here first. The result grows as a string
+    // grows itself (to the larger of what it needs and twice its room), and
+    // each growth is checked against the value budget before it is made: a
+    // result the budget cannot hold fails while it is small, not once it is
+    // built, and one it can hold ends with the same room as ever.
+    void Grow(size_t extra) {
+        if (extra <= out_.capacity() - out_.size()) [[likely]] return;
+        GrowRoom(extra);
+    }
+    [[gnu::noinline]] void GrowRoom(size_t extra) {
+        const uint64_t need = uint64_t(out_.size()) + extra;
+        if (need > kMaxStringLength) RefuseValue(TValueLimit::StringLength);
+        const uint64_t room = std::max(need, 2 * uint64_t(out_.capacity()));
+        ReserveValueBytes(room);
+        out_.reserve(static_cast<size_t>(room));
+    }
+    void Put(char c) {
+        Grow(1);
+        out_ += c;
+    }
+    void Put(std::string_view text) {
+        Grow(text.size());
+        AppendValueText(out_, text);
+    }
+
     void Number(int value, int minDigits) {
         char buf[16];
         auto res = std::to_chars(buf, buf + sizeof buf, value);
-        for (auto len = res.ptr - buf; len < minDigits; ++len) out_ += '0';
-        out_.append(buf, res.ptr);
+        for (auto len = res.ptr - buf; len < minDigits; ++len) Put('0');
+        Put(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
     }
 
     // Formats named by the settings may name further ones; two levels are
@@ -112,15 +148,19 @@ private:
     void Append(std::string_view f, int level) {
         if (level >= 2) return;
         const bool twelve = UsesTwelveHours(f);
+        // Each level counts its own characters: a nested format is short.
+        TWorkMeter meter;
         bool afterHour = false;
         size_t i = 0;
         const size_t n = f.size();
         while (i < n) {
+            meter.Count(1);
             const char c = f[i];
             const char u = AsciiUpper(c);
             if (u >= 'A' && u <= 'Z') {
                 size_t count = 1;
                 while (i + count < n && AsciiUpper(f[i + count]) == u) ++count;
+                meter.Count(count);
                 const bool wasHour = afterHour;
                 afterHour = false;
                 switch (u) {
@@ -129,13 +169,13 @@ private:
                         i += count;
                         if (wasHour) Number(p_.minute, count == 1 ? 1 : 2);
                         else if (count <= 2) Number(p_.month, static_cast<int>(count));
-                        else out_ += count == 3 ? fs_.ShortMonthNames[p_.month - 1] : fs_.LongMonthNames[p_.month - 1];
+                        else Put(count == 3 ? fs_.ShortMonthNames[p_.month - 1] : fs_.LongMonthNames[p_.month - 1]);
                         break;
                     case 'D':
                         i += count;
                         if (count <= 2) Number(p_.day, static_cast<int>(count));
-                        else if (count == 3) out_ += fs_.ShortDayNames[p_.weekday];
-                        else if (count == 4) out_ += fs_.LongDayNames[p_.weekday];
+                        else if (count == 3) Put(fs_.ShortDayNames[p_.weekday]);
+                        else if (count == 4) Put(fs_.LongDayNames[p_.weekday]);
                         else if (count == 5) Append(fs_.ShortDateFormat, level + 1);
                         else Append(fs_.LongDateFormat, level + 1);
                         break;
@@ -158,14 +198,14 @@ private:
                         i += count;
                         Append(fs_.ShortDateFormat, level + 1);
                         if (p_.hour != 0 || p_.minute != 0 || p_.second != 0) {
-                            out_ += ' ';
+                            Put(' ');
                             Append(fs_.LongTimeFormat, level + 1);
                         }
                         break;
                     // Neither an am/pm directive nor a letter without meaning
                     // ends the "minutes after hours" rule; the other directives do.
                     case 'A': i = AmPm(f, i); afterHour = wasHour; break;
-                    default: out_ += c; ++i; afterHour = wasHour; break;
+                    default: Put(c); ++i; afterHour = wasHour; break;
                 }
                 continue;
             }
@@ -173,16 +213,16 @@ private:
                 case '"':
                 case '\'': {
                     // Unterminated text runs to the end of the format.
-                    size_t close = f.find(c, i + 1);
+                    size_t close = ClosingQuote(f, i);
                     if (close == std::string_view::npos) close = n;
-                    out_.append(f.substr(i + 1, close - i - 1));
+                    Put(f.substr(i + 1, close - i - 1));
                     i = close + 1;
                     break;
                 }
-                case '/': out_ += fs_.DateSeparator; ++i; break;
-                case ':': out_ += fs_.TimeSeparator; ++i; break;
-                case ' ': out_ += ' '; afterHour = false; ++i; break;  // a blank ends "h m" minutes
-                default: out_ += c; ++i; break;
+                case '/': Put(fs_.DateSeparator); ++i; break;
+                case ':': Put(fs_.TimeSeparator); ++i; break;
+                case ' ': Put(' '); afterHour = false; ++i; break;  // a blank ends "h m" minutes
+                default: Put(c); ++i; break;
             }
         }
     }
@@ -191,15 +231,15 @@ private:
         const bool pm = p_.hour >= 12;
         if (StartsWithNoCase(f, i, "AM/PM")) {
             // Written in the case of the format: "am/pm" gives "pm", "AM/PM" "PM".
-            out_.append(f.substr(pm ? i + 3 : i, 2));
+            Put(f.substr(pm ? i + 3 : i, 2));
             return i + 5;
         }
         if (StartsWithNoCase(f, i, "A/P")) {
-            out_ += f[pm ? i + 2 : i];
+            Put(f[pm ? i + 2 : i]);
             return i + 3;
         }
         if (StartsWithNoCase(f, i, "AMPM")) {
-            out_ += pm ? fs_.TimePMString : fs_.TimeAMString;
+            Put(pm ? fs_.TimePMString : fs_.TimeAMString);
             return i + 4;
         }
         throw EConvertError("Illegal character in format string");

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 
 #include "Script/framework/CharCase.h"
 #include "Script/framework/Exception.h"
 #include "Script/framework/FormatSettings.h"
 #include "Script/framework/SysUtils.h"
+#include "Script/framework/TextSearch.h"
 #include "Script/framework/ValueBudget.h"
 
 // The directive language, %[index:][-][width][.precision]type:
@@ -54,13 +54,13 @@ public:
         const size_t n = format_.size();
         size_t i = 0;
         while (i < n) {
-            const char* pct = static_cast<const char*>(std::memchr(format_.data() + i, '%', n - i));
-            if (pct == nullptr) {
-                out_.append(format_.substr(i));
+            const size_t pct = FindText("%", format_.substr(i));
+            if (pct == std::string_view::npos) {
+                AppendValueText(out_, format_.substr(i));
                 break;
             }
-            const size_t at = static_cast<size_t>(pct - format_.data());
-            out_.append(format_.substr(i, at - i));
+            const size_t at = i + pct;
+            AppendValueText(out_, format_.substr(i, pct));
             i = at + 1;
             // A '%' that ends the text is dropped, as the classic Format does.
             if (i >= n) break;

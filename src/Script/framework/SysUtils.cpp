@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <span>
 
 #include "Script/framework/CharCase.h"
 #include "Script/framework/Exception.h"
 #include "Script/framework/IntWrap.h"
+#include "Script/framework/TextSearch.h"
 #include "Script/framework/ValueBudget.h"
 
 namespace fw {
@@ -19,8 +22,10 @@ namespace {
 
 template <typename F>
 std::string MapChars(std::string_view s, F f) {
-    std::string out(s);
-    for (char& c : out) c = f(c);
+    std::string out = CopyValueText(s);
+    ForEachWorkSlice(out.size(), [&](size_t at, size_t count) {
+        for (char& c : std::span(out.data() + at, count)) c = f(c);
+    });
     return out;
 }
 
@@ -479,7 +484,7 @@ std::string Copy(std::string_view s, int64_t index, int64_t count) {
     int64_t available = len - index + 1;
     const auto length = static_cast<size_t>(std::min(count, available));
     ReserveString(length);
-    return std::string(s.substr(static_cast<size_t>(index - 1), length));
+    return CopyValueText(s.substr(static_cast<size_t>(index - 1), length));
 }
 
 void Insert(std::string_view source, std::string& target, int64_t index) {
@@ -487,19 +492,37 @@ void Insert(std::string_view source, std::string& target, int64_t index) {
     if (index < 1) index = 1;
     if (index > len + 1) index = len + 1;
     ReserveString(uint64_t(target.size()) + source.size());
-    target.insert(static_cast<size_t>(index - 1), source);
+    const auto at = static_cast<size_t>(index - 1);
+    if (target.size() + source.size() <= kWorkSlice) {
+        target.insert(at, source);
+        return;
+    }
+    std::string joined;
+    joined.reserve(target.size() + source.size());
+    AppendValueText(joined, std::string_view(target).substr(0, at));
+    AppendValueText(joined, source);
+    AppendValueText(joined, std::string_view(target).substr(at));
+    target.swap(joined);
 }
 
 void Delete(std::string& s, int64_t index, int64_t count) {
     const auto len = static_cast<int64_t>(s.size());
     if (index < 1 || index > len || count <= 0) return;
     int64_t available = len - index + 1;
-    s.erase(static_cast<size_t>(index - 1), static_cast<size_t>(std::min(count, available)));
+    const auto at = static_cast<size_t>(index - 1);
+    const auto removed = static_cast<size_t>(std::min(count, available));
+    // The tail moves down a slice at a time; each slice's source lies at or
+    // after its destination, so the slices may go in order.
+    char* const data = s.data();
+    ForEachWorkSlice(s.size() - at - removed, [&](size_t from, size_t n) {
+        std::memmove(data + at + from, data + at + removed + from, n);
+    });
+    s.resize(s.size() - removed);
 }
 
-int32_t Pos(std::string_view sub, std::string_view s) noexcept {
+int32_t Pos(std::string_view sub, std::string_view s) {
     if (sub.empty()) return 0;
-    size_t at = s.find(sub);
+    const size_t at = FindText(sub, s);
     return at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
 }
 

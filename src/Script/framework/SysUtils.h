@@ -71,7 +71,8 @@ std::string Copy(std::string_view s, int64_t index, int64_t count);
 void Insert(std::string_view source, std::string& target, int64_t index);
 // Delete: an index below 1 or beyond the length, or a count <= 0, removes nothing.
 void Delete(std::string& s, int64_t index, int64_t count);
-// Pos: 1-based position of the first occurrence; 0 when absent or sub is empty.
-int32_t Pos(std::string_view sub, std::string_view s) noexcept;
+// Pos: 1-based position of the first occurrence; 0 when absent or sub is
+// empty. Polls the value budget on long texts (FindText).
+int32_t Pos(std::string_view sub, std::string_view s);
 
 }  // namespace fw

@@ -11,7 +11,7 @@ constinit thread_local TValueAccount tValues;
 namespace {
 // Building this much takes long enough that a stop request or a deadline
 // should be looked at first.
-constexpr uint64_t kPollBytes = uint64_t(1) << 16;
+constexpr uint64_t kPollBytes = kWorkSlice;
 // Smaller amounts are not worth a check where they are reserved: the buffer
 // that holds them is counted when it is made, and error messages, which are
 // short, are never refused on their way out.
@@ -23,6 +23,21 @@ void RefuseValue(TValueLimit limit) {
     if (limit == TValueLimit::StringLength)
         throw ERangeError("String too long (more than %d characters)", {static_cast<int>(kMaxStringLength)});
     throw ERangeError("Value too large");
+}
+
+void PollValueWork() {
+    if (TValueBudget* budget = detail::tValues.budget) budget->Poll();
+}
+
+void AppendLongValueText(std::string& out, std::string_view text) {
+    ForEachWorkSlice(text.size(), [&](size_t at, size_t count) { out.append(text.substr(at, count)); });
+}
+
+std::string CopyLongValueText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendLongValueText(out, text);
+    return out;
 }
 
 void ReserveValueBytes(uint64_t bytes) {

@@ -9,8 +9,12 @@
 // With no budget installed nothing is refused except a string longer than an
 // Integer can count.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace fw {
 
@@ -81,6 +85,59 @@ void ReserveString(uint64_t length);
 // Raises the budget's error for the limit, or without a budget the
 // framework's ERangeError (only a string can be refused then).
 [[noreturn]] void RefuseValue(TValueLimit limit);
+
+// Work that grows with the size of a value (scanning, copying, filling)
+// polls the budget every kWorkSlice bytes of it, so that a stop request or an
+// expired deadline ends it within a fraction of a millisecond: a poll costs
+// about as much as a few dozen bytes of the work between two.
+constexpr size_t kWorkSlice = size_t(1) << 16;
+
+// Polls the budget in force, if any. May throw.
+void PollValueWork();
+
+// Counts the bytes a loop has worked through and polls every kWorkSlice.
+class TWorkMeter {
+public:
+    void Count(uint64_t bytes) {
+        if (bytes < left_) [[likely]] {
+            left_ -= bytes;
+            return;
+        }
+        left_ = kWorkSlice;
+        PollValueWork();
+    }
+
+private:
+    uint64_t left_ = kWorkSlice;
+};
+
+// Calls work(at, count) for the slices of [0, size) in order, polling the
+// budget between two of them: for work on a whole value that a library
+// routine does in one go (a copy, a fill).
+template <typename F>
+void ForEachWorkSlice(size_t size, F&& work) {
+    for (size_t at = 0; at < size; at += kWorkSlice) {
+        if (at != 0) PollValueWork();
+        work(at, std::min(kWorkSlice, size - at));
+    }
+}
+
+// Appends text to out a slice at a time. The caller has reserved the room
+// and checked it against the budget.
+void AppendLongValueText(std::string& out, std::string_view text);
+inline void AppendValueText(std::string& out, std::string_view text) {
+    if (text.size() <= kWorkSlice) [[likely]]
+        out.append(text);
+    else
+        AppendLongValueText(out, text);
+}
+
+// A copy of a text, made as AppendValueText makes it.
+std::string CopyLongValueText(std::string_view text);
+inline std::string CopyValueText(std::string_view text) {
+    if (text.size() <= kWorkSlice) [[likely]] return std::string(text);
+    return CopyLongValueText(text);
+}
 
 // What a buffer's allocation counts; for Variant's buffers. Charging checks
 // the ceiling and counts nothing when it raises.

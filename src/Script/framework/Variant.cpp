@@ -41,6 +41,18 @@ void CheckBounds(int32_t low, int32_t high) {
         throw ERangeError("Invalid variant array bounds (%d..%d)", {low, high});
 }
 
+// Empty elements up to count, in room reserved for them; a stop on the way
+// leaves the elements as they were.
+void GrowElements(std::vector<Variant>& elements, size_t count) {
+    const size_t from = elements.size();
+    try {
+        ForEachWorkSlice(count - from, [&](size_t at, size_t n) { elements.resize(from + at + n); });
+    } catch (...) {
+        elements.resize(from);
+        throw;
+    }
+}
+
 double CurrencyToDouble(int64_t scaled) { return static_cast<double>(scaled) / 10000.0; }
 
 // What a buffer counts against the value budget: its header and the room its
@@ -174,7 +186,7 @@ void Variant::ReleaseArray(detail::ArrayBuffer* buffer) noexcept {
 std::string& Variant::MutableString() {
     if (payload_.str->refs.load(std::memory_order_acquire) != 1) {
         ReserveString(payload_.str->text.size());
-        auto* copy = NewTextBuffer<detail::StringBuffer>(std::string(payload_.str->text));
+        auto* copy = NewTextBuffer<detail::StringBuffer>(CopyValueText(payload_.str->text));
         ReleaseShared();
         type_ = varString;
         payload_.str = copy;
@@ -197,7 +209,14 @@ void Variant::AppendString(std::string_view tail) {
         // Doubling keeps a run of appends linear.
         const uint64_t room = std::max<uint64_t>(size, 2 * uint64_t(text.capacity()));
         ReserveValueBytes(room - text.capacity());
-        text.reserve(room);
+        if (text.size() <= kWorkSlice) {
+            text.reserve(room);
+        } else {
+            std::string grown;
+            grown.reserve(room);
+            AppendValueText(grown, text);
+            text.swap(grown);
+        }
         const uint32_t charge = TextCharge<detail::StringBuffer>(text);
         if (charge > buffer.charged) {
             try {
@@ -223,7 +242,11 @@ detail::ArrayBuffer& Variant::MutableArray() {
         copy->charged = charge;
         copy->lowBound = payload_.array->lowBound;
         copy->elementType = payload_.array->elementType;
-        copy->elements = payload_.array->elements;
+        const std::vector<Variant>& elements = payload_.array->elements;
+        copy->elements.reserve(elements.size());
+        ForEachWorkSlice(elements.size(), [&](size_t at, size_t count) {
+            copy->elements.insert(copy->elements.end(), elements.begin() + at, elements.begin() + at + count);
+        });
         TVarType type = type_;
         ReleaseShared();
         type_ = type;
@@ -366,7 +389,8 @@ Variant VarArrayCreate(int32_t lowBound, int32_t highBound, TVarType elementType
     try {
         ChargeValueBytes(charge);
         buffer->charged = charge;
-        buffer->elements.resize(count);
+        buffer->elements.reserve(count);
+        GrowElements(buffer->elements, count);
     } catch (...) {
         delete buffer;
         throw;
@@ -401,7 +425,8 @@ void VarArrayRedim(Variant& v, int32_t highBound) {
         }
         a.charged = charge;
     }
-    a.elements.resize(count);
+    if (count > a.elements.size()) GrowElements(a.elements, count);
+    else a.elements.resize(count);
 }
 
 const Variant& VarArrayRef(const Variant& v, int32_t index) {

@@ -102,6 +102,15 @@ Variant FloatResult(double d) {
     throw EInvalidOp("Floating point overflow");
 }
 
+// Texts joined a slice at a time, past what one slice holds.
+[[gnu::noinline]] Variant JoinLongTexts(const std::string& a, const std::string& b) {
+    std::string joined;
+    joined.reserve(a.size() + b.size());
+    AppendValueText(joined, a);
+    AppendValueText(joined, b);
+    return Variant::FromString(std::move(joined));
+}
+
 enum class Arith { Add, Sub, Mul };
 
 Variant ApplyInt(Arith op, int32_t a, int32_t b) noexcept {
@@ -129,13 +138,17 @@ Variant Arithmetic(Arith op, const Variant& left, const Variant& right) {
     const Kind lk = KindOf(left), rk = KindOf(right);
     if (op == Arith::Add && lk == Kind::Str && rk == Kind::Str) {
         if (lt == varString && rt == varString) {
+            const std::string& a = left.StringValue();
+            const std::string& b = right.StringValue();
             // Refused before the joined text is built, not after.
-            ReserveString(uint64_t(left.StringValue().size()) + right.StringValue().size());
-            return Variant::FromString(left.StringValue() + right.StringValue());
+            ReserveString(uint64_t(a.size()) + b.size());
+            if (a.size() + b.size() <= kWorkSlice) [[likely]] return Variant::FromString(a + b);
+            return JoinLongTexts(a, b);
         }
         std::string a = VarToLStr(left), b = VarToLStr(right);
         ReserveString(uint64_t(a.size()) + b.size());
-        return Variant::FromString(std::move(a) + b);
+        if (a.size() + b.size() <= kWorkSlice) return Variant::FromString(std::move(a) + b);
+        return JoinLongTexts(a, b);
     }
     // Refuse non-numbers before reading any text, so that a Boolean gives the
     // same error whatever its partner is.
