@@ -409,6 +409,138 @@ TEST(Terminate, StopsAScriptRunFromTheStoppedOne) {
     EXPECT_EQ(fw::VarToInt(outer.script.GetVar("X")), 1);
 }
 
+// A host call that returns past the deadline ends the run there, however
+// few calls follow; through either protocol a host call takes.
+TEST(TimeLimit, AHostCallThatReturnsLateEndsTheRun) {
+    Limited l;
+    TFunc g;
+    g.SetDeclaration("G(INTEGER)");
+    g.SetOnEval([&l](fw::TComponent*, TArgList&, fw::Variant&) {
+        if (l.onCall) l.onCall();
+    });
+    g.SetFuncs(&l.library);
+    l.script.SetTimeLimit(std::chrono::milliseconds(20));
+    l.onCall = [] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
+    for (const std::string text : {"X := 1; F; X := 2", "X := 1; G(1); X := 2"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(l.RunError(text), RuntimeMessage("Time limit of 20 ms exceeded", 9));
+        EXPECT_EQ(fw::VarToInt(l.script.GetVar("X")), 1);
+    }
+    l.onCall = {};
+    l.script.SetText("X := 1; G(1); F; X := 2");
+    l.script.Execute();
+    EXPECT_EQ(fw::VarToInt(l.script.GetVar("X")), 2);
+}
+
+// A script that a host function runs from inside another's run: F of the
+// outer one executes the inner one, whose own F may do more.
+struct NestedRuns {
+    Limited outer;
+    Limited inner;
+    NestedRuns() { outer.onCall = [this] { inner.script.Execute(); }; }
+};
+
+// The inner run may complete what the outer one has left and what its own
+// limit allows, whichever is less, and the error names that limit; its calls
+// are the outer one's too.
+TEST(StepLimit, ARunInsideAnotherCountsForBoth) {
+    struct Case {
+        uint64_t outerSteps, innerSteps;
+        std::string message;
+    };
+    // The outer run completes F, SET and SCRIPT, the inner one three SETs
+    // and SCRIPT, inside F.
+    const Case cases[] = {
+        {7, 0, "<no error>"},
+        {6, 0, RuntimeMessage("Step limit of 6 calls exceeded", -1)},
+        {3, 1000, RuntimeMessage("Step limit of 3 calls exceeded", -1)},
+        {1000, 2, RuntimeMessage("Step limit of 2 calls exceeded", 17)},
+        {2, 2, RuntimeMessage("Step limit of 2 calls exceeded", 17)},
+        {0, 4, "<no error>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outerSteps);
+        SCOPED_TRACE(c.innerSteps);
+        NestedRuns n;
+        n.outer.script.SetMaxSteps(c.outerSteps);
+        n.inner.script.SetMaxSteps(c.innerSteps);
+        n.inner.script.SetText("X := 1; X := 2; X := 3");
+        EXPECT_EQ(n.outer.RunError("F; Y := 1"), c.message);
+    }
+    // Past a checkpoint's stretch. The outer run's SET leaves 99999 calls:
+    // the inner one's SET, then three calls a pass, the last a pass's SET.
+    NestedRuns n;
+    n.outer.script.SetMaxSteps(100000);
+    const std::string count = "I := 0; WHILE 1 = 1 DO I := I + 1";
+    n.inner.script.SetText(count);
+    EXPECT_EQ(n.outer.RunError("X := 1; F; X := 2"),
+              RuntimeMessage("Step limit of 100000 calls exceeded", PosOf(count, "I := I")));
+    EXPECT_EQ(fw::VarToInt(n.inner.script.GetVar("I")), 33333);
+    // Runs one after the other inside one outer run: the calls add up, an F
+    // and the inner run's two SETs and SCRIPT each.
+    n.outer.script.SetMaxSteps(21);
+    n.inner.script.SetText("X := 1; X := 2");
+    EXPECT_EQ(n.outer.RunError("F; F; F; F; F"), "<no error>");
+    n.outer.calls = 0;
+    EXPECT_EQ(n.outer.RunError("F; F; F; F; F; F"), RuntimeMessage("Step limit of 21 calls exceeded", 9));
+    EXPECT_EQ(n.outer.calls, 6);
+}
+
+// The outer run's deadline, stop request and memory ceiling stop the inner
+// run, with the outer one's limit in the message.
+TEST(Limits, AnOuterRunsLimitsStopARunInsideIt) {
+    const std::string loop = "WHILE 1 = 1 DO F";
+    {
+        NestedRuns n;
+        n.outer.script.SetTimeLimit(std::chrono::milliseconds(30));
+        n.inner.script.SetTimeLimit(std::chrono::milliseconds(60000));
+        n.inner.script.SetText(loop);
+        EXPECT_NE(n.outer.RunError("F").find("Time limit of 30 ms exceeded"), std::string::npos);
+    }
+    {
+        // Asked before the inner run starts: it stops at its first call.
+        NestedRuns n;
+        n.outer.onCall = [&n] {
+            n.outer.script.Terminate();
+            n.inner.script.Execute();
+        };
+        n.inner.script.SetText("X := 1; X := 2");
+        EXPECT_EQ(n.outer.RunError("F"), RuntimeMessage("Script terminated by the host", 1));
+        EXPECT_EQ(fw::VarToInt(n.inner.script.GetVar("X")), 1);
+    }
+    {
+        // Asked from another thread while the inner one runs.
+        NestedRuns n;
+        std::atomic<bool> looping{false};
+        n.inner.onCall = [&] { looping = true; };
+        n.inner.script.SetText(loop);
+        std::string outcome;
+        std::thread runner([&] { outcome = n.outer.RunError("F; X := 1"); });
+        while (!looping) std::this_thread::yield();
+        n.outer.script.Terminate();
+        runner.join();
+        EXPECT_EQ(outcome, RuntimeMessage("Script terminated by the host", PosOf(loop, "F")));
+        EXPECT_TRUE(n.outer.script.GetVar("X").IsEmpty());
+    }
+    const std::string grow = "S := 'x'; WHILE 1 = 1 DO S := S + S";
+    for (const uint64_t innerMemory : {uint64_t(0), kMiB + 1, 8 * kMiB}) {
+        SCOPED_TRACE(innerMemory);
+        NestedRuns n;
+        n.outer.script.SetMaxMemory(kMiB);
+        n.inner.script.SetMaxMemory(innerMemory);
+        n.inner.script.SetText(grow);
+        EXPECT_EQ(n.outer.RunError("F"), RuntimeMessage("Memory limit of 1048576 bytes exceeded", PosOf(grow, "+ S")));
+    }
+    // The inner run's own limit, where it is the tighter one.
+    NestedRuns n;
+    n.outer.script.SetMaxMemory(8 * kMiB);
+    n.inner.script.SetMaxMemory(kMiB);
+    n.inner.script.SetText(grow);
+    EXPECT_EQ(n.outer.RunError("F"), RuntimeMessage("Memory limit of 1048576 bytes exceeded", PosOf(grow, "+ S")));
+    n.inner.script.SetMaxMemory(kMiB / 2);
+    EXPECT_EQ(n.outer.RunError("F"), RuntimeMessage("Memory limit of 524288 bytes exceeded", PosOf(grow, "+ S")));
+}
+
 }  // namespace
 
 namespace {

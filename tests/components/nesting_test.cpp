@@ -1,13 +1,18 @@
 // Deep texts are refused with a syntax error before they can exhaust the
 // stack; texts at the limit, and chains of binary operators of any length,
-// compile, run and are released on a thread with a 1 MiB stack.
+// compile, run and are released on a thread with a 1 MiB stack. Runs that
+// host code starts inside runs nest to a limit of their own.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "Script/components/Func.h"
+#include "Script/core/Limits.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/TreeView.h"
 #include "support/Repeat.h"
@@ -129,4 +134,46 @@ TEST(Nesting, OrdinaryGeneratedExpressionsStayWellWithin) {
     std::string expr = "1";
     for (int i = 0; i < 400; ++i) expr += (i % 3 == 0 ? " * 2" : i % 3 == 1 ? " + 3" : " - 1");
     EXPECT_EQ(Outcome("X := " + expr), "ok");
+}
+
+// Host code of a run that starts a run, and so on: as deep as the limit,
+// on a thread with a small stack, and refused one level beyond, at the call
+// of the innermost script that tried.
+TEST(Nesting, RunsNestUpToTheLimit) {
+    const auto outcome = [](int levels) {
+        std::string result;
+        RunOnSmallStack([&] {
+            TFuncs library;
+            TFunc f(&library);
+            f.SetDeclaration("F(): INTEGER");
+            f.SetFuncs(&library);
+            std::vector<std::unique_ptr<TScript>> scripts;
+            for (int i = 0; i < levels; ++i) {
+                scripts.push_back(std::make_unique<TScript>());
+                scripts.back()->SetFunctions(&library);
+                scripts.back()->SetText("X := 1; RESULT := F() + X; Y := FORMAT('%d', RESULT)");
+            }
+            size_t next = 1;
+            f.SetOnEval([&](fw::TComponent*, TArgList&, fw::Variant& value) {
+                if (next == scripts.size()) {
+                    value = fw::VarFromInt(0);
+                    return;
+                }
+                TScript& script = *scripts[next++];
+                script.Execute();
+                value = script.GetScriptResult();
+            });
+            try {
+                scripts[0]->Execute();
+                result = fw::VarToStr(scripts[0]->GetScriptResult());
+            } catch (const ERuntimeError& e) {
+                result = e.Message();
+            }
+        });
+        return result;
+    };
+    EXPECT_EQ(outcome(kMaxRunNesting), std::to_string(kMaxRunNesting));
+    const std::string tooDeep = ERuntimeError("Runs nested too deeply (limit 100)", 19).Message();
+    EXPECT_EQ(outcome(kMaxRunNesting + 1), tooDeep);
+    EXPECT_EQ(outcome(1000), tooDeep);
 }

@@ -191,9 +191,11 @@ void TFunction::Call(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& 
 
 // Host functions get constant nodes, whose frame is several times larger;
 // kept out of line so that the built-ins' frames stay small when the call
-// node inlines the protocol.
+// node inlines the protocol. Only host functions take nodes for by-value
+// arguments, so this is where a host call returns.
 [[gnu::noinline]] void TFunction::CallWithNodes(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result) {
     Call<TConstExpr>(args, result);
+    AfterHostCall();
 }
 
 void TFunction::Eval(std::span<const std::unique_ptr<TExpr>> args, fw::Variant& result) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Script/core/Evaluator.h"
+#include "Script/core/Limits.h"
 
 namespace Script {
 
@@ -75,6 +76,7 @@ void HostCallPlan(TFuncExpr& node, fw::Variant& result) {
             ((items[I] = &padded[I].node, values[I] = &padded[I].node.Value), ...);
         }(std::make_index_sequence<N>{});
         RunBodyOf(function, TArgs(items, values, static_cast<int>(N)), result);
+        AfterHostCall();
         AfterCall();
     });
 }

@@ -27,6 +27,11 @@ constinit thread_local TRun* tCurrentRun = nullptr;
 // Outside runs nothing is counted, but the countdown still runs out now and
 // then, so that a call sees work that another thread announced.
 constinit thread_local std::atomic<int32_t> tCountdown{kCheckEvery};
+constinit thread_local bool tWatchClock = false;
+
+void PollAfterHostCall() {
+    if (TRun* run = tCurrentRun) run->Poll();
+}
 
 namespace {
 // The chunk a countdown starts with: one call while the host has work
@@ -79,7 +84,7 @@ void TRun::Fail(TMessageId id, const std::string& limit) {
 
 void TRun::Exceeded(fw::TValueLimit limit) {
     if (limit == fw::TValueLimit::StringLength) Fail(rteStringTooLong, std::to_string(fw::kMaxStringLength));
-    Fail(rteMemoryLimit, std::to_string(Limits.MaxMemory));
+    Fail(rteMemoryLimit, std::to_string(memoryLimitNamed_));
 }
 
 void TRun::Poll() {
@@ -106,10 +111,10 @@ void TRun::Poll() {
 
 void TRun::Refill() noexcept {
     int32_t chunk = kCheckEvery;
-    if (Limits.MaxSteps != 0) {
+    if (stepBudget_ != kNoStepBudget) {
         // The checkpoint after this chunk comes exactly at the first call
         // beyond the budget.
-        const uint64_t left = Limits.MaxSteps > steps_ ? Limits.MaxSteps - steps_ : 0;
+        const uint64_t left = stepBudget_ > steps_ ? stepBudget_ - steps_ : 0;
         if (left < static_cast<uint64_t>(kCheckEvery)) chunk = static_cast<int32_t>(left) + 1;
     }
     StartChunk(chunk);
@@ -134,10 +139,53 @@ void TRun::Checkpoint() {
         if (owed_ > 0 && !terminate_.load(std::memory_order_relaxed)) return StartChunk(owed_);
     }
     Poll();
-    if (Limits.MaxSteps != 0 && steps_ > Limits.MaxSteps) {
+    if (stepBudget_ != kNoStepBudget && steps_ > stepBudget_) {
         Refill();  // a host that catches the error and calls on is stopped again
-        Fail(rteStepLimit, std::to_string(Limits.MaxSteps));
+        Fail(rteStepLimit, std::to_string(stepLimitNamed_));
     }
+    Refill();
+}
+
+bool TRun::FoldChunk() noexcept {
+    const int32_t left = tCountdown.load(std::memory_order_relaxed);
+    if (left < 0) return false;
+    steps_ += static_cast<uint64_t>(chunk_ - left);
+    chunk_ = left;
+    return true;
+}
+
+void TRun::Inherit(TRun* outer) noexcept {
+    depth_ = outer ? outer->depth_ + 1 : 1;
+    watchClock_ = hasDeadline_ || (outer && outer->watchClock_);
+    stepBudget_ = Limits.MaxSteps != 0 ? Limits.MaxSteps : kNoStepBudget;
+    stepLimitNamed_ = Limits.MaxSteps;
+    // The outer run's calls so far are counted first: its count goes on
+    // from there, this run's added to it when this one ends. An outer run
+    // that Terminate has stopped has no count to pass on; this one then
+    // stops at its first call (TRunScope).
+    if (outer && outer->FoldChunk() && outer->stepBudget_ != kNoStepBudget) {
+        const uint64_t left = outer->stepBudget_ > outer->steps_ ? outer->stepBudget_ - outer->steps_ : 0;
+        if (left < stepBudget_) {
+            stepBudget_ = left;
+            stepLimitNamed_ = outer->stepLimitNamed_;
+        }
+    }
+    // What the thread holds already is not this run's; a run started from
+    // another one's host code stays inside that one's ceiling too.
+    int64_t ceiling = kNoCeiling;
+    memoryLimitNamed_ = Limits.MaxMemory;
+    if (Limits.MaxMemory != 0)
+        ceiling = fw::HeldValueBytes() + static_cast<int64_t>(std::min(Limits.MaxMemory, kLargestBudget));
+    if (savedBudget_ && savedCeiling_ < ceiling) {
+        ceiling = savedCeiling_;
+        // The budget is the outer run's but where a host paused it.
+        if (savedBudget_ == outer) memoryLimitNamed_ = outer->memoryLimitNamed_;
+    }
+    fw::SetValueBudget(this, ceiling);
+}
+
+void TRun::CountInnerRun(uint64_t calls) noexcept {
+    steps_ += calls;
     Refill();
 }
 
@@ -149,8 +197,13 @@ void TRun::UnchargeCompile(uint64_t bytes) noexcept {
     fw::SetValueBudget(this, fw::ValueCeiling() + static_cast<int64_t>(std::min(bytes, kLargestBudget)));
 }
 
-TRunScope::TRunScope(TRun& run, TPhase phase) noexcept
+TRunScope::TRunScope(TRun& run, TPhase phase)
     : run_(run), continued_(run.active_), wasCompiling_(run.compiling_) {
+    TRun* const outer = tCurrentRun;
+    if (!continued_ && outer && outer->depth_ >= kMaxRunNesting) {
+        fw::TValueBudgetPause pause;
+        throw ERTEAbort(FmtLoadStr(rteRunsNestedTooDeeply, {kMaxRunNesting}));
+    }
     run.compiling_ = phase == TPhase::Compile;
     if (continued_) return;
     run.active_ = true;
@@ -158,21 +211,19 @@ TRunScope::TRunScope(TRun& run, TPhase phase) noexcept
     run.steps_ = 0;
     run.compileBytes_ = 0;
     run.compileTicks_ = 0;
-    savedCountdown_ = tCountdown.load(std::memory_order_relaxed);
-    run.Refill();
-    run.countdown_.store(&tCountdown, std::memory_order_seq_cst);
     run.hasDeadline_ = run.Limits.TimeLimit.count() > 0;
     if (run.hasDeadline_) run.deadline_ = std::chrono::steady_clock::now() + run.Limits.TimeLimit;
-    run.outer_ = tCurrentRun;
+    run.outer_ = outer;
     run.savedBudget_ = fw::CurrentValueBudget();
     run.savedCeiling_ = fw::ValueCeiling();
-    // What the thread holds already is not this run's; a run started from
-    // another one's host code stays inside that one's ceiling too.
-    int64_t ceiling = kNoCeiling;
-    if (run.Limits.MaxMemory != 0)
-        ceiling = fw::HeldValueBytes() + static_cast<int64_t>(std::min(run.Limits.MaxMemory, kLargestBudget));
-    if (run.savedBudget_) ceiling = std::min(ceiling, run.savedCeiling_);
-    fw::SetValueBudget(&run, ceiling);
+    run.Inherit(outer);
+    savedCountdown_ = tCountdown.load(std::memory_order_relaxed);
+    savedWatchClock_ = tWatchClock;
+    run.Refill();
+    // Stopped already: the first call sees it.
+    if (savedCountdown_ < 0) tCountdown.store(kTerminated, std::memory_order_relaxed);
+    run.countdown_.store(&tCountdown, std::memory_order_seq_cst);
+    tWatchClock = run.watchClock_;
     tCurrentRun = &run;
 }
 
@@ -184,8 +235,20 @@ TRunScope::~TRunScope() {
     // the run is over: one that read it just before waits to be done.
     run_.countdown_.store(nullptr, std::memory_order_seq_cst);
     while (run_.terminating_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
-    tCountdown.store(savedCountdown_, std::memory_order_relaxed);
-    tCurrentRun = run_.outer_;
+    TRun* const outer = run_.outer_;
+    const int32_t left = tCountdown.load(std::memory_order_relaxed);
+    if (outer && savedCountdown_ >= 0) {
+        // The inner run's calls are the outer one's too. Where Terminate ran
+        // the countdown out, those since the last checkpoint are not known.
+        outer->CountInnerRun(run_.steps_ + (left >= 0 ? static_cast<uint64_t>(run_.chunk_ - left) : 0));
+        // A stop asked of an outer run while this one ran is seen at once.
+        for (TRun* r = outer; r; r = r->outer_)
+            if (r->terminate_.load(std::memory_order_seq_cst)) tCountdown.store(kTerminated, std::memory_order_relaxed);
+    } else {
+        tCountdown.store(savedCountdown_, std::memory_order_relaxed);
+    }
+    tWatchClock = savedWatchClock_;
+    tCurrentRun = outer;
     fw::SetValueBudget(run_.savedBudget_, run_.savedCeiling_);
     run_.outer_ = nullptr;
     run_.active_ = false;

@@ -11,6 +11,12 @@
 // alone to know whether it must pump. Memory is the framework's value budget
 // (ValueBudget.h), which the run installs for its thread. Nothing here
 // allocates.
+//
+// A run that host code starts while another runs on the thread (an OnEval
+// handler that executes a script) runs within what the outer one has left:
+// the tighter of each limit applies, its calls count for the outer one too,
+// and it stops with the outer one. How deeply runs nest is bounded, as the
+// stack they take is.
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +39,12 @@ constexpr uint64_t kDefaultMaxMemory = uint64_t(1) << 30;
 // operators does not count. Chosen so that evaluating, parsing and releasing a tree at the limit fit
 // a thread with a 1 MiB stack.
 constexpr int kMaxNesting = 1000;
+
+// How deeply runs may nest on a thread: host code of a run that starts a
+// run, and so on. Chosen so that runs nested to the limit, each running a
+// small script that calls the host, fit a thread with a 1 MiB stack (a
+// level takes about 1.3 KiB of it, 9 KiB under AddressSanitizer).
+constexpr int kMaxRunNesting = 100;
 
 struct TLimits {
     uint64_t MaxMemory = kDefaultMaxMemory;  // bytes of string and array values; 0: none
@@ -59,6 +71,8 @@ public:
     void UnchargeCompile(uint64_t bytes) noexcept;
 
     [[noreturn]] void Exceeded(fw::TValueLimit limit) override;
+    // Looks at the runs' stop requests and deadlines, this one's and those
+    // it was started from.
     void Poll() override;
 
     // Calls completed so far in this run, while it runs on this thread: the
@@ -78,6 +92,8 @@ private:
     friend void CountdownToNextCall() noexcept;
     friend bool CountPumpedCall() noexcept;
 
+    static constexpr uint64_t kNoStepBudget = UINT64_MAX;
+
     // Nodes and names between two looks at the clock while compiling.
     static constexpr uint32_t kCompileCheckEvery = 256;
     // The most one charge lowers the ceiling by (Limits.cpp's largest budget).
@@ -85,6 +101,14 @@ private:
 
     void Checkpoint();
     void Refill() noexcept;
+    // The calls completed so far, counted into steps_, with the countdown's
+    // chunk starting there; false where Terminate has run it out.
+    bool FoldChunk() noexcept;
+    // Sets the limits this run starts with under the outer one, if any.
+    void Inherit(TRun* outer) noexcept;
+    // Counts an inner run's calls, which have just ended, and starts a chunk
+    // that ends where the budget now does.
+    void CountInnerRun(uint64_t calls) noexcept;
     // Sets the countdown to the next that many calls, or to one of them
     // where work is pending, the rest owed.
     void StartChunk(int32_t calls) noexcept;
@@ -108,6 +132,13 @@ private:
     uint32_t compileTicks_ = 0;
     uint64_t steps_ = 0;      // calls completed up to the last checkpoint
     uint64_t compileBytes_ = 0;
+    // The calls the run may complete: its own limit or what the runs it was
+    // started from have left, whichever is less; and the limit to name.
+    uint64_t stepBudget_ = kNoStepBudget;
+    uint64_t stepLimitNamed_ = 0;
+    uint64_t memoryLimitNamed_ = 0;  // the limit whose ceiling the run holds to
+    int depth_ = 0;                   // this run and the runs it was started from
+    bool watchClock_ = false;         // a deadline here or in an outer run
     std::chrono::steady_clock::time_point deadline_{};
     TRun* outer_ = nullptr;   // the run this one started from, on the same thread
     fw::TValueBudget* savedBudget_ = nullptr;
@@ -123,6 +154,19 @@ extern constinit thread_local TRun* tCurrentRun __attribute__((tls_model("initia
 extern constinit thread_local std::atomic<int32_t> tCountdown __attribute__((tls_model("initial-exec")));
 
 [[gnu::cold]] [[gnu::noinline]] void CountdownExpired();
+
+// Whether the run on this thread or one it was started from has a deadline:
+// host code may take long, so a host call looks at the clock when it returns.
+extern constinit thread_local bool tWatchClock __attribute__((tls_model("initial-exec")));
+
+[[gnu::cold]] [[gnu::noinline]] void PollAfterHostCall();
+
+// Where a deadline is set, the run ends when a host call returns past it,
+// not a checkpoint later.
+inline void AfterHostCall() {
+    if (tWatchClock) [[unlikely]]
+        PollAfterHostCall();
+}
 
 // Makes the next completed call the last of the countdown's chunk, the calls
 // counted so far staying counted, so that it takes the way that pumps.
@@ -175,7 +219,7 @@ bool TRun::CountCompletedCalls(uint64_t calls) noexcept {
     }
     // Without a step limit the checkpoints among them would only look at
     // the clock and a stop request, which the next one does as well.
-    if (Limits.MaxSteps != 0) return false;
+    if (stepBudget_ != kNoStepBudget) return false;
     steps_ += calls;
     return true;
 }
@@ -197,11 +241,12 @@ inline void ChargeCompile(uint64_t bytes) {
 
 // Makes a run current on this thread for one Compile or Execute. A Compile
 // that an Execute starts for its own script continues that run: one
-// deadline, one stop request.
+// deadline, one stop request. A run started inside kMaxRunNesting others is
+// refused, with the run-ending error of the host call that started it.
 class TRunScope {
 public:
     enum class TPhase { Compile, Execute };
-    TRunScope(TRun& run, TPhase phase) noexcept;
+    TRunScope(TRun& run, TPhase phase);
     ~TRunScope();
     TRunScope(const TRunScope&) = delete;
     TRunScope& operator=(const TRunScope&) = delete;
@@ -211,6 +256,7 @@ private:
     bool continued_;
     bool wasCompiling_;
     int32_t savedCountdown_ = 0;  // the outer run's, on this thread
+    bool savedWatchClock_ = false;
 };
 
 }  // namespace Script

@@ -38,6 +38,7 @@ constexpr TMessageEntry kTable[] = {
     {cpeTextTooLong, "cpeTextTooLong", "Text too long to tokenize (more than %d characters)"},
     {rteInvalidArraySize, "rteInvalidArraySize", "Invalid array size %d"},
     {rteArgumentNotAVariable, "rteArgumentNotAVariable", "Argument %d is not a variable"},
+    {rteRunsNestedTooDeeply, "rteRunsNestedTooDeeply", "Runs nested too deeply (limit %d)"},
     {rteStringTooLong, "rteStringTooLong", "String too long (more than %s characters)"},
     {rteTerminated, "rteTerminated", "Script terminated by the host"},
     {rteTimeLimit, "rteTimeLimit", "Time limit of %s ms exceeded"},

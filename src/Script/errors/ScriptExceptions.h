@@ -57,6 +57,7 @@ enum TMessageId : int32_t {
     rteInvalidArraySize = 65478,
     rteArgumentNotAVariable = 65479,
     // The limits a host sets on a run.
+    rteRunsNestedTooDeeply = 65480,
     rteStringTooLong = 65481,
     rteTerminated = 65482,
     rteTimeLimit = 65483,

@@ -55,18 +55,32 @@ void GrowElements(std::vector<Variant>& elements, size_t count) {
 
 double CurrencyToDouble(int64_t scaled) { return static_cast<double>(scaled) / 10000.0; }
 
-// What a buffer counts against the value budget: its header and the room its
-// characters or elements take. A charge is kept in 32 bits; only a string of
-// more than 4 GiB of room, which no default budget allows, counts less.
+// The bytes the heap takes for a block of n bytes: glibc's malloc keeps a
+// size word beside each block and rounds to 16 bytes, 32 at the least. A
+// value of small blocks (a chain of one-element arrays) holds about half as
+// much again as its blocks' sizes; other allocators round alike.
+constexpr uint64_t HeapBlockBytes(uint64_t n) noexcept {
+    const uint64_t block = (n + 8 + 15) & ~uint64_t(15);
+    return block < 32 ? 32 : block;
+}
+
+// What a buffer counts against the value budget: its own block and the
+// block of its characters, which a short text does without (it sits in the
+// string itself), or of its elements. A charge is kept in 32 bits; only a
+// string of more than 4 GiB of room, which no default budget allows, counts
+// less.
 template <typename Buffer, typename Text>
 uint32_t TextCharge(const Text& text) {
-    const uint64_t bytes = sizeof(Buffer) + (uint64_t(text.capacity()) + 1) * sizeof(typename Text::value_type);
+    uint64_t bytes = HeapBlockBytes(sizeof(Buffer));
+    if (text.capacity() > Text().capacity())
+        bytes += HeapBlockBytes((uint64_t(text.capacity()) + 1) * sizeof(typename Text::value_type));
     return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
 uint32_t ArrayCharge(uint64_t elements) {
     // Below 2^26 elements (CheckBounds), so this fits.
-    return static_cast<uint32_t>(sizeof(detail::ArrayBuffer) + elements * sizeof(Variant));
+    const uint64_t header = HeapBlockBytes(sizeof(detail::ArrayBuffer));
+    return static_cast<uint32_t>(elements == 0 ? header : header + HeapBlockBytes(elements * sizeof(Variant)));
 }
 
 // A new string buffer around text, counted against the budget.
