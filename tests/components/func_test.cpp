@@ -587,6 +587,29 @@ TEST_F(Properties, PublishedInOrderStoredWithoutDefault) {
     EXPECT_EQ(func.Funcs(), &library);
 }
 
+// The writers have the names of their properties' documentation (SetFuncs,
+// SetEvalEvent) and the names hosts have used since (SetFunctions,
+// SetOnEval); both pairs do the same.
+TEST(Writers, BothNamesOfEachWriterDoTheSame) {
+    TFuncs library;
+    TFunc first, second;
+    first.SetDeclaration("F1(): INTEGER");
+    first.SetEvalEvent([](TArgList&, fw::Variant& result) { result = fw::VarFromInt(1); });
+    first.SetFuncs(&library);
+    second.SetDeclaration("F2(): INTEGER");
+    second.SetOnEval([](TArgList&, fw::Variant& result) { result = fw::VarFromInt(2); });
+    second.SetFuncs(&library);
+    TScript a, b;
+    a.SetFuncs(&library);
+    b.SetFunctions(&library);
+    for (TScript* script : {&a, &b}) {
+        EXPECT_EQ(script->Functions(), &library);
+        script->SetText("RESULT := F1 * 10 + F2");
+        script->Execute();
+        EXPECT_EQ(script->GetScriptResult().IntValue(), 12);
+    }
+}
+
 // A host function's declaration written back reads to the same descriptor;
 // built-ins show the kinds their parameters take.
 TEST(DeclarationOf, WritesTheGrammarBack) {

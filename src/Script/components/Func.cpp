@@ -45,9 +45,9 @@ std::vector<fw::TPropInfo> TFunc::PublishedProperties() {
     onEval.Get = [this] { return onEvalName_; };
     onEval.Set = [this](const std::string& name) {
         if (name.empty()) {
-            SetOnEval(nullptr);
+            SetEvalEvent(nullptr);
         } else {
-            SetOnEval(fw::BindHandler<TOnEvalEvent>(name));
+            SetEvalEvent(fw::BindHandler<TOnEvalEvent>(name));
         }
         onEvalName_ = name;
     };

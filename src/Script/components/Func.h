@@ -4,7 +4,7 @@
 //
 //   TFunc twice(&form);
 //   twice.SetDeclaration("Twice(INTEGER): INTEGER");
-//   twice.SetOnEval([](fw::TComponent*, TArgList& args, fw::Variant& result) {
+//   twice.SetEvalEvent([](fw::TComponent*, TArgList& args, fw::Variant& result) {
 //       result = fw::VarFromInt(2 * args.Int(0));
 //   });
 //   twice.SetFuncs(&library);
@@ -46,7 +46,7 @@ public:
     // nothing. A registered function calls the new handler from its next
     // call on, also in trees compiled earlier.
     template <typename F>
-    void SetOnEval(F&& handler) {
+    void SetEvalEvent(F&& handler) {
         using H = std::decay_t<F>;
         if constexpr (std::is_same_v<H, std::nullptr_t>) {
             AssignOnEval(nullptr);
@@ -64,10 +64,15 @@ public:
                           "an OnEval handler takes (sender, args, result), (args, result) or (args)");
         }
     }
+    // The same as SetEvalEvent, under the event's own name.
+    template <typename F>
+    void SetOnEval(F&& handler) {
+        SetEvalEvent(std::forward<F>(handler));
+    }
     // The name under which the form writer stores the handler. While a form
     // is read, OnEval = <name> binds the handler of that name from the
     // form's handler table (fw::THandlerTable) and sets this name too;
-    // SetOnEval alone leaves the name as it is.
+    // SetEvalEvent alone leaves the name as it is.
     const std::string& OnEvalName() const noexcept { return onEvalName_; }
     void SetOnEvalName(std::string name) { onEvalName_ = std::move(name); }
 

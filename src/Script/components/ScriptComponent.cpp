@@ -24,7 +24,7 @@ TScript::TScript(fw::TComponent* owner) : fw::TComponent(owner) {
 }
 
 TScript::TScript(TFuncs& functions, std::string text, fw::TComponent* owner) : TScript(owner) {
-    SetFunctions(&functions);
+    SetFuncs(&functions);
     SetText(std::move(text));
 }
 
@@ -51,7 +51,7 @@ std::vector<fw::TPropInfo> TScript::PublishedProperties() {
     props.push_back(std::move(text));
     fw::TPropInfo functions{"Functions", fw::TPropType::Component};
     functions.GetComponent = [this]() -> fw::TComponent* { return functions_; };
-    functions.SetComponent = [this](fw::TComponent* c) { SetFunctions(dynamic_cast<TFuncs*>(c)); };
+    functions.SetComponent = [this](fw::TComponent* c) { SetFuncs(dynamic_cast<TFuncs*>(c)); };
     props.push_back(std::move(functions));
     return props;
 }
@@ -63,7 +63,7 @@ void TScript::SetText(std::string value) {
     compiled_ = false;
 }
 
-void TScript::SetFunctions(TFuncs* value) {
+void TScript::SetFuncs(TFuncs* value) {
     // Registered before it is held: a failure leaves the script on the
     // library it had.
     if (value) value->FreeNotification(this);

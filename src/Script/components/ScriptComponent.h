@@ -57,8 +57,9 @@ public:
     const std::string& Text() const noexcept { return text_; }
     void SetText(std::string value);
     TFuncs* Functions() const noexcept { return functions_; }
-    void SetFunctions(TFuncs* value);
-    // The earlier name of SetFunctions; goes once no host here uses it.
+    void SetFuncs(TFuncs* value);
+    // The same as SetFuncs, under the property's own name.
+    void SetFunctions(TFuncs* value) { SetFuncs(value); }
 
     // Constants and variables. Compile removes every variable, so a host
     // presets variables after it (and after each Compile).
