@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the project into a temporary prefix, builds the consumer project
 # in packaging/consumer against it twice (find_package(Script) and
-# pkg-config) and runs both builds and the installed tscript.
+# pkg-config) and once more with the source tree added by add_subdirectory
+# (packaging/vendored), and runs the builds and the installed tscript.
 # Uses the default preset's build, building it first when needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,15 @@ commands="$(awk '/^## Building against the package/ { section = 1 } section && /
   block && /^```$/ { exit } block' docs/embedding.md)"
 [ -n "$commands" ] || { echo "docs/embedding.md: no pkg-config commands found" >&2; exit 1; }
 check "pkg-config as documented" "$(cd "$work/doc" && env -u PKG_CONFIG_PATH bash -euo pipefail -c "${commands//<prefix>/$prefix}")"
+
+# 2c. A copy vendored with add_subdirectory builds the library alone.
+cmake -S packaging/vendored -B "$work/vendored" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/vendored" >/dev/null
+check "add_subdirectory" "$("$work/vendored/consumer")"
+for target in tscript test_core bench_tokenizer; do
+  ! cmake --build "$work/vendored" --target help | grep -q "^$target:" \
+    || { echo "add_subdirectory: $target is built too" >&2; exit 1; }
+done
 
 # 3. The installed tscript finds its library.
 got="$("$prefix/bin/tscript" -e "RESULT := 'tscript ' + INTTOSTR(6 * 7)")"

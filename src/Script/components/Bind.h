@@ -15,6 +15,7 @@
 //   fw::Variant                    ALL            any value
 //   std::vector<T>, span<const T>  ARRAY          an Array, each element read as T
 //     ... as the last parameter    T's word OPEN  every remaining argument, as T
+//   TArrayArg<T>                   ARRAY          an Array, also as the last parameter
 //   T& (not const)                 VAR T's kind   the variable's value, written back
 //                                                 after the call; an unassigned
 //                                                 variable arrives as T{}
@@ -71,7 +72,29 @@ private:
     std::unique_ptr<TFunc> func_;
 };
 
+// A parameter that takes one script array, each element read as T, also
+// where it is the callable's last parameter (where a plain std::vector<T>
+// takes the remaining arguments as an open list):
+//   Bind(library, "Mean", [](Script::TArrayArg<double> xs) { ... });   // Mean(ARRAY): ...
+template <typename T>
+struct TArrayArg : std::vector<T> {
+    TArrayArg() = default;
+    TArrayArg(std::vector<T>&& elements) noexcept : std::vector<T>(std::move(elements)) {}
+};
+
 namespace detail {
+
+// The parameter type a TArrayArg reads as: its vector.
+template <typename T>
+struct TUnwrapArray {
+    using Type = T;
+    static constexpr bool IsArrayArg = false;
+};
+template <typename T>
+struct TUnwrapArray<TArrayArg<T>> {
+    using Type = std::vector<T>;
+    static constexpr bool IsArrayArg = true;
+};
 
 template <typename R, typename... A>
 struct TSignature {};
@@ -115,14 +138,16 @@ struct THeld<std::span<T, N>> {
 // is the callable's last parameter, where a list is an open list.
 template <typename P, bool Last>
 class TParam {
-    using T = std::remove_cvref_t<P>;
+    using Unwrap = TUnwrapArray<std::remove_cvref_t<P>>;
+    using T = typename Unwrap::Type;
     static_assert(THostValue<T> && !std::is_pointer_v<T> && !std::is_array_v<T>,
                   "a bound function's parameters are int32_t, double, bool, std::string, std::string_view, "
                   "fw::Variant, std::vector<T> or std::span<const T>, or a non-const reference to one");
 
 public:
     static constexpr bool Var = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
-    static constexpr bool Open = Last && !Var && kIsList<T>;
+    static constexpr bool Open = Last && !Var && kIsList<T> && !Unwrap::IsArrayArg;
+    static_assert(!Var || !Unwrap::IsArrayArg, "a VAR array parameter is a std::vector<T>&");
     static_assert(!Var || (!std::is_same_v<T, std::string_view> && !TVectorOf<T>::IsSpan),
                   "a VAR parameter is a reference to a value the function may change, not to a view");
 
@@ -157,6 +182,8 @@ public:
     decltype(auto) Pass() {
         if constexpr (std::is_same_v<T, std::string_view>) {
             return std::string_view(held_);
+        } else if constexpr (Unwrap::IsArrayArg) {
+            return std::remove_cvref_t<P>(std::move(held_));
         } else if constexpr (TVectorOf<T>::IsSpan) {
             return T(held_);
         } else if constexpr (std::is_lvalue_reference_v<P>) {
