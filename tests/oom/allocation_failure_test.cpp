@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +238,9 @@ private:
     TBinding rerun_;
 };
 
+// Points tried, for the summary each test prints.
+uint64_t gPointsTried = 0;
+
 void CheckScript(const TCase& c, oom::TMode mode) {
     std::string clean;
     uint64_t total = 0;
@@ -252,6 +256,7 @@ void CheckScript(const TCase& c, oom::TMode mode) {
     for (uint64_t n : Points(total)) {
         // Fresh objects: a failure while one grows for the first time is
         // the one to find.
+        ++gPointsTried;
         TScriptRun run(c);
         bool executing = false;
         oom::Arm(n, mode);
@@ -298,6 +303,7 @@ void CheckSetUp(oom::TMode mode) {
     const std::string clean = SetUpAndRun();
     const uint64_t total = oom::Disarm();
     for (uint64_t n : Points(total)) {
+        ++gPointsTried;
         oom::Arm(n, mode);
         const TAttempt attempt = Attempt(SetUpAndRun);
         oom::Disarm();
@@ -310,7 +316,11 @@ void CheckSetUp(oom::TMode mode) {
     }
 }
 
-class AllocationFailure : public testing::TestWithParam<oom::TMode> {};
+class AllocationFailure : public testing::TestWithParam<oom::TMode> {
+protected:
+    void SetUp() override { gPointsTried = 0; }
+    void TearDown() override { std::printf("allocation failures injected: %llu\n", (unsigned long long)gPointsTried); }
+};
 
 TEST_P(AllocationFailure, EveryScriptEndsCleanOrWithADocumentedError) {
     for (const TCase& c : Cases()) {
