@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-harnesses=(tokenizer compile generated execute declaration format form language_module)
+harnesses=(tokenizer compile generated execute declaration format form language_module oom)
 build=build/fuzz
 timeout_s=10
 
@@ -28,7 +28,7 @@ usage() {
 
 dict_of() {
   case "$1" in
-    tokenizer | compile | execute | declaration) echo fuzz/script.dict ;;
+    tokenizer | compile | execute | declaration | oom) echo fuzz/script.dict ;;
     form) echo fuzz/form.dict ;;
     format | language_module) echo fuzz/format.dict ;;
     *) echo "" ;;

@@ -26,6 +26,9 @@ namespace fuzz {
 //   token-order        a token's position lies outside the text or out of order
 //   conversion         StrToInt/StrToFloat disagree with their Try forms
 //   editing            Copy/Insert/Delete/Pos gave an impossible result
+//   out-of-memory      a failed allocation ended a run otherwise than cleanly or
+//                      with a documented error, or the component did not
+//                      recover once memory was back
 //   missing-argument   (not a finding of the harnesses: a sanitizer report)
 //                      the generator writes no call with fewer arguments
 //                      than its function has parameters

@@ -341,6 +341,31 @@ TEST(CompileExecute, PumpCanStopARunningScript) {
     EXPECT_EQ(message.rfind("script error: Runtimeerror: Stopped [Position ", 0), 0u) << message;
 }
 
+// The pump may fail the ways a host handler may: the run stops with a
+// run-time error at the call it ran after, out of memory as the documented
+// error, and the component runs again afterwards.
+TEST(CompileExecute, APumpThatFailsStopsTheRunCleanly) {
+    struct Case {
+        void (*pump)(void*);
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](void*) { throw std::bad_alloc(); }, "script error: Runtimeerror: Out of memory [Position "},
+        {[](void*) { throw std::runtime_error("pump gave up"); }, "script error: Runtimeerror: pump gave up [Position "},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.script.SetText("X := 1; WHILE TRUE = TRUE DO X := X + 1");
+        fw::Application().SetProcessMessagesHook(c.pump);
+        const std::string message = PlainMessage([&] { f.script.Execute(); });
+        fw::Application().SetProcessMessagesHook(nullptr);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        f.script.SetText("RESULT := 6 * 7");
+        f.script.Execute();
+        EXPECT_EQ(f.script.GetScriptResult().IntValue(), 42);
+    }
+}
+
 // A host handler that throws a standard exception, or runs out of memory,
 // fails the run cleanly; the component compiles and runs again afterwards.
 TEST(CompileExecute, StandardExceptionsFromAHandlerLeaveTheScriptUsable) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/Messages.h"
@@ -550,6 +551,24 @@ INSTANTIATE_TEST_SUITE_P(Reads, TypedReadTest,
                                            ReadCase{"Read('setvar', 1)", "Argument 2 is not a variable"}));
 
 class TypedRead : public HostFuncs {};
+
+// Reads of the kind the argument has give its value.
+TEST_F(TypedRead, EachKindReadsItsValue) {
+    TFunc func;
+    AttachFunc(func, "Echo(STRING, ALL): STRING", [](fw::TComponent*, TArgList& args, fw::Variant& r) {
+        const std::string what = args.String(0);
+        if (what == "int") r = fw::VarFromLStr(std::to_string(args.Int(1)));
+        if (what == "float") r = fw::VarFromLStr(std::to_string(args.Float(1)));
+        if (what == "bool") r = fw::VarFromLStr(args.Bool(1) ? "yes" : "no");
+        if (what == "string") r = fw::VarFromLStr("<" + args.String(1) + ">");
+    });
+    const std::pair<const char*, const char*> cases[] = {
+        {"Echo('int', 7)", "7"},           {"Echo('float', 2.5)", "2.500000"}, {"Echo('float', 3)", "3.000000"},
+        {"Echo('bool', TRUE)", "yes"},     {"Echo('bool', 1 > 2)", "no"},      {"Echo('string', 'ab')", "<ab>"},
+    };
+    for (const auto& [call, expected] : cases)
+        EXPECT_EQ(Run(std::string("RESULT := ") + call).StringValue(), expected) << call;
+}
 
 TEST_F(TypedRead, GetargOutsideTheRangeIsNone) {
     TFunc func;

@@ -21,8 +21,9 @@
 // Evaluators that take in everything they call, and helpers always taken
 // in, for speed. The playground's WebAssembly build is made for size: there
 // they stay plain functions, or the evaluators' variants would double the
-// page.
-#if defined(__EMSCRIPTEN__)
+// page. So they do in a coverage build, which would otherwise count every
+// inlined copy's branches against the lines they came from.
+#if defined(__EMSCRIPTEN__) || defined(SCRIPT_COVERAGE)
 #define SCRIPT_FLATTEN
 #define SCRIPT_ALWAYS_INLINE
 #else
