@@ -14,20 +14,19 @@
 
 namespace Script {
 
+// Turns the exception being handled into the node's error, as above; an
+// error whose message cannot be built for want of memory becomes the
+// out-of-memory abort, which needs none.
+[[noreturn]] [[gnu::cold]] void RaiseAt(int32_t position);
+
 template <typename F>
 inline void GuardedAt(int32_t position, F&& body) {
     try {
         body();
     } catch (const ERuntimeError&) {
         throw;
-    } catch (const ERTEAbort& e) {
-        throw ERuntimeAbort(e.Message(), position);
-    } catch (const fw::Exception& e) {
-        throw ERuntimeError(e.Message(), position);
-    } catch (const std::bad_alloc&) {
-        throw ERuntimeAbort::OutOfMemory(position);
-    } catch (const std::exception& e) {
-        throw ERuntimeError(e.what(), position);
+    } catch (...) {
+        RaiseAt(position);
     }
 }
 

@@ -404,11 +404,23 @@ void TPackedTrees::Run(TFuncExpr& statement, fw::Variant& result) {
     // Kept: what calls a host's function, which may keep the nodes it is
     // handed, and whatever the tree has room for.
     const bool keep = keepAll_ || running_ || args.CallsHost() || tree_.Reserved() < budget_;
-    if (!keep && !scratch_) scratch_ = std::make_unique<TNodeArena>();
+    // Building the statement is part of its call: running out of memory
+    // there ends the run as it does inside the call.
+    if (!keep && !scratch_) {
+        try {
+            scratch_ = std::make_unique<TNodeArena>();
+        } catch (const std::bad_alloc&) {
+            statement.Args.PushBack(std::move(packed));  // back where it was: the list has its room
+            throw ERuntimeAbort::OutOfMemory(statement.Position);
+        }
+    }
     TNodeArena& arena = keep ? tree_ : *scratch_;
     try {
         TNodeArenaScope scope(&arena);
         UnpackOrNone(args.At(), statement);
+    } catch (const std::bad_alloc&) {
+        Repack(statement, std::move(packed), arena);
+        throw ERuntimeAbort::OutOfMemory(statement.Position);
     } catch (...) {
         Repack(statement, std::move(packed), arena);
         throw;
