@@ -31,7 +31,7 @@ syn keyword tscriptConstant $constants
 syn keyword tscriptFunction $(tr '\n' ' ' <<<"$functions" | sed 's/ *$//')
 syn region tscriptString start=+'+ skip=+''+ end=+'+ oneline
 syn match tscriptCharacter "#\d\+"
-syn match tscriptNumber "\<\d\+\(\.\d\+\)\=\([eE][+-]\=\d\+\)\=\>"
+syn match tscriptNumber "\<\d\+\(\.\d*\)\=\([eE][+-]\=\d\+\)\=\w\@!"
 syn match tscriptNumber "\\$\x\+"
 syn region tscriptComment start="{" end="}"
 syn match tscriptComment "//.*$"
@@ -68,7 +68,7 @@ cat >"$out/vscode/syntaxes/tscript.tmLanguage.json" <<EOF
     },
     { "name": "constant.character.tscript", "match": "#[0-9]+" },
     { "name": "constant.numeric.hex.tscript", "match": "\\\\\$[0-9A-Fa-f]+" },
-    { "name": "constant.numeric.tscript", "match": "\\\\b[0-9]+(\\\\.[0-9]+)?([eE][+-]?[0-9]+)?\\\\b" },
+    { "name": "constant.numeric.tscript", "match": "\\\\b[0-9]+(\\\\.[0-9]*)?([eE][+-]?[0-9]+)?(?![A-Za-z0-9_])" },
     { "name": "keyword.control.tscript", "match": "(?i)\\\\b($(alternatives $statements))\\\\b" },
     { "name": "keyword.operator.word.tscript", "match": "(?i)\\\\b($(alternatives $operators))\\\\b" },
     { "name": "constant.language.tscript", "match": "(?i)\\\\b($(alternatives $constants))\\\\b" },

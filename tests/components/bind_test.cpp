@@ -5,11 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Script/components/Bind.h"
@@ -209,6 +212,172 @@ TEST(Bind, OpenListsTakeEveryRemainingArgument) {
     EXPECT_EQ(h.RunError("RESULT := Sum(1, 'x')"),
               "Runtimeerror: Funktion SUM expects type INTEGER OPEN instead of type STRING at argument 2 "
               "[Position 11]");
+}
+
+// What a bound function received, with its C++ type's kind, so that a value
+// read as another type (a Float read as an Integer) shows.
+std::string Show(int32_t v) { return "Integer " + std::to_string(v); }
+std::string Show(double v) {
+    std::ostringstream text;
+    text << "Float " << std::setprecision(17) << v;
+    return text.str();
+}
+std::string Show(bool v) { return v ? "Boolean true" : "Boolean false"; }
+std::string Show(std::string_view v) { return "String '" + std::string(v) + "'"; }
+std::string Show(const fw::Variant& v);
+template <typename T>
+std::string Show(std::span<const T> list) {
+    std::string text = "[";
+    for (const T& element : list) text += (text.size() > 1 ? ", " : "") + Show(element);
+    return text + "]";
+}
+std::string Show(const fw::Variant& v) {
+    switch (v.Type()) {
+        case fw::varEmpty: return "unassigned";
+        case fw::varInteger: return Show(v.IntValue());
+        case fw::varDouble: return Show(v.DoubleValue());
+        case fw::varBoolean: return Show(v.BoolValue());
+        case fw::varString: return Show(std::string_view(v.StringValue()));
+        default: break;
+    }
+    if (!v.IsArray()) return "type " + fw::VarTypeName(v.Type());
+    std::vector<fw::Variant> elements;
+    for (int32_t i = fw::VarArrayLowBound(v, 1); i <= fw::VarArrayHighBound(v, 1); ++i)
+        elements.push_back(fw::VarArrayGet(v, i));
+    return "Array " + Show(std::span<const fw::Variant>(elements));
+}
+template <typename T>
+std::string Show(const std::vector<T>& list) {
+    return Show(std::span<const T>(list));
+}
+
+// Every parameter type of the binding's table, given a script value of each
+// kind: what the callable receives, or the run-time error of a kind it
+// refuses. A reference also shows the variable after the call.
+TEST(Bind, ConversionsOfEveryParameterTypeFromEveryKindOfValue) {
+    Host h;
+    const TBinding bindings[] = {
+        Bind(h.library, "PInt", [](int32_t x) { return Show(x); }),
+        Bind(h.library, "PDouble", [](double x) { return Show(x); }),
+        Bind(h.library, "PBool", [](bool x) { return Show(x); }),
+        Bind(h.library, "PString", [](std::string x) { return Show(x); }),
+        Bind(h.library, "PView", [](std::string_view x) { return Show(x); }),
+        Bind(h.library, "PVariant", [](fw::Variant x) { return Show(x); }),
+        // A list is an array where another parameter follows.
+        Bind(h.library, "PInts", [](std::vector<int32_t> x, int32_t) { return Show(x); }),
+        Bind(h.library, "PFloats", [](std::vector<double> x, int32_t) { return Show(x); }),
+        Bind(h.library, "PStrings", [](std::span<const std::string> x, int32_t) { return Show(x); }),
+        Bind(h.library, "PValues", [](const std::vector<fw::Variant>& x, int32_t) { return Show(x); }),
+        Bind(h.library, "POpen", [](std::vector<double> x) { return Show(x); }),
+        Bind(h.library, "ROpen", [](std::span<const int32_t> x) { return Show(x); }),
+        Bind(h.library, "VInt", [](int32_t& x) { return Show(std::exchange(x, x + 1)); }),
+        Bind(h.library, "VDouble", [](double& x) { return Show(std::exchange(x, x * 2)); }),
+        Bind(h.library, "VBool", [](bool& x) { return Show(std::exchange(x, !x)); }),
+        Bind(h.library, "VString", [](std::string& x) { return Show(std::exchange(x, x + "!")); }),
+        Bind(h.library, "VVariant", [](fw::Variant& x) { return Show(std::exchange(x, fw::VarFromLStr("new"))); }),
+        Bind(h.library, "VInts", [](std::vector<int32_t>& x) {
+            const std::string shown = Show(x);
+            x.push_back(9);
+            return shown;
+        }),
+    };
+    const std::string prelude =
+        "I := 7; F := 2.5; G := -3.0; S := 'text'; B := TRUE;"
+        "ARRAY(AI, 2); AI[0] := 1; AI[1] := -2; ARRAY(AF, 2); AF[0] := 0.5; AF[1] := 3;"
+        "ARRAY(AS, 2); AS[0] := 'a'; AS[1] := 'b'; ARRAY(AN, 0);";
+    const std::string call = "RESULT := ";
+    struct Case {
+        const char* call;  // the bound function's call, after the prelude
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"PInt(7)", "Integer 7"},
+        {"PInt(-2147483647 - 1)", "Integer -2147483648"},
+        {"PInt(2.5)", "Funktion PINT expects type INTEGER instead of type FLOAT at argument 1"},
+        {"PInt(G)", "Funktion PINT expects type INTEGER instead of type VAR FLOAT at argument 1"},
+        {"PInt('7')", "Funktion PINT expects type INTEGER instead of type STRING at argument 1"},
+        {"PInt(TRUE)", "Funktion PINT expects type INTEGER instead of type BOOLEAN at argument 1"},
+        {"PInt(AI)", "Funktion PINT expects type INTEGER instead of type VAR ARRAY at argument 1"},
+        {"PInt(U)", "Funktion PINT expects type INTEGER instead of type VOID at argument 1"},
+        {"PDouble(2.5)", "Float 2.5"},
+        {"PDouble(-0.125)", "Float -0.125"},
+        {"PDouble(1E300)", "Float 1.0000000000000001e+300"},
+        {"PDouble(7)", "Float 7"},
+        {"PDouble(G)", "Float -3"},
+        {"PDouble('2.5')", "Funktion PDOUBLE expects type INTEGER/FLOAT instead of type STRING at argument 1"},
+        {"PDouble(TRUE)", "Funktion PDOUBLE expects type INTEGER/FLOAT instead of type BOOLEAN at argument 1"},
+        {"PDouble(AF)", "Funktion PDOUBLE expects type INTEGER/FLOAT instead of type VAR ARRAY at argument 1"},
+        {"PBool(TRUE)", "Boolean true"},
+        {"PBool(1 = 2)", "Boolean false"},
+        {"PBool(1)", "Funktion PBOOL expects type BOOLEAN instead of type INTEGER at argument 1"},
+        {"PBool('TRUE')", "Funktion PBOOL expects type BOOLEAN instead of type STRING at argument 1"},
+        {"PString('text')", "String 'text'"},
+        {"PString('')", "String ''"},
+        {"PString(7)", "Funktion PSTRING expects type STRING instead of type INTEGER at argument 1"},
+        {"PString(2.5)", "Funktion PSTRING expects type STRING instead of type FLOAT at argument 1"},
+        {"PString(AS)", "Funktion PSTRING expects type STRING instead of type VAR ARRAY at argument 1"},
+        {"PView(S + 'x')", "String 'textx'"},
+        {"PView(B)", "Funktion PVIEW expects type STRING instead of type VAR BOOLEAN at argument 1"},
+        {"PVariant(7)", "Integer 7"},
+        {"PVariant(2.5)", "Float 2.5"},
+        {"PVariant('text')", "String 'text'"},
+        {"PVariant(FALSE)", "Boolean false"},
+        {"PVariant(AI)", "Array [Integer 1, Integer -2]"},
+        {"PVariant(AN)", "Array []"},
+        {"PVariant(U)", "Variable U is not defined."},
+        {"PInts(AI, 0)", "[Integer 1, Integer -2]"},
+        {"PInts(AN, 0)", "[]"},
+        {"PInts(AF, 0)", "Argument 1[0] holds a value of type FLOAT; INTEGER expected"},
+        {"PInts(AS, 0)", "Argument 1[0] holds a value of type STRING; INTEGER expected"},
+        {"PInts(7, 0)", "Funktion PINTS expects type ARRAY instead of type INTEGER at argument 1"},
+        {"PFloats(AF, 0)", "[Float 0.5, Float 3]"},
+        {"PFloats(AI, 0)", "[Float 1, Float -2]"},
+        {"PFloats(AS, 0)", "Argument 1[0] holds a value of type STRING; INTEGER/FLOAT expected"},
+        {"PStrings(AS, 0)", "[String 'a', String 'b']"},
+        {"PStrings(AI, 0)", "Argument 1[0] holds a value of type INTEGER; STRING expected"},
+        {"PStrings('ab', 0)", "Funktion PSTRINGS expects type ARRAY instead of type STRING at argument 1"},
+        {"PValues(AF, 0)", "[Float 0.5, Integer 3]"},
+        {"POpen", "[]"},
+        {"POpen(2.5, 7, G)", "[Float 2.5, Float 7, Float -3]"},
+        {"POpen(1, 'x')", "Funktion POPEN expects type INTEGER/FLOAT OPEN instead of type STRING at argument 2"},
+        {"POpen(AF)", "Funktion POPEN expects type INTEGER/FLOAT OPEN instead of type VAR ARRAY at argument 1"},
+        {"ROpen(1, 2, I)", "[Integer 1, Integer 2, Integer 7]"},
+        {"ROpen(2.5)", "Funktion ROPEN expects type INTEGER OPEN instead of type FLOAT at argument 1"},
+        {"VInt(I); RESULT := RESULT + ' -> ' + FORMAT('%d', I)", "Integer 7 -> 8"},
+        {"VInt(U); RESULT := RESULT + ' -> ' + FORMAT('%d', U)", "Integer 0 -> 1"},
+        {"VInt(F)", "Argument 1 holds a value of type FLOAT; INTEGER expected"},
+        {"VInt(S)", "Argument 1 holds a value of type STRING; INTEGER expected"},
+        {"VInt(7)", "Function VINT expects VARIABLE at argument 1"},
+        {"VDouble(F); RESULT := RESULT + ' -> ' + FORMAT('%.2f', F)", "Float 2.5 -> 5.00"},
+        {"VDouble(U); RESULT := RESULT + ' -> ' + FORMAT('%.2f', U)", "Float 0 -> 0.00"},
+        {"VDouble(I)", "Argument 1 holds a value of type INTEGER; FLOAT expected"},
+        {"VBool(B); IF NOT B THEN RESULT := RESULT + ' -> FALSE'", "Boolean true -> FALSE"},
+        {"VBool(I)", "Argument 1 holds a value of type INTEGER; BOOLEAN expected"},
+        {"VString(S); RESULT := RESULT + ' -> ' + S", "String 'text' -> text!"},
+        {"VString(U); RESULT := RESULT + ' -> ' + U", "String '' -> !"},
+        {"VString(B)", "Argument 1 holds a value of type BOOLEAN; STRING expected"},
+        {"VVariant(S); RESULT := RESULT + ' -> ' + S", "String 'text' -> new"},
+        {"VVariant(U); RESULT := RESULT + ' -> ' + U", "unassigned -> new"},
+        // What is written back meets the variable's own check.
+        {"VVariant(AI)", "Variable AI expects type ARRAY instead of type STRING."},
+        {"VInts(AI); RESULT := RESULT + ' -> ' + FORMAT('%d', LENGTH(AI) * 10 + AI[2])", "[Integer 1, Integer -2] -> 39"},
+        {"VInts(U); RESULT := RESULT + ' -> ' + FORMAT('%d', LENGTH(U) * 10 + U[0])", "[] -> 19"},
+        {"VInts(AF)", "Argument 1[0] holds a value of type FLOAT; INTEGER expected"},
+        {"VInts(I)", "Argument 1 holds a value of type INTEGER; ARRAY expected"},
+    };
+    for (const Case& c : cases) {
+        std::string outcome;
+        try {
+            outcome = fw::VarToStr(h.Run(prelude + call + c.call));
+        } catch (const ERuntimeError& e) {
+            outcome = e.Message();
+            const size_t start = outcome.find(": ") + 2;
+            outcome = outcome.substr(start, outcome.rfind(" [Position ") - start);
+        } catch (const fw::Exception& e) {
+            outcome = "not a run-time error: " + e.Message();
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.call;
+    }
 }
 
 // ---------------------------------------------------------------- failures

@@ -203,7 +203,7 @@ class Attach : public HostFuncs {};
 TEST_F(Attach, RegisteredFunctionIsCallableFromAScript) {
     TFunc twice;
     AttachFunc(twice, "Twice(INTEGER): INTEGER", Doubler());
-    EXPECT_EQ(library.Count(), 46);
+    EXPECT_EQ(library.Count(), kBuiltinCount + 1);
     ASSERT_NE(library.GetFunction("TWICE"), nullptr);
     EXPECT_EQ(library.GetFunction("TWICE"), twice.Registered().get());
     EXPECT_EQ(twice.Registered()->Func, &twice);
@@ -284,7 +284,7 @@ TEST_F(Attach, DuplicateNamesFailAndChangeNothing) {
     TFunc now;
     now.SetDeclaration("Now(): FLOAT");
     EXPECT_THROW(now.SetFuncs(&library), fw::Exception);
-    EXPECT_EQ(library.Count(), 46);
+    EXPECT_EQ(library.Count(), kBuiltinCount + 1);
 }
 
 TEST_F(Attach, NewDeclarationTakesEffectOnReattach) {
@@ -297,7 +297,7 @@ TEST_F(Attach, NewDeclarationTakesEffectOnReattach) {
     EXPECT_EQ(library.GetFunction("OLD"), nullptr);
     ASSERT_NE(library.GetFunction("NEW"), nullptr);
     EXPECT_EQ(library.GetFunction("NEW")->Params, std::vector<TArgType>{atInteger});
-    EXPECT_EQ(library.Count(), 46);
+    EXPECT_EQ(library.Count(), kBuiltinCount + 1);
 }
 
 TEST_F(Attach, MovingBetweenLibrariesLeavesItOnlyInTheSecond) {

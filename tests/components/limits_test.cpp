@@ -236,6 +236,43 @@ TEST(StepLimit, CountsCompletedCallsExactly) {
     l.script.Execute();
 }
 
+// A text that makes exactly that many calls: host calls F alone, or a loop
+// of the library's statements and operators (one SET, three calls a pass and
+// the last test, the WHILE, the SCRIPT) filled up with host calls.
+std::string HostCalls(uint64_t calls) {
+    std::string text = "F";
+    for (uint64_t i = 2; i < calls; ++i) text += "; F";
+    return calls > 1 ? text : "";
+}
+std::string LoopCalls(uint64_t calls) {
+    const uint64_t passes = (calls - 4) / 3;
+    std::string text = "I := 0; WHILE I < " + std::to_string(passes) + " DO I := I + 1";
+    for (uint64_t i = 0; i < (calls - 4) % 3; ++i) text += "; F";
+    return text;
+}
+
+// The run stops at a checkpoint after a stretch of calls; a limit at the end
+// of a stretch, or inside one, is met at the same call.
+TEST(StepLimit, ARunOfExactlyTheLimitFinishesAndOneCallMoreStops) {
+    for (const uint64_t limit : {1, 2, 3, 4, 5, 1023, 1024, 1025, 2047, 2048, 2049, 3000, 3072}) {
+        for (const bool loop : {false, true}) {
+            if (loop && limit < 4) continue;
+            const std::string text = loop ? LoopCalls(limit) : HostCalls(limit);
+            SCOPED_TRACE(std::to_string(limit) + " calls: " + text.substr(0, 60));
+            Limited l;
+            l.script.SetMaxSteps(limit);
+            EXPECT_EQ(l.RunError(text), "<no error>");
+            l.script.SetMaxSteps(limit - 1);
+            const std::string message = l.RunError(text);
+            if (limit == 1) {
+                EXPECT_EQ(message, "<no error>");  // a limit of 0 is none
+            } else {
+                EXPECT_EQ(message, RuntimeMessage("Step limit of " + std::to_string(limit - 1) + " calls exceeded", -1));
+            }
+        }
+    }
+}
+
 TEST(TimeLimit, StopsRunningAndCompiling) {
     Limited l;
     l.script.SetTimeLimit(std::chrono::milliseconds(50));

@@ -15,6 +15,7 @@
 #include "Script/core/Limits.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/TreeView.h"
+#include "support/Messages.h"
 #include "support/Repeat.h"
 #include "support/SmallStack.h"
 #include "support/Trees.h"
@@ -176,4 +177,72 @@ TEST(Nesting, RunsNestUpToTheLimit) {
     const std::string tooDeep = ERuntimeError("Runs nested too deeply (limit 100)", 19).Message();
     EXPECT_EQ(outcome(kMaxRunNesting + 1), tooDeep);
     EXPECT_EQ(outcome(1000), tooDeep);
+}
+
+namespace {
+
+// A kind of nesting: the text nested n times around an innermost expression,
+// and the reader levels open at its deepest point, levels = base + per * n.
+// `inner` is the innermost expression; signs put before it add one level
+// each, so that every kind reaches the limit, and one past it, exactly.
+struct TNestingKind {
+    const char* name;
+    int base;
+    int per;
+    std::function<std::string(int n, const std::string& inner)> text;
+};
+
+std::string Wrap(const std::string& open, int n, const std::string& inner, const std::string& close) {
+    return Repeat(open, n) + inner + Repeat(close, n);
+}
+
+const TNestingKind kNestingKinds[] = {
+    // An assignment opens three levels: its statement, its expression and
+    // the expression's term; a call statement's arguments or an assigned
+    // element's index one level sooner, a constant's expression too.
+    {"brackets", 3, 2, [](int n, const std::string& e) { return "X := " + Wrap("(", n, e, ")"); }},
+    {"signs", 3, 1, [](int n, const std::string& e) { return "X := " + Repeat("-", n) + e; }},
+    {"NOT", 3, 1, [](int n, const std::string& e) { return "X := " + Repeat("NOT ", n) + e; }},
+    {"calls' arguments", 3, 2, [](int n, const std::string& e) { return "X := " + Wrap("TRUNC(", n, e, ")"); }},
+    {"a call statement's arguments", 1, 2, [](int n, const std::string& e) { return Wrap("TRUNC(", n, e, ")"); }},
+    {"indexes", 3, 2, [](int n, const std::string& e) { return "X := " + Wrap("A[", n, e, "]"); }},
+    {"an assigned element's indexes", 1, 2,
+     [](int n, const std::string& e) { return Wrap("A[", n, e, "]") + " := 1"; }},
+    {"a constant's brackets", 2, 2,
+     [](int n, const std::string& e) { return "CONST C = " + Wrap("(", n, e, ")") + ";"; }},
+    {"BEGIN END", 3, 1, [](int n, const std::string& e) { return Wrap("BEGIN ", n, "X := " + e, " END"); }},
+    {"IF", 3, 1, [](int n, const std::string& e) { return Repeat("IF TRUE THEN ", n) + "X := " + e; }},
+    {"ELSE", 3, 1,
+     [](int n, const std::string& e) { return Repeat("IF TRUE THEN X := 1 ELSE ", n) + "X := " + e; }},
+    {"WHILE", 3, 1, [](int n, const std::string& e) { return Repeat("WHILE FALSE DO ", n) + "X := " + e; }},
+    {"FOR", 3, 1, [](int n, const std::string& e) { return Repeat("FOR I := 1 TO 1 DO ", n) + "X := " + e; }},
+    {"REPEAT", 3, 1, [](int n, const std::string& e) { return Wrap("REPEAT ", n, "X := " + e, " UNTIL TRUE"); }},
+};
+
+// The kind's text with exactly that many levels open at its deepest point.
+std::string TextWithLevels(const TNestingKind& kind, int levels) {
+    const int n = (levels - kind.base) / kind.per;
+    return kind.text(n, Repeat("-", (levels - kind.base) % kind.per) + "1");
+}
+
+std::string CompileOutcome(const std::string& text) {
+    std::string outcome;
+    RunOnSmallStack([&] {
+        Fixture f;
+        outcome = CompileError(f.script, text);
+    });
+    return outcome;
+}
+
+}  // namespace
+
+TEST(Nesting, EachKindCompilesAtTheLimitAndIsRefusedOnePast) {
+    for (const TNestingKind& kind : kNestingKinds) {
+        EXPECT_EQ(CompileOutcome(TextWithLevels(kind, kMaxNesting)), "<no error>") << kind.name;
+        // Both parities past the limit: a bracket opens two levels at once.
+        for (const int levels : {kMaxNesting + 1, kMaxNesting + 2}) {
+            const std::string outcome = CompileOutcome(TextWithLevels(kind, levels));
+            EXPECT_NE(outcome.find(kTooDeep), std::string::npos) << kind.name << " at " << levels << ": " << outcome;
+        }
+    }
 }

@@ -109,10 +109,10 @@ TEST(FunctionLibrary, AddAndDelete) {
     TFunction* builtin = lib.GetFunction("BEGIN");
     lib.DeleteFunction(builtin);
     lib.DeleteFunction(builtin);
-    EXPECT_EQ(lib.Count(), 44);
+    EXPECT_EQ(lib.Count(), kBuiltinCount - 1);
     lib.AddFunction(dup);
     EXPECT_EQ(lib.GetFunction("BEGIN"), dup.get());
-    EXPECT_EQ(lib.Functions(44), dup.get());
+    EXPECT_EQ(lib.Functions(kBuiltinCount - 1), dup.get());
 }
 
 TEST(FunctionLibrary, CompiledCallsOutliveDeletedDescriptors) {

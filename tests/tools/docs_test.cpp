@@ -196,4 +196,27 @@ TEST(Docs, TheEmbeddingGuidesCompleteProgramPrintsItsComment) {
     EXPECT_EQ(r.out, claim + "\n");
 }
 
+// A host that reports an error's place reads the location's fields: the
+// guide names each one the header declares.
+TEST(Docs, TheEmbeddingGuideNamesEveryFieldOfAnErrorsLocation) {
+    std::istringstream header(ReadFile(kSource / "src/Script/errors/TextLocation.h"));
+    const std::string guide = ReadFile(kSource / "docs" / "embedding.md");
+    bool inStruct = false;
+    int fields = 0;
+    for (std::string line; std::getline(header, line);) {
+        if (line.rfind("struct TTextLocation", 0) == 0) inStruct = true;
+        if (!inStruct) continue;
+        if (line.rfind("};", 0) == 0) break;
+        // A member line: "    TYPE NAME = ...;" or "    TYPE NAME;".
+        const size_t end = line.find_first_of("=;");
+        if (line.find('(') != std::string::npos || end == std::string::npos) continue;
+        std::string declaration = line.substr(0, end);
+        declaration.erase(declaration.find_last_not_of(' ') + 1);
+        const std::string name = declaration.substr(declaration.find_last_of(' ') + 1);
+        ++fields;
+        EXPECT_NE(guide.find("`" + name + "`"), std::string::npos) << name;
+    }
+    EXPECT_GT(fields, 0);
+}
+
 }  // namespace

@@ -417,6 +417,14 @@ TEST(Tscript, ReplCommands) {
     EXPECT_NE(r.out.find(":vars   list the variables"), std::string::npos) << r.out;
 }
 
+TEST(Tscript, ReplQuitEndsTheSession) {
+    RunResult r = Tscript({"repl"}, "WRITELN('before')\n  :quit  \nWRITELN('after')\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "before\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(Tscript({"repl"}, ":help\n").out.find(":quit   end the session"), std::string::npos);
+}
+
 // Hints go below the report; the message stays as the library gives it.
 TEST(Tscript, HintsBelowTheMessage) {
     struct Case {

@@ -29,10 +29,11 @@ const char kReplHelp[] =
     "  :vars   list the variables with their kinds and values\n"
     "  :tree   show the compiled tree of the last entry\n"
     "  :help   show this help\n"
+    "  :quit   end the session\n"
     "Variables are kept from one entry to the next. On a terminal, Up and Down\n"
     "recall earlier lines (kept in ~/.tscript_history) and Ctrl-R searches\n"
     "them. Ctrl-C stops a running entry or drops the one being typed; Ctrl-D\n"
-    "ends.\n";
+    "ends, as :quit does.\n";
 
 // What an expression entry is compiled as: its value goes to RESULT. The
 // line break keeps a line comment at the entry's end from hiding the
@@ -96,7 +97,11 @@ public:
                 break;
             }
             reader_->Remember(line);
-            if (!continuing && RunCommand(line)) continue;
+            if (!continuing) {
+                const Command command = RunCommand(line);
+                if (command == Command::Quit) break;
+                if (command == Command::Done) continue;
+            }
             const std::string piece = continuing ? "\r\n" + line : line;
             if (!continuing) scanner = Script::TUnfinishedScanner();
             pending += piece;
@@ -112,11 +117,13 @@ public:
     }
 
 private:
+    enum class Command { None, Done, Quit };
+
     // A line that starts with a colon is a command of the REPL (no
     // statement starts with one).
-    bool RunCommand(const std::string& line) {
+    Command RunCommand(const std::string& line) {
         const size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] != ':') return false;
+        if (start == std::string::npos || line[start] != ':') return Command::None;
         std::string command = line.substr(start);
         command.erase(command.find_last_not_of(" \t") + 1);
         Output& out = StdOut();
@@ -125,6 +132,8 @@ private:
         } else if (command == ":vars") {
             for (const SavedVar& v : saved_)
                 out.Write(v.name + " : " + KindText(v.value) + " = " + ValueText(v.value) + "\n");
+        } else if (command == ":quit") {
+            return Command::Quit;
         } else if (command == ":tree") {
             // The script holds the tree of the last entry that compiled, and
             // none after one that did not.
@@ -134,7 +143,7 @@ private:
             PrintError("unknown command " + command + "; :help lists the commands");
         }
         out.Flush();
-        return true;
+        return Command::Done;
     }
 
     void RunEntry(const std::string& text) {

@@ -9,7 +9,7 @@ syn keyword tscriptConstant TRUE FALSE STRING INTEGER FLOAT BOOLEAN
 syn keyword tscriptFunction SCRIPT SET ARRAY TYPE INC DEC ROUND TRUNC INT FRAC LENGTH INSERT DELETE COPY POS STRTOINT INTTOSTR FORMAT NOW FORMATDATETIME COPYRIGHT WRITE WRITELN READLN
 syn region tscriptString start=+'+ skip=+''+ end=+'+ oneline
 syn match tscriptCharacter "#\d\+"
-syn match tscriptNumber "\<\d\+\(\.\d\+\)\=\([eE][+-]\=\d\+\)\=\>"
+syn match tscriptNumber "\<\d\+\(\.\d*\)\=\([eE][+-]\=\d\+\)\=\w\@!"
 syn match tscriptNumber "\$\x\+"
 syn region tscriptComment start="{" end="}"
 syn match tscriptComment "//.*$"
