@@ -14,6 +14,9 @@
 
 namespace {
 
+// Allocations failed, over every file and mode.
+uint64_t gPoints = 0;
+
 // The first broken promise of each mode, or none.
 int Sweep(const char* path, const std::string& text) {
     int broken = 0;
@@ -22,6 +25,7 @@ int Sweep(const char* path, const std::string& text) {
         const fuzz::TCleanRun clean = fuzz::CleanRun(script);
         for (const oom::TMode mode : {oom::TMode::Transient, oom::TMode::Persistent}) {
             for (uint64_t n = 1; n <= clean.allocations; ++n) {
+                ++gPoints;
                 const std::string what = fuzz::CheckFailingAt(script, clean, n, mode);
                 if (what.empty()) continue;
                 std::printf("%s: %s\n", path, what.c_str());
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         (Sweep(argv[i], text) ? failed : passed)++;
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
+    std::printf("%d passed, %d failed (%llu allocation failures injected)\n", passed, failed,
+                static_cast<unsigned long long>(gPoints));
     return failed ? 1 : 0;
 }

@@ -33,6 +33,7 @@ sweep_one() {
   local file="$1" log rc=0
   log="$(mktemp)"
   timeout "$limit" build/fuzz/fuzz/fuzz_oom_sweep "$file" >"$log" 2>&1 || rc=$?
+  grep -o '([0-9]* allocation failures' "$log" | tr -d '(' | awk '{ print "points " $1 }'
   if [ "$rc" -eq 0 ]; then
     echo "ok $file"
   elif [ "$rc" -eq 124 ]; then
@@ -63,10 +64,11 @@ corpus() {
   local results
   results="$(printf '%s\0' "${files[@]}" | xargs -0 -n1 -P "$jobs" bash -c 'sweep_one "$0"')"
   grep -v '^ok ' <<<"$results" || true
-  local failed passed
+  local failed passed points
   failed="$(grep -c '^FAILED ' <<<"$results" || true)"
   passed="$(grep -c '^ok ' <<<"$results" || true)"
-  echo "oom corpus: $passed passed, $failed failed"
+  points="$(grep -o '^points [0-9]*' <<<"$results" | awk '{ sum += $2 } END { print sum + 0 }')"
+  echo "oom corpus: $passed passed, $failed failed, $points allocation failures injected"
   [ "$failed" -eq 0 ]
 }
 
