@@ -61,6 +61,13 @@ TEST(ScriptComponent, HostValuesOfEveryTypeAreSafe) {
     }
 }
 
+// Reading the tree builds a long script's packed statements, so a script
+// that may not change cannot hand it out.
+template <typename S>
+concept HandsOutItsTree = requires(S& script) { script.Tree(); };
+static_assert(!HandsOutItsTree<const TScript>);
+static_assert(HandsOutItsTree<TScript>);
+
 TEST(ScriptComponent, DestroyingTheLibraryClearsTheReference) {
     TScript s;
     auto* lib = new TFuncs;

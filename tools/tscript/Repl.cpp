@@ -206,7 +206,7 @@ private:
     }
 
     // The tree is one call of a function that gives a value.
-    static bool IsValueCall(const Script::TScript& script) {
+    static bool IsValueCall(Script::TScript& script) {
         const Script::TFuncExpr* root = script.Tree();
         if (!root || root->Args.size() != 1 || !root->Args[0]->IsFuncNode()) return false;
         return root->Args[0]->GetResType() != Script::atVoid;

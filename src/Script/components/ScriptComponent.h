@@ -128,8 +128,9 @@ public:
     // request, so one made while nothing runs has no effect.
     void Terminate() noexcept { run_.Terminate(); }
     bool Running() const noexcept { return running_ > 0; }
-    // The compiled tree, or null. Every statement is built for good.
-    TFuncExpr* Tree() const {
+    // The compiled tree, or null. Every statement is built for good: a long
+    // script's packed statements are built here, so the script changes.
+    TFuncExpr* Tree() {
         if (tree_ && packed_.Partial()) packed_.BuildAll(*tree_);
         return tree_.get();
     }
@@ -194,7 +195,7 @@ private:
     std::vector<TDataItem*> compiledConstants_;
     TNodeArena arena_;  // where the tree's nodes live; declared first, so it goes last
     // The statements packed; building them does not change the tree a host sees.
-    mutable TPackedTrees packed_{arena_};
+    TPackedTrees packed_{arena_};
     std::unique_ptr<TFuncExpr> tree_;
     bool compiled_ = false;
     int running_ = 0;
