@@ -60,8 +60,6 @@ public:
 
     // A stop request; thread-safe and async-signal-safe (two lock-free stores).
     void Terminate() noexcept;
-    bool TerminateRequested() const noexcept { return terminate_.load(std::memory_order_relaxed); }
-    bool Active() const noexcept { return active_; }
 
     // Memory that compiling takes (tokens, nodes, names), counted against
     // MaxMemory while the text compiles; also where a long compile looks at

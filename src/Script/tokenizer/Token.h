@@ -86,11 +86,6 @@ public:
     const TToken* Peek(size_t i) const;
 
     void Add(TToken token) { tokens_.push_back(std::move(token)); }
-    // Constructs the token in place at the end (TToken's arguments).
-    template <class... Args>
-    TToken& Emplace(Args&&... args) {
-        return tokens_.emplace_back(std::forward<Args>(args)...);
-    }
     void Insert0(TToken token);  // puts a token in front of the first
     void Delete0() noexcept { ++head_; }
     void Clear() noexcept {
