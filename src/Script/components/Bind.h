@@ -49,6 +49,9 @@
 #include "Script/components/Func.h"
 #include "Script/core/HostValues.h"
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -274,3 +277,5 @@ TBinding Bind(TFuncs& library, std::string_view name, C* object, M method) {
 }
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -30,6 +30,9 @@
 #include "Script/core/LimitConstants.h"
 #include "Script/framework/Component.h"
 #include "Script/framework/Variant.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 class TTreeView;
@@ -199,3 +202,5 @@ private:
 };
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -18,6 +18,9 @@
 #include "Script/core/PendingWork.h"
 #include "Script/core/ScriptTypes.h"
 #include "Script/framework/Variant.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -392,3 +395,5 @@ inline void EvalNode(TExpr& node, fw::Variant& result) {
 }
 
 }  // namespace Script
+
+SCRIPT_API_END

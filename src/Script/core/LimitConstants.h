@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace Script {
 
 // A run may hold this much in strings and arrays unless its host chooses
@@ -25,3 +29,5 @@ constexpr int kMaxNesting = 1000;
 constexpr int kMaxRunNesting = 100;
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -5,6 +5,9 @@
 // nodes' header needs.
 
 #include "Script/framework/Application.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -25,3 +28,5 @@ inline void NoticePendingWork() noexcept {
 }
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "Script/framework/Component.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 
@@ -44,3 +47,5 @@ private:
 };
 
 }  // namespace fw
+
+SCRIPT_API_END

@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace Script {
 
 enum TTokenType : uint8_t {
@@ -119,3 +123,5 @@ private:
 };
 
 }  // namespace Script
+
+SCRIPT_API_END

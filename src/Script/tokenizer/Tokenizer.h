@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "Script/tokenizer/Token.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -165,3 +168,5 @@ private:
 int32_t HexToInt(std::string_view digits) noexcept;
 
 }  // namespace Script
+
+SCRIPT_API_END
