@@ -216,8 +216,7 @@ private:
     // expression's value always.
     void PrintResult(bool echo) {
         std::optional<fw::Variant> result;
-        for (Script::TVariable* v : host_.script().Variables())
-            if (v->Name == "RESULT") result = v->Value;
+        if (const Script::TVariable* variable = host_.script().ResultVariable()) result = variable->Value;
         if (!result || (result->IsEmpty() && !echo)) return;
         const std::string text = result->Type() == fw::varString ? fw::VarToStr(*result) : ValueText(*result);
         Output& out = StdOut();

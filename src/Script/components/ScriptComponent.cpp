@@ -173,6 +173,11 @@ fw::Variant TScript::GetVar(const std::string& name) {
 
 fw::Variant TScript::GetScriptResult() { return GetVar("RESULT"); }
 
+TVariable* TScript::ResultVariable() const {
+    TDataItem* item = FindFoldedDataItem("RESULT");
+    return item ? item->AsVariable() : nullptr;
+}
+
 std::vector<TVariable*> TScript::Variables() const {
     std::vector<TVariable*> variables;
     for (const auto& item : items_)

@@ -69,6 +69,10 @@ public:
     void SetVar(const std::string& name, const fw::Variant& value);
     fw::Variant GetVar(const std::string& name);
     fw::Variant GetScriptResult();
+    // The variable RESULT, without making it: null where the script has
+    // none (it never named RESULT, or declared it a constant). How a host
+    // reads the result without changing the script's data items.
+    TVariable* ResultVariable() const;
     // The variables, in the order they came to be (presets, then as the
     // script named them); one that nothing assigned holds an empty value.
     std::vector<TVariable*> Variables() const;
