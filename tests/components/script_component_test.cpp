@@ -61,6 +61,37 @@ TEST(ScriptComponent, HostValuesOfEveryTypeAreSafe) {
     }
 }
 
+// Reading the tree builds a long script's packed statements, so a script
+// that may not change cannot hand it out.
+template <typename S>
+concept HandsOutItsTree = requires(S& script) { script.Tree(); };
+static_assert(!HandsOutItsTree<const TScript>);
+static_assert(HandsOutItsTree<TScript>);
+
+// A host reads RESULT without making it: a script that never named it, or
+// declared it a constant, has none.
+TEST(ScriptComponent, ResultVariableIsTheVariableResultOnly) {
+    TFuncs funcs;
+    TScript script(funcs, "X := 1");
+    script.Execute();
+    EXPECT_EQ(script.ResultVariable(), nullptr);
+    EXPECT_EQ(script.FindDataItem("RESULT"), nullptr);  // asking made nothing
+
+    script.SetText("IF FALSE THEN RESULT := 2");
+    script.Execute();
+    ASSERT_NE(script.ResultVariable(), nullptr);
+    EXPECT_TRUE(script.ResultVariable()->Value.IsEmpty());
+
+    script.SetText("result := 'done'");
+    script.Execute();
+    ASSERT_NE(script.ResultVariable(), nullptr);
+    EXPECT_EQ(fw::VarToStr(script.ResultVariable()->Value), "done");
+
+    script.SetText("CONST RESULT = 3; X := RESULT");
+    script.Execute();
+    EXPECT_EQ(script.ResultVariable(), nullptr);
+}
+
 TEST(ScriptComponent, DestroyingTheLibraryClearsTheReference) {
     TScript s;
     auto* lib = new TFuncs;

@@ -21,6 +21,7 @@
 #include "Script/components/Funcs.h"
 #include "Script/components/ScriptComponent.h"
 #include "Script/core/Expr.h"
+#include "Script/core/PackedTrees.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
 #include "Script/framework/Exception.h"

@@ -44,3 +44,19 @@ TEST(PackageLoading, LoadRegisterUnload) {
         if (still) ::dlclose(still);
     }
 }
+
+// The library exports its API and keeps its machinery to itself: the loader
+// then binds only what hosts may name. An exception class comes with its
+// typeinfo, so that a host catches what the library throws.
+TEST(PackageLoading, ExportsTheApiOnly) {
+    void* lib = ::dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    for (const char* api : {"_ZN6Script7TScriptC1EPN2fw10TComponentE",  // TScript::TScript(TComponent*)
+                            "_ZTIN6Script12ESyntaxErrorE",              // typeinfo for ESyntaxError
+                            "_ZTIN2fw9ExceptionE"})                     // typeinfo for fw::Exception
+        EXPECT_NE(::dlsym(lib, api), nullptr) << api;
+    for (const char* internal : {"_ZN6Script4TRun9TerminateEv",       // TRun::Terminate()
+                                 "_ZN6Script10TNodeArena8AllocateEm"})  // TNodeArena::Allocate(size_t)
+        EXPECT_EQ(::dlsym(lib, internal), nullptr) << internal;
+    ::dlclose(lib);
+}

@@ -66,6 +66,19 @@ TEST(ComponentGraph, AttachingIsAllOrNothing) {
         [](bool) {});
 }
 
+// A script that fails to be made leaves its owner as it was and frees
+// what it had made (LeakSanitizer watches that), whichever allocation fails.
+TEST(ComponentGraph, MakingAScriptIsAllOrNothing) {
+    fw::TComponent owner(nullptr);
+    AtEveryFailure(
+        [&] {
+            TFuncs funcs;
+            TScript script(funcs, "RESULT := 1", &owner);
+            EXPECT_EQ(owner.ComponentCount(), 1);
+        },
+        [&](bool) { EXPECT_EQ(owner.ComponentCount(), 0); });
+}
+
 TEST(ComponentGraph, ABindThatFailsLeavesTheNameFree) {
     TFuncs funcs;
     TScript script(funcs, "");

@@ -215,7 +215,7 @@ private:
     }
 
     // The tree is one call of a function that gives a value.
-    static bool IsValueCall(const Script::TScript& script) {
+    static bool IsValueCall(Script::TScript& script) {
         const Script::TFuncExpr* root = script.Tree();
         if (!root || root->Args.size() != 1 || !root->Args[0]->IsFuncNode()) return false;
         return root->Args[0]->GetResType() != Script::atVoid;
@@ -225,8 +225,7 @@ private:
     // expression's value always.
     void PrintResult(bool echo) {
         std::optional<fw::Variant> result;
-        for (Script::TVariable* v : host_.script().Variables())
-            if (v->Name == "RESULT") result = v->Value;
+        if (const Script::TVariable* variable = host_.script().ResultVariable()) result = variable->Value;
         if (!result || (result->IsEmpty() && !echo)) return;
         const std::string text = result->Type() == fw::varString ? fw::VarToStr(*result) : ValueText(*result);
         Output& out = StdOut();

@@ -33,57 +33,10 @@ void AskForHugePages(char* start, size_t size) {
 
 }  // namespace
 
-void TCrLfWriter::Append(std::string_view piece) {
-    const char* p = piece.data();
-    const char* const end = p + piece.size();
-    if (pendingCr_ && p < end) {
-        pendingCr_ = false;
-        text_ += "\r\n";
-        if (*p == '\n') ++p;
-    }
-    // Lines that end in CR LF already are copied as they are, many at a
-    // time: only a lone CR or LF needs a change.
-    const char* copied = p;
-    while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        // The first CR before that LF (or before the end).
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>((lf ? lf : end) - p)));
-        if (lf && cr == lf - 1) {
-            p = lf + 1;
-            continue;
-        }
-        const char* brk = cr ? cr : lf;
-        if (!brk) break;
-        text_.append(copied, brk);
-        p = brk + 1;
-        if (*brk == '\r' && p == end) {
-            pendingCr_ = true;  // the LF of this CR may begin the next piece
-        } else {
-            text_ += "\r\n";
-        }
-        copied = p;
-    }
-    text_.append(copied, end);
-}
-
-void TCrLfWriter::Finish() {
-    if (pendingCr_) text_ += "\r\n";
-    pendingCr_ = false;
-}
-
-std::string ToCrLf(std::string_view content) {
-    std::string text;
-    text.reserve(content.size() + content.size() / 16);
-    TCrLfWriter writer(text);
-    writer.Append(content);
-    writer.Finish();
-    return text;
-}
-
 Source Source::FromText(std::string name, std::string_view content) {
     Source source;
     source.name = std::move(name);
-    source.text = ToCrLf(content);
+    source.text = fw::MemoText(content);
     return source;
 }
 
@@ -114,7 +67,7 @@ std::optional<Source> Source::Load(const std::string& path, size_t maxLength, st
         source.text.reserve(static_cast<size_t>(info.st_size));
         AskForHugePages(source.text.data(), source.text.capacity());
     }
-    TCrLfWriter writer(source.text);
+    fw::TMemoTextWriter writer(source.text);
     char chunk[65536];
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);

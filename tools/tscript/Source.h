@@ -33,22 +33,6 @@ struct Source {
     static std::optional<Source> Load(const std::string& path, size_t maxLength, std::string& error);
 };
 
-// Normalises line breaks to CR LF.
-std::string ToCrLf(std::string_view content);
-
-// Normalises line breaks to CR LF piece by piece: a CR at the end of one
-// piece may be followed by the LF that begins the next.
-class TCrLfWriter {
-public:
-    explicit TCrLfWriter(std::string& text) : text_(text) {}
-    void Append(std::string_view piece);
-    void Finish();
-
-private:
-    std::string& text_;
-    bool pendingCr_ = false;
-};
-
 class Output;
 
 // Prints the compiled tree of a script to out, a piece at a time: the text

@@ -41,13 +41,11 @@ void ApplyPresets(Script::TScript& script, const std::vector<Preset>& presets) {
     }
 }
 
-// Prints RESULT on a line of its own when the script gave it a value. A
-// script may declare RESULT as a constant; then no variable holds a result.
+// Prints RESULT on a line of its own when the script gave it a value.
 void PrintResult(Script::TScript& script) {
-    fw::Variant result;
-    for (Script::TVariable* v : script.Variables())
-        if (v->Name == "RESULT") result = v->Value;
-    if (result.IsEmpty()) return;
+    const Script::TVariable* variable = script.ResultVariable();
+    if (!variable || variable->Value.IsEmpty()) return;
+    const fw::Variant& result = variable->Value;
     std::string text;
     try {
         text = fw::VarToStr(result);

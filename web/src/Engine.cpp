@@ -31,23 +31,6 @@ public:
     using fw::Exception::Exception;
 };
 
-// Line breaks become CR LF, as a memo joins its lines.
-std::string ToCrLf(std::string_view content) {
-    std::string text;
-    text.reserve(content.size() + content.size() / 16);
-    for (size_t i = 0; i < content.size(); ++i) {
-        if (content[i] == '\r') {
-            if (i + 1 < content.size() && content[i + 1] == '\n') ++i;
-            text += "\r\n";
-        } else if (content[i] == '\n') {
-            text += "\r\n";
-        } else {
-            text += content[i];
-        }
-    }
-    return text;
-}
-
 const char* KindName(Script::TExprKind kind) {
     switch (kind) {
         case Script::TExprKind::Func: return "func";
@@ -186,7 +169,7 @@ void Engine::FlushOutput() {
 }
 
 void Engine::Load(std::string_view text) {
-    std::string crlf = ToCrLf(text);
+    std::string crlf = fw::MemoText(text);
     memo_.Lines().SetText(crlf);
     script_.SetText(std::move(crlf));
 }
@@ -293,9 +276,8 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
     if (!error.empty()) json.Key("error").Raw(error);
     json.Key("steps").Number(steps);
     json.Key("result");
-    // A script may declare RESULT as a constant; then no variable holds a result.
-    Script::TDataItem* item = script_.FindDataItem("RESULT");
-    const fw::Variant result = item && item->AsVariable() ? item->Value : fw::Variant();
+    const Script::TVariable* variable = script_.ResultVariable();
+    const fw::Variant result = variable ? variable->Value : fw::Variant();
     if (result.IsEmpty()) {
         json.Null();
     } else {
@@ -320,7 +302,7 @@ std::string Engine::Tree() { return TreeJson(); }
 
 std::string Engine::Locate(std::string_view text, int position) const {
     fw::TMemo memo;
-    memo.Lines().SetText(ToCrLf(text));
+    memo.Lines().SetText(fw::MemoText(text));
     const Place at = PlaceOf(memo, position);
     JsonWriter json;
     json.BeginObject().Key("line").Number(int64_t{at.line}).Key("col").Number(int64_t{at.col}).EndObject();

@@ -21,19 +21,7 @@ std::string ReadScript(const char* path) {
     if (!in) throw std::runtime_error(std::string("cannot read ") + path);
     std::ostringstream raw;
     raw << in.rdbuf();
-    const std::string text = raw.str();
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            out += "\r\n";
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return fw::MemoText(raw.str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Script/core/Function.h"
+#include "Script/Export.h"
 
 namespace Script {
 
@@ -19,7 +20,7 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
 // which picks the evaluator for a call of it (OperatorPlans.cpp, SetPlans.cpp,
 // IfPlans.h, LoopPlans.h and ForPlans.cpp, beside this header).
 #define SCRIPT_DECLARE_BUILTIN_AS(Class, NoEffect)                                       \
-    class Class final : public TFunction {                                               \
+    class SCRIPT_API Class final : public TFunction {                                    \
     public:                                                                              \
         Class(const std::string& name, TArgType result, std::initializer_list<TArgType> params) \
             : TFunction(name, result, params) {                                          \

@@ -50,6 +50,9 @@
 #include "Script/components/Func.h"
 #include "Script/core/HostValues.h"
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -301,3 +304,5 @@ TBinding Bind(TFuncs& library, std::string_view name, C* object, M method) {
 }
 
 }  // namespace Script
+
+SCRIPT_API_END

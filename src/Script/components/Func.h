@@ -21,6 +21,9 @@
 #include "Script/core/Function.h"
 #include "Script/framework/Component.h"
 #include "Script/parser/DeclarationParser.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -112,3 +115,5 @@ TOnEvalEvent MemberHandler(C* object, void (C::*method)(fw::TComponent*, TArgLis
 }
 
 }  // namespace Script
+
+SCRIPT_API_END

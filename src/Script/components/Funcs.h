@@ -12,6 +12,9 @@
 #include "Script/components/NameIndex.h"
 #include "Script/core/Function.h"
 #include "Script/framework/Component.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -53,3 +56,5 @@ private:
 std::string DeclarationOf(const TFunction& function);
 
 }  // namespace Script
+
+SCRIPT_API_END

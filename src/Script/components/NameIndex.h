@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace Script {
 
 template <typename T>
@@ -128,3 +132,5 @@ private:
 };
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -4,6 +4,9 @@
 
 #include "Script/components/DesignAids.h"
 #include "Script/components/Funcs.h"
+#include "Script/core/Limits.h"
+#include "Script/core/NodeArena.h"
+#include "Script/core/PackedTrees.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
 #include "Script/framework/CharCase.h"
@@ -14,7 +17,16 @@
 
 namespace Script {
 
-TScript::TScript(fw::TComponent* owner) : fw::TComponent(owner) {
+struct TScript::TMachinery {
+    TNodeArena arena;  // declared first, so it goes last
+    // The statements packed; building them does not change the tree a host sees.
+    TPackedTrees packed{arena};
+    TRun run;  // limits, and the state of the Compile or Execute in progress
+};
+
+// What the constructor allocates is held from the start: should a later
+// allocation fail, what came before is released on the way out.
+TScript::TScript(fw::TComponent* owner) : fw::TComponent(owner), machinery_(std::make_unique<TMachinery>()) {
     AddDataItem(std::make_unique<TConstant>("TRUE", fw::VarFromBool(true)));
     AddDataItem(std::make_unique<TConstant>("FALSE", fw::VarFromBool(false)));
     AddDataItem(std::make_unique<TConstant>("STRING", fw::VarFromInt(atString)));
@@ -33,8 +45,8 @@ TScript::~TScript() {
     // The tree's variable nodes refer to the data items: the tree goes first,
     // then the room of its nodes.
     tree_.reset();
-    packed_.Clear();
-    arena_.Release();
+    machinery_->packed.Clear();
+    machinery_->arena.Release();
     index_.Clear();
     items_.clear();
 }
@@ -161,6 +173,11 @@ fw::Variant TScript::GetVar(const std::string& name) {
 
 fw::Variant TScript::GetScriptResult() { return GetVar("RESULT"); }
 
+TVariable* TScript::ResultVariable() const {
+    TDataItem* item = FindFoldedDataItem("RESULT");
+    return item ? item->AsVariable() : nullptr;
+}
+
 std::vector<TVariable*> TScript::Variables() const {
     std::vector<TVariable*> variables;
     for (const auto& item : items_)
@@ -196,7 +213,7 @@ uint64_t TokenBytes(uint64_t n) { return (2 * kTokenChunk + 128) * sizeof(TToken
 }  // namespace
 
 size_t TScript::MaxTextLength() const noexcept {
-    const uint64_t memory = run_.Limits.MaxMemory;
+    const uint64_t memory = machinery_->run.Limits.MaxMemory;
     if (memory == 0 || memory >= TokenBytes(kMaxTextLength)) return kMaxTextLength;
     if (memory < TokenBytes(0)) return 0;
     return static_cast<size_t>(memory - TokenBytes(0));
@@ -217,8 +234,8 @@ void TScript::Compile() {
     ReserveOutOfMemoryMessage();
     if (!functions_) throw fw::Exception(LoadStr(msgFunctionsUndefined));
     tree_.reset();
-    packed_.Clear();
-    arena_.Release();
+    machinery_->packed.Clear();
+    machinery_->arena.Release();
     struct CompilingFlag {
         TScript& script;
         ~CompilingFlag() { script.compiling_ = false; }
@@ -228,17 +245,18 @@ void TScript::Compile() {
         TScript& script;
         ~ReleaseUnlessCompiled() {
             if (script.tree_) return;
-            script.packed_.Clear();
-            script.arena_.Release();
+            script.machinery_->packed.Clear();
+            script.machinery_->arena.Release();
         }
     } release{*this};
-    TRunScope scope(run_, TRunScope::TPhase::Compile);
+    TRun& run = machinery_->run;
+    TRunScope scope(run, TRunScope::TPhase::Compile);
     UnderErrorPolicy([&] {
         RemoveCompiledItems();
         LastPos = -1;  // no token read yet
-        run_.ChargeCompile(TokenBytes(text_.size()));
+        run.ChargeCompile(TokenBytes(text_.size()));
         TTokenizer tokenizer(text_, TTokenizer::TBlanks::WhereTheyMatter);
-        run_.UnchargeCompile(text_.size());
+        run.UnchargeCompile(text_.size());
         const size_t itemsBefore = items_.size();
         TTokenList tokens;
         // The statement reader starts at a synthetic SCRIPT token, which the
@@ -248,9 +266,9 @@ void TScript::Compile() {
         compiling_ = true;
         CompilingFlag flag{*this};
         TCompileScope names(*this);
-        TNodeArenaScope arena(&arena_);
+        TNodeArenaScope arena(&machinery_->arena);
         try {
-            tree_ = TParser(names, &packed_).ReadScript(tokens);
+            tree_ = TParser(names, &machinery_->packed).ReadScript(tokens);
         } catch (...) {
             // A failed compile leaves the data items as it found them (what
             // the text declared or named is gone with the tree), whatever
@@ -292,7 +310,7 @@ void TScript::Execute(std::initializer_list<TNamedValue> presets) {
     RefuseWhileRunning("Execute");
     ReserveOutOfMemoryMessage();
     // One run for the compile that Execute may start and the execution.
-    TRunScope scope(run_, TRunScope::TPhase::Execute);
+    TRunScope scope(machinery_->run, TRunScope::TPhase::Execute);
     if (!compiled_) Compile();
     if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));
     for (const TNamedValue& preset : presets) SetVar(preset.Name, preset.Value);
@@ -301,12 +319,31 @@ void TScript::Execute(std::initializer_list<TNamedValue> presets) {
         explicit RunningFlag(int& r) : running(r) { ++running; }
         ~RunningFlag() { --running; }
     } flag(running_);
-    TRunningTreeScope running(tree_.get(), &arena_, &packed_);
+    TRunningTreeScope running(tree_.get(), &machinery_->arena, &machinery_->packed);
     UnderErrorPolicy([&] {
         fw::Variant scratch;
         tree_->Eval(scratch);
     });
 }
+
+TFuncExpr* TScript::Tree() {
+    if (tree_ && machinery_->packed.Partial()) machinery_->packed.BuildAll(*tree_);
+    return tree_.get();
+}
+
+void TScript::SetMaxMemory(uint64_t bytes) noexcept { machinery_->run.Limits.MaxMemory = bytes; }
+uint64_t TScript::MaxMemory() const noexcept { return machinery_->run.Limits.MaxMemory; }
+void TScript::SetMaxSteps(uint64_t calls) noexcept { machinery_->run.Limits.MaxSteps = calls; }
+uint64_t TScript::MaxSteps() const noexcept { return machinery_->run.Limits.MaxSteps; }
+void TScript::SetTimeLimit(std::chrono::milliseconds limit) noexcept {
+    machinery_->run.Limits.TimeLimit = limit.count() > 0 ? limit : std::chrono::milliseconds(0);
+}
+std::chrono::milliseconds TScript::TimeLimit() const noexcept { return machinery_->run.Limits.TimeLimit; }
+void TScript::Terminate() noexcept { machinery_->run.Terminate(); }
+
+void TScript::SetOnStatement(TOnStatement handler) { machinery_->packed.SetOnStatement(std::move(handler)); }
+void TScript::SetTreeBudget(size_t bytes) noexcept { machinery_->packed.SetBudget(bytes); }
+size_t TScript::TreeBudget() const noexcept { return machinery_->packed.Budget(); }
 
 void TScript::ShowTree(fw::TTreeView& treeView) {
     if (!tree_) throw fw::Exception(LoadStr(msgScriptNotCompiled));

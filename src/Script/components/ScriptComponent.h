@@ -27,10 +27,12 @@
 #include "Script/core/DataItems.h"
 #include "Script/core/Expr.h"
 #include "Script/core/HostValues.h"
-#include "Script/core/Limits.h"
-#include "Script/core/PackedTrees.h"
+#include "Script/core/LimitConstants.h"
 #include "Script/framework/Component.h"
 #include "Script/framework/Variant.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 class TTreeView;
@@ -67,6 +69,10 @@ public:
     void SetVar(const std::string& name, const fw::Variant& value);
     fw::Variant GetVar(const std::string& name);
     fw::Variant GetScriptResult();
+    // The variable RESULT, without making it: null where the script has
+    // none (it never named RESULT, or declared it a constant). How a host
+    // reads the result without changing the script's data items.
+    TVariable* ResultVariable() const;
     // The variables, in the order they came to be (presets, then as the
     // script named them); one that nothing assigned holds an empty value.
     std::vector<TVariable*> Variables() const;
@@ -105,17 +111,15 @@ public:
     // Bytes of string and array values a run may hold besides what its
     // thread held when it started; compiling counts its text, tokens and
     // nodes against it too. kDefaultMaxMemory (1 GiB) at first; 0: none.
-    void SetMaxMemory(uint64_t bytes) noexcept { run_.Limits.MaxMemory = bytes; }
-    uint64_t MaxMemory() const noexcept { return run_.Limits.MaxMemory; }
+    void SetMaxMemory(uint64_t bytes) noexcept;
+    uint64_t MaxMemory() const noexcept;
     // Completed calls a run may make (every statement and operator is one).
     // 0 (the default): none.
-    void SetMaxSteps(uint64_t calls) noexcept { run_.Limits.MaxSteps = calls; }
-    uint64_t MaxSteps() const noexcept { return run_.Limits.MaxSteps; }
+    void SetMaxSteps(uint64_t calls) noexcept;
+    uint64_t MaxSteps() const noexcept;
     // Time from the start of each Compile or Execute. 0 (the default): none.
-    void SetTimeLimit(std::chrono::milliseconds limit) noexcept {
-        run_.Limits.TimeLimit = limit.count() > 0 ? limit : std::chrono::milliseconds(0);
-    }
-    std::chrono::milliseconds TimeLimit() const noexcept { return run_.Limits.TimeLimit; }
+    void SetTimeLimit(std::chrono::milliseconds limit) noexcept;
+    std::chrono::milliseconds TimeLimit() const noexcept;
     // The longest text Compile accepts under MaxMemory (the tokenizer's
     // kMaxTextLength at most): compiling counts the text and room for the
     // tokens it holds at once before it reads them, so a longer text
@@ -126,25 +130,23 @@ public:
     // compiling: at the token being read). Safe to call from any thread and
     // from a signal handler. Each Compile and Execute starts without a
     // request, so one made while nothing runs has no effect.
-    void Terminate() noexcept { run_.Terminate(); }
+    void Terminate() noexcept;
     bool Running() const noexcept { return running_ > 0; }
-    // The compiled tree, or null. Every statement is built for good.
-    TFuncExpr* Tree() const {
-        if (tree_ && packed_.Partial()) packed_.BuildAll(*tree_);
-        return tree_.get();
-    }
+    // The compiled tree, or null. Every statement is built for good: a long
+    // script's packed statements are built here, so the script changes.
+    TFuncExpr* Tree();
     // Called by each Compile with each top-level statement it reads, whole,
     // before a long script's statement is packed: tools that look at every
     // statement so never need the whole tree at once. The handler may read
     // the statement only; it runs while compiling, so it cannot compile or
     // run this script, and what it raises ends the Compile.
-    void SetOnStatement(TPackedTrees::TOnStatement handler) { packed_.SetOnStatement(std::move(handler)); }
+    void SetOnStatement(TOnStatement handler);
     // The bytes of nodes a compiled tree keeps before it packs its further
     // top-level statements, which then take a third of the room and are
-    // built again for each run (core/PackedTrees.h). A new budget applies
-    // from the next Compile and run. 0: every statement is packed.
-    void SetTreeBudget(size_t bytes) noexcept { packed_.SetBudget(bytes); }
-    size_t TreeBudget() const noexcept { return packed_.Budget(); }
+    // built again for each run. A new budget applies from the next Compile
+    // and run. 0: every statement is packed.
+    void SetTreeBudget(size_t bytes) noexcept;
+    size_t TreeBudget() const noexcept;
 
     // The data items: the constants and variables in the order they were
     // made. Looking a name up folds it to upper case; the first item of
@@ -192,14 +194,17 @@ private:
     TNameIndex<TDataItem*> index_;
     // Constants that a compile's CONST section declared; the next compile drops them.
     std::vector<TDataItem*> compiledConstants_;
-    TNodeArena arena_;  // where the tree's nodes live; declared first, so it goes last
-    // The statements packed; building them does not change the tree a host sees.
-    mutable TPackedTrees packed_{arena_};
+    // Where the tree's nodes live, its packed statements, and the run with
+    // the limits: the library's own, out of the hosts' sight. Made first, so
+    // that it goes after the tree.
+    struct TMachinery;
+    std::unique_ptr<TMachinery> machinery_;
     std::unique_ptr<TFuncExpr> tree_;
     bool compiled_ = false;
     int running_ = 0;
     bool compiling_ = false;
-    TRun run_;  // limits, and the state of the Compile or Execute in progress
 };
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "Script/framework/Variant.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -53,3 +56,5 @@ inline TVariable* TDataItem::AsVariable() noexcept {
 }
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -3,8 +3,11 @@
 // element node its index expression, so releasing the root releases the tree.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <new>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -12,15 +15,26 @@
 #include <vector>
 
 #include "Script/core/DataItems.h"
-#include "Script/core/Limits.h"
-#include "Script/core/NodeArena.h"
+#include "Script/core/PendingWork.h"
 #include "Script/core/ScriptTypes.h"
 #include "Script/framework/Variant.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
 class TFunction;
+class TNodeArena;
 class TPackedTrees;
+
+namespace detail {
+// The room of a node, from the current arena (core/NodeArena.h) or the heap.
+void* AllocateNode(std::size_t size);
+void* AllocateNode(std::size_t size, std::align_val_t alignment);
+void FreeNode(void* node) noexcept;
+void FreeNode(void* node, std::align_val_t alignment) noexcept;
+}  // namespace detail
 
 // Which concrete node a TExpr is; the call protocol tests it instead of
 // asking the run-time type system.
@@ -359,6 +373,10 @@ private:
     TPlan plan_;
 };
 
+// What a script shows a tool each top-level statement it compiles by, whole
+// (TScript::SetOnStatement).
+using TOnStatement = std::function<void(const TExpr& statement)>;
+
 // How the calling thread's call nodes evaluate. Normally each call node uses
 // an evaluator specialised for its function and argument shapes; with the
 // reference protocol on, every call node that chooses its evaluator from then
@@ -377,3 +395,5 @@ inline void EvalNode(TExpr& node, fw::Variant& result) {
 }
 
 }  // namespace Script
+
+SCRIPT_API_END

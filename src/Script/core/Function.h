@@ -13,6 +13,9 @@
 #include "Script/core/Expr.h"
 #include "Script/core/ScriptTypes.h"
 #include "Script/framework/Variant.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 class TComponent;
@@ -217,3 +220,5 @@ private:
 };
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -26,6 +26,9 @@
 
 #include "Script/core/ScriptTypes.h"
 #include "Script/framework/Variant.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -204,3 +207,5 @@ T FromVariant(const fw::Variant& value, std::string_view place,
 }
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -23,28 +23,13 @@
 #include <cstdint>
 #include <string>
 
+#include "Script/core/LimitConstants.h"
+#include "Script/core/PendingWork.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
 #include "Script/framework/ValueBudget.h"
 
 namespace Script {
-
-// A run may hold this much in strings and arrays unless its host chooses
-// otherwise: far more than scripts that do their job need, and far less than
-// what takes a machine down.
-constexpr uint64_t kDefaultMaxMemory = uint64_t(1) << 30;
-
-// How deeply a text may nest: the reader levels open at once (brackets,
-// blocks, calls, signs; the parser's CheckLimit). A chain of binary
-// operators does not count. Chosen so that evaluating, parsing and releasing a tree at the limit fit
-// a thread with a 1 MiB stack.
-constexpr int kMaxNesting = 1000;
-
-// How deeply runs may nest on a thread: host code of a run that starts a
-// run, and so on. Chosen so that runs nested to the limit, each running a
-// small script that calls the host, fit a thread with a 1 MiB stack (a
-// level takes about 1.3 KiB of it, 9 KiB under AddressSanitizer).
-constexpr int kMaxRunNesting = 100;
 
 struct TLimits {
     uint64_t MaxMemory = kDefaultMaxMemory;  // bytes of string and array values; 0: none
@@ -60,8 +45,6 @@ public:
 
     // A stop request; thread-safe and async-signal-safe (two lock-free stores).
     void Terminate() noexcept;
-    bool TerminateRequested() const noexcept { return terminate_.load(std::memory_order_relaxed); }
-    bool Active() const noexcept { return active_; }
 
     // Memory that compiling takes (tokens, nodes, names), counted against
     // MaxMemory while the text compiles; also where a long compile looks at
@@ -168,9 +151,6 @@ inline void AfterHostCall() {
         PollAfterHostCall();
 }
 
-// Makes the next completed call the last of the countdown's chunk, the calls
-// counted so far staying counted, so that it takes the way that pumps.
-[[gnu::cold]] [[gnu::noinline]] void CountdownToNextCall() noexcept;
 
 // Counts a completed call that pumped while the countdown waits at one call
 // for pending work: the countdown stays there, the call is counted, and the
@@ -182,18 +162,6 @@ inline bool CountPumpedCall() noexcept {
     ++run->chunk_;
     --run->owed_;
     return true;
-}
-
-// Where the host has work pending, lets the next completed call see it. A
-// completed call tests only the countdown, which a run refills short while
-// work is pending; this covers work announced since, by host code that ran
-// on this thread (an OnEval handler, a host's node, the pump itself) before
-// the library goes on to complete calls. Work announced from another thread
-// or a signal handler is seen when the countdown next runs out, within
-// kCheckEvery calls.
-inline void NoticePendingWork() noexcept {
-    if (fw::Application().MessagesPending()) [[unlikely]]
-        CountdownToNextCall();
 }
 
 // The call protocol's step after every completed call: a decrement and a

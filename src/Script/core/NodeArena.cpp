@@ -1,5 +1,7 @@
 #include "Script/core/NodeArena.h"
 
+#include "Script/core/Expr.h"
+
 #include <atomic>
 #include <cstdint>
 #include <algorithm>

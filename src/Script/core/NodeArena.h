@@ -102,13 +102,8 @@ private:
 namespace detail {
 // The arena new nodes of this thread come from; null: the heap.
 TNodeArena* CurrentArena() noexcept;
-// The room of a node, from the current arena or the heap.
-void* AllocateNode(std::size_t size);
-void* AllocateNode(std::size_t size, std::align_val_t alignment);
-void FreeNode(void* node) noexcept;
 // Whether the node lies in the room of some arena (of any script).
 bool InAnArena(const void* node) noexcept;
-void FreeNode(void* node, std::align_val_t alignment) noexcept;
 }  // namespace detail
 
 }  // namespace Script

@@ -62,7 +62,6 @@ public:
     // Whether the node lies where packed statements are built to run.
     bool HoldsBuilt(const void* node) const noexcept { return scratch_ && scratch_->Holds(node); }
     // What Take shows each statement to first, whole.
-    using TOnStatement = std::function<void(const TExpr& statement)>;
     void SetOnStatement(TOnStatement handler) { onStatement_ = std::move(handler); }
 
 private:

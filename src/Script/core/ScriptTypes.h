@@ -6,6 +6,9 @@
 #include <string>
 
 #include "Script/framework/Variant.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -65,3 +68,5 @@ inline bool TypeMatch(const fw::Variant& a, const fw::Variant& b) noexcept {
 }
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -21,6 +21,9 @@
 
 #include "Script/errors/TextLocation.h"
 #include "Script/framework/Exception.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -202,3 +205,5 @@ public:
 };
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -14,6 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace Script {
 
 class EScriptError;
@@ -42,3 +46,5 @@ TTextLocation LocateInText(std::string_view text, int32_t position);
 std::string ErrorReport(const EScriptError& error, std::string_view text, std::string_view source = {});
 
 }  // namespace Script
+
+SCRIPT_API_END

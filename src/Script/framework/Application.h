@@ -15,6 +15,10 @@
 #include <string>
 #include <utility>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace fw {
 
 using TProcessMessagesHook = void (*)(void* context);
@@ -94,3 +98,5 @@ inline TApplication& Application() noexcept { return detail::gApplication; }
 inline void ShowMessage(const std::string& text) { Application().ShowMessage(text); }
 
 }  // namespace fw
+
+SCRIPT_API_END

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace fw {
 
 enum class TOperation { opInsert, opRemove };
@@ -75,3 +79,5 @@ private:
 };
 
 }  // namespace fw
+
+SCRIPT_API_END

@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "Script/framework/FormatSettings.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 
@@ -62,3 +65,5 @@ std::string DateToStr(TDateTime dt);
 std::string TimeToStr(TDateTime dt);
 
 }  // namespace fw
+
+SCRIPT_API_END

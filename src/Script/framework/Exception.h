@@ -7,6 +7,9 @@
 #include <string>
 
 #include "Script/framework/Format.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 
@@ -69,3 +72,5 @@ public:
 };
 
 }  // namespace fw
+
+SCRIPT_API_END

@@ -30,6 +30,9 @@
 
 #include "Script/framework/Component.h"
 #include "Script/framework/Exception.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 
@@ -117,3 +120,5 @@ void ReadComponent(std::string_view text, TComponent& component, const TReadOpti
 void ReadForm(std::string_view text, TComponent& root, const TReadOptions& options = {});
 
 }  // namespace fw
+
+SCRIPT_API_END

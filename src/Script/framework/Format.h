@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace fw {
 
 // One argument of Format, as the classic open array of constants carries it.
@@ -60,3 +64,5 @@ inline std::string Format(std::string_view format, std::initializer_list<FormatA
 }
 
 }  // namespace fw
+
+SCRIPT_API_END

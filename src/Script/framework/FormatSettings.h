@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace fw {
 
 struct TFormatSettings {
@@ -39,3 +43,5 @@ struct TFormatSettings {
 TFormatSettings& FormatSettings();
 
 }  // namespace fw
+
+SCRIPT_API_END

@@ -1,5 +1,7 @@
 #include "Script/framework/Memo.h"
 
+#include <cstring>
+
 #include "Script/framework/Exception.h"
 
 namespace fw {
@@ -36,6 +38,53 @@ void TStrings::SetText(std::string_view text) {
         start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
     lines_ = std::move(lines);
+}
+
+void TMemoTextWriter::Append(std::string_view piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    if (pendingCr_ && p < end) {
+        pendingCr_ = false;
+        text_ += "\r\n";
+        if (*p == '\n') ++p;
+    }
+    // Lines that end in CR LF already are copied as they are, many at a
+    // time: only a lone CR or LF needs a change.
+    const char* copied = p;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        // The first CR before that LF (or before the end).
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>((lf ? lf : end) - p)));
+        if (lf && cr == lf - 1) {
+            p = lf + 1;
+            continue;
+        }
+        const char* brk = cr ? cr : lf;
+        if (!brk) break;
+        text_.append(copied, brk);
+        p = brk + 1;
+        if (*brk == '\r' && p == end) {
+            pendingCr_ = true;  // the LF of this CR may begin the next piece
+        } else {
+            text_ += "\r\n";
+        }
+        copied = p;
+    }
+    text_.append(copied, end);
+}
+
+void TMemoTextWriter::Finish() {
+    if (pendingCr_) text_ += "\r\n";
+    pendingCr_ = false;
+}
+
+std::string MemoText(std::string_view content) {
+    std::string text;
+    text.reserve(content.size() + content.size() / 16);
+    TMemoTextWriter writer(text);
+    writer.Append(content);
+    writer.Finish();
+    return text;
 }
 
 }  // namespace fw

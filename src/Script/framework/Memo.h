@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "Script/framework/Component.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 
@@ -31,6 +34,25 @@ private:
     std::vector<std::string> lines_;
 };
 
+// A text as a memo holds it once loaded into its lines: every line break
+// (CR LF, LF or a lone CR) becomes CR LF, and none is added at the end.
+// Positions in a script count line breaks so, whatever the file had.
+std::string MemoText(std::string_view text);
+
+// The same, a piece at a time, appended to text: a CR at the end of one
+// piece may be followed by the LF that begins the next, so Finish closes
+// the text after the last piece.
+class TMemoTextWriter {
+public:
+    explicit TMemoTextWriter(std::string& text) : text_(text) {}
+    void Append(std::string_view piece);
+    void Finish();
+
+private:
+    std::string& text_;
+    bool pendingCr_ = false;
+};
+
 class TMemo : public TComponent {
 public:
     explicit TMemo(TComponent* owner = nullptr) : TComponent(owner) {}
@@ -44,3 +66,5 @@ private:
 };
 
 }  // namespace fw
+
+SCRIPT_API_END

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "Script/framework/Component.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 
@@ -80,3 +83,5 @@ std::vector<TPalettePage> PalettePages();
 std::optional<TPalettePage> PalettePage(std::string_view name);
 
 }  // namespace fw
+
+SCRIPT_API_END

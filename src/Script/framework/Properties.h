@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace fw {
 
 enum class TPropType { Boolean, Integer, String, Component, Event };
@@ -30,3 +34,5 @@ struct TPropInfo {
 };
 
 }  // namespace fw
+
+SCRIPT_API_END

@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "Script/framework/FormatSettings.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 
@@ -76,3 +79,5 @@ void Delete(std::string& s, int64_t index, int64_t count);
 int32_t Pos(std::string_view sub, std::string_view s);
 
 }  // namespace fw
+
+SCRIPT_API_END

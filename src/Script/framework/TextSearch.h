@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Script/framework/ValueBudget.h"
+#include "Script/Export.h"
 
 namespace fw {
 
@@ -14,10 +15,10 @@ namespace fw {
 constexpr size_t kShortNeedle = 16;
 
 // FindText for the texts that need slices or the two-way search.
-size_t FindInLongText(std::string_view needle, std::string_view text);
+SCRIPT_API size_t FindInLongText(std::string_view needle, std::string_view text);
 // The two-way search itself, for needles of any length from 1; its tests
 // reach it for short needles too.
-size_t FindTwoWay(std::string_view needle, std::string_view text);
+SCRIPT_API size_t FindTwoWay(std::string_view needle, std::string_view text);
 
 // Where needle first occurs in text, or npos; an empty needle occurs at 0.
 // Polls the value budget as it goes, so it may throw. A short needle in a

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "Script/framework/Component.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 
@@ -117,3 +120,5 @@ void WriteTreeViewText(const TCustomTreeView& treeView, const std::function<bool
 std::string TreeNodeShownText(const TTreeNode& node);
 
 }  // namespace fw
+
+SCRIPT_API_END

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "Script/Export.h"
+
 namespace fw {
 
 // LENGTH and every position are 32-bit Integers: no string may be longer.
@@ -45,7 +47,7 @@ struct TValueAccount {
 };
 // Touched by every buffer that is made or freed: initial-exec keeps that a
 // plain thread-pointer access.
-extern constinit thread_local TValueAccount tValues __attribute__((tls_model("initial-exec")));
+SCRIPT_API extern constinit thread_local TValueAccount tValues __attribute__((tls_model("initial-exec")));
 }  // namespace detail
 
 // The budget in force on this thread and the most it lets the thread hold.
@@ -79,9 +81,9 @@ private:
 // when the thread would hold more than its ceiling. Amounts below a few KiB
 // pass unchecked (making the buffer counts them); large ones also poll the
 // budget.
-void ReserveValueBytes(uint64_t bytes);
+SCRIPT_API void ReserveValueBytes(uint64_t bytes);
 // Before building a string of `length` characters (the whole new string).
-void ReserveString(uint64_t length);
+SCRIPT_API void ReserveString(uint64_t length);
 // Raises the budget's error for the limit, or without a budget the
 // framework's ERangeError (only a string can be refused then).
 [[noreturn]] void RefuseValue(TValueLimit limit);

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace fw {
 
 using TVarType = uint16_t;
@@ -276,3 +280,5 @@ int32_t VarArrayLowBound(const Variant& v, int32_t dim);
 int32_t VarArrayHighBound(const Variant& v, int32_t dim);
 
 }  // namespace fw
+
+SCRIPT_API_END

@@ -15,6 +15,9 @@
 // "Invalid variant operation".
 
 #include "Script/framework/Variant.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace fw {
 
@@ -55,3 +58,5 @@ Variant VarDiv(const Variant& left, const Variant& right);
 Variant VarMod(const Variant& left, const Variant& right);
 
 }  // namespace fw
+
+SCRIPT_API_END

@@ -28,6 +28,9 @@
 #include <vector>
 
 #include "Script/errors/ScriptExceptions.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -65,3 +68,5 @@ void ReleaseLanguageModule();
 std::string LanguageModuleFile();
 
 }  // namespace Script
+
+SCRIPT_API_END

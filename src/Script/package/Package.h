@@ -5,6 +5,9 @@
 // that a host that opens the library with dlopen can find it with dlsym.
 
 #include "Script/framework/Palette.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -54,3 +57,5 @@ const Script::TPackageInfoTable* Script_GetPackageInfoTable();
 // The bytes of a package resource and their number; null when none.
 const unsigned char* Script_FindResource(const char* type, const char* name, unsigned long* size);
 }
+
+SCRIPT_API_END

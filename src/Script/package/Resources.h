@@ -25,6 +25,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace Script {
 
 struct TResource {
@@ -83,3 +87,5 @@ struct TVersionInfo {
 std::optional<TVersionInfo> ReadVersionInfo(std::span<const uint8_t> data);
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -11,6 +11,9 @@
 
 #include "Script/core/ScriptTypes.h"
 #include "Script/tokenizer/Token.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -32,3 +35,5 @@ TArgType ReadParamParam(TTokenList& tokens);
 std::string_view TypeWordOf(TArgType kinds) noexcept;
 
 }  // namespace Script
+
+SCRIPT_API_END

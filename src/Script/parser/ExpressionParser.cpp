@@ -29,9 +29,6 @@ constexpr TOperator kMultiplications[] = {
     {ttNone, "*", "*"}, {ttNone, "/", "/"}, {ttMOD, "", "MOD"}, {ttDIV, "", "DIV"}, {ttAND, "", "AND"},
 };
 
-// The operator that the first token is, consumed; null when it is none.
-// One look at the token does what a TestDelete for each operator in turn
-// would: skip blanks, note the position, compare.
 // The token types that can be one of the operators, a bit each: most
 // tokens after a term are none of them, and one test tells.
 template <size_t N>
@@ -41,6 +38,9 @@ constexpr uint32_t TypesOf(const TOperator (&ops)[N]) {
     return types;
 }
 
+// The operator that the first token is, consumed; null when it is none.
+// One look at the token does what a TestDelete for each operator in turn
+// would: skip blanks, note the position, compare.
 template <const auto& Ops>
 const TOperator* TakeOperator(TTokenList& tokens) {
     if (AtEnd(tokens)) return nullptr;

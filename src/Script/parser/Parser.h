@@ -14,6 +14,7 @@
 #include "Script/core/DataItems.h"
 #include "Script/core/Expr.h"
 #include "Script/tokenizer/Token.h"
+#include "Script/Export.h"
 
 namespace Script {
 
@@ -36,7 +37,7 @@ public:
     virtual void AddConstant(std::unique_ptr<TConstant> constant) = 0;
 };
 
-class TParser {
+class SCRIPT_API TParser {
 public:
     // A script's readers may pack its top-level statements as they go
     // (core/PackedTrees.h).

@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
+
 namespace Script {
 
 enum TTokenType : uint8_t {
@@ -86,11 +90,6 @@ public:
     const TToken* Peek(size_t i) const;
 
     void Add(TToken token) { tokens_.push_back(std::move(token)); }
-    // Constructs the token in place at the end (TToken's arguments).
-    template <class... Args>
-    TToken& Emplace(Args&&... args) {
-        return tokens_.emplace_back(std::forward<Args>(args)...);
-    }
     void Insert0(TToken token);  // puts a token in front of the first
     void Delete0() noexcept { ++head_; }
     void Clear() noexcept {
@@ -124,3 +123,5 @@ private:
 };
 
 }  // namespace Script
+
+SCRIPT_API_END

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "Script/tokenizer/Token.h"
+#include "Script/Export.h"
+
+SCRIPT_API_BEGIN
 
 namespace Script {
 
@@ -94,8 +97,6 @@ private:
     Pending pending_;
 };
 
-// Skips (removes) leading blank tokens, then tells whether the first token
-// has the type and, when text is not empty, exactly that text.
 // Whether a token's text is that text: the readers compare with signs and
 // keywords of a character or two, which a library call would cost more for.
 inline bool TextIs(const std::string& token, std::string_view text) noexcept {
@@ -105,6 +106,8 @@ inline bool TextIs(const std::string& token, std::string_view text) noexcept {
     return true;
 }
 
+// Skips (removes) leading blank tokens, then tells whether the first token
+// has the type and, when text is not empty, exactly that text.
 inline bool Test(TTokenList& tokens, TTokenType type, std::string_view text = {}) {
     while (!tokens.Empty() && tokens.First().TokenType == ttSpace) tokens.Delete0();
     if (tokens.Empty()) return false;
@@ -165,3 +168,5 @@ private:
 int32_t HexToInt(std::string_view digits) noexcept;
 
 }  // namespace Script
+
+SCRIPT_API_END
