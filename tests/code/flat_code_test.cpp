@@ -34,10 +34,10 @@ TEST_F(FlatCodeTest, ListsEachInstructionWithItsLineAndColumn) {
     script_.Compile();
     EXPECT_EQ(Listing(),
               "FOR I at [2:1] (4 instructions, 2 scratch)\n"
-              "\t1\t[3:14]\tMUL       \ts0 = I * 2\n"
-              "\t2\t[3:10]\tADD       \ts1 = S + s0\n"
-              "\t3\t[3:3]\tSTORE     \tS := s1\t; 3 calls\n"
-              "\t4\t[-]\tEND       \t\n");
+              "\t1\t[3:14]\tMUL       s0 = I * 2\n"
+              "\t2\t[3:10]\tADD       s1 = S + s0\n"
+              "\t3\t[3:3]\tSTORE     S := s1\t; 3 calls\n"
+              "\t4\t[-]\tEND\n");
 }
 
 // Nested loops list outermost first; a statement the code does not compute
@@ -50,20 +50,20 @@ TEST_F(FlatCodeTest, ListsNestedLoopsAndBranches) {
     script_.Compile();
     EXPECT_EQ(Listing(),
               "FOR I at [1:1] (2 instructions, 0 scratch)\n"
-              "\t1\t[2:3]\tFOR       \tFOR\n"
-              "\t2\t[-]\tEND       \t\n"
+              "\t1\t[2:3]\tFOR       FOR\n"
+              "\t2\t[-]\tEND\n"
               "FOR J at [2:3] (11 instructions, 3 scratch)\n"
-              "\t1\t[3:10]\tLT        \ts0 = I < J\n"
-              "\t2\t[3:30]\tBRANCH    \tif not s0 to 6\t; 1 calls\n"
-              "\t3\t[3:26]\tADD       \ts1 = C + 1\n"
-              "\t4\t[3:19]\tSTORE     \tC := s1\t; 2 calls\n"
-              "\t5\t[3:30]\tJUMP      \tto 10\n"
-              "\t6\t[3:48]\tSUB       \ts2 = C - 1\n"
-              "\t7\t[3:41]\tSTORE     \tC := s2\t; 2 calls\n"
-              "\t8\t[3:53]\tEVAL      \tINC\n"
-              "\t9\t[3:35]\tCOMPLETE  \tBEGIN\n"
-              "\t10\t[3:30]\tCOMPLETE  \tELSE\n"
-              "\t11\t[-]\tEND       \t\n");
+              "\t1\t[3:10]\tLT        s0 = I < J\n"
+              "\t2\t[3:30]\tBRANCH    if not s0 to 6\t; 1 calls\n"
+              "\t3\t[3:26]\tADD       s1 = C + 1\n"
+              "\t4\t[3:19]\tSTORE     C := s1\t; 2 calls\n"
+              "\t5\t[3:30]\tJUMP      to 10\n"
+              "\t6\t[3:48]\tSUB       s2 = C - 1\n"
+              "\t7\t[3:41]\tSTORE     C := s2\t; 2 calls\n"
+              "\t8\t[3:53]\tEVAL      INC\n"
+              "\t9\t[3:35]\tCOMPLETE  BEGIN\n"
+              "\t10\t[3:30]\tCOMPLETE  ELSE\n"
+              "\t11\t[-]\tEND\n");
 }
 
 // An operator quickens to the kinds it meets, and undoes it when others

@@ -40,3 +40,9 @@ void ForCodePlan(TFuncExpr& node, fw::Variant& result) { code::RunFor(node, resu
 std::string CodeListing(TFuncExpr& root, const std::string& text) { return code::ListingOf(root, &CodeRole, text); }
 
 }  // namespace Script::plans
+
+namespace Script {
+
+std::string FlatCodeListing(TFuncExpr& root, const std::string& text) { return plans::CodeListing(root, text); }
+
+}  // namespace Script::plans

@@ -58,9 +58,13 @@ std::string TCode::Listing(const std::string& text) const {
         std::snprintf(line, sizeof line, "\t%zu\t", i + 1);
         out += line;
         out += instr.node ? Place(text, instr.node->Position) : "[-]";
-        std::string name = kOpNames[static_cast<int>(instr.op)];
-        name.resize(std::max<size_t>(name.size(), 10), ' ');
-        out += "\t" + name + "\t";
+        out += "\t";
+        const std::string name = kOpNames[static_cast<int>(instr.op)];
+        if (instr.op == TOp::END) {
+            out += name + "\n";
+            continue;
+        }
+        out += name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ');
         const int op = static_cast<int>(instr.op);
         if (instr.op < TOp::STORE) {
             const TFuncExpr& call = *instr.node;

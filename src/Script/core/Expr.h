@@ -388,6 +388,10 @@ bool ReferenceProtocol() noexcept;
 // that compare the two, and for measurements.
 void SetFlatCode(bool on) noexcept;
 bool FlatCode() noexcept;
+// The flat code of every FOR in the tree below root that runs as flat code,
+// outermost first, each instruction with its line and column in text (as
+// `tscript code` prints it); the code a loop has run, as it has quickened.
+std::string FlatCodeListing(TFuncExpr& root, const std::string& text);
 
 // Evaluates a node, calling a call node's Eval directly: statements and
 // operators are calls, and a direct call is cheaper than a virtual one.
