@@ -384,8 +384,9 @@ private:
 void SetReferenceProtocol(bool on) noexcept;
 bool ReferenceProtocol() noexcept;
 // Whether the calling thread's loops that choose their evaluator from then
-// on run as flat code (code/), or by the tree's evaluators alone; for tests
-// that compare the two, and for measurements.
+// on run as flat code (code/), or by the tree's evaluators alone (the
+// default until the flat code is the faster); for tests that compare the
+// two, and for measurements.
 void SetFlatCode(bool on) noexcept;
 bool FlatCode() noexcept;
 // The flat code of every FOR in the tree below root that runs as flat code,
