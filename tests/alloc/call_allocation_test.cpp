@@ -46,7 +46,9 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 using namespace Script;
 using namespace testing_support;
 
-TEST(CallAllocations, ScalarLoopMakesNone) {
+void ExpectScalarLoopMakesNone(bool flat) {
+    SetFlatCode(flat);
+    gAllocations = 0;
     Fixture f;
     f.script.SetVar("S", fw::VarFromInt(0));
     f.script.SetVar("F", fw::VarFromReal(0.0));
@@ -71,12 +73,19 @@ TEST(CallAllocations, ScalarLoopMakesNone) {
     gCounting = true;
     f.Run(loop);
     gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    SetFlatCode(false);
+    EXPECT_EQ(gAllocations.load(), 0) << (flat ? "flat code" : "tree");
+}
+TEST(CallAllocations, ScalarLoopMakesNone) {
+    ExpectScalarLoopMakesNone(false);
+    ExpectScalarLoopMakesNone(true);
 }
 
 // A host function's calls on variables, and elements at a difference index
 // read and stored in place, take nothing from the heap either.
-TEST(CallAllocations, HostCallsAndElementsAtComputedIndexesMakeNone) {
+void ExpectHostCallsAndElementsAtComputedIndexesMakeNone(bool flat) {
+    SetFlatCode(flat);
+    gAllocations = 0;
     Fixture f;
     TFunc mix;
     mix.SetDeclaration("Mix(INTEGER, INTEGER): INTEGER");
@@ -103,7 +112,12 @@ TEST(CallAllocations, HostCallsAndElementsAtComputedIndexesMakeNone) {
     gCounting = true;
     f.Run(loop);
     gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    SetFlatCode(false);
+    EXPECT_EQ(gAllocations.load(), 0) << (flat ? "flat code" : "tree");
+}
+TEST(CallAllocations, HostCallsAndElementsAtComputedIndexesMakeNone) {
+    ExpectHostCallsAndElementsAtComputedIndexesMakeNone(false);
+    ExpectHostCallsAndElementsAtComputedIndexesMakeNone(true);
 }
 
 // One call may not build far more than the limit before it is refused: one

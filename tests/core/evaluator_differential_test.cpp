@@ -488,6 +488,50 @@ TEST(EvaluatorDifferential, StepLimitStopsAtTheSameCall) {
     for (const char* text : scripts) ExpectSameUnderStepLimits(text, 160);
 }
 
+// The shapes of loops the flat code takes, and each guard that sends a
+// statement back to its node: another kind, an empty variable, a store of
+// another kind, overflow to an infinity, NaN, a mixed Integer and Double,
+// calls of the host and built-ins between statements, nested loops, IF with
+// and without ELSE, BEGIN, a statement whose node it runs. Each under every
+// step limit, and with either pump.
+TEST(EvaluatorDifferential, FlatCodeShapes) {
+    const char* const scripts[] = {
+        "S := 0; FOR I := 1 TO 30 DO S := S + I * 2 - 1; RESULT := S",
+        "X := 0.5; S := 0.0; FOR I := 1 TO 20 DO S := S * 0.5 + X * I; RESULT := S",
+        "S := 0; FOR I := 1 TO 9 DO FOR J := I TO 9 DO IF I * J > 20 THEN S := S + 1 ELSE S := S - J; RESULT := S",
+        "C := 0; FOR I := 9 DOWNTO 1 DO BEGIN IF I <> 5 THEN C := C + I; IF I >= 7 THEN C := C * 2 END; RESULT := C",
+        "A := 0; B := 1; FOR I := 1 TO 20 DO BEGIN T := A + B; A := B; B := T END; RESULT := B",
+        "S := 0; FOR I := 1 TO 12 DO BEGIN S := S + I; WRITE(S); BUMP(S) END; RESULT := S",
+        "K := 0; S := 0; FOR I := 1 TO 8 DO BEGIN S := S + BUMP(K); S := S + LENGTH('ab') END; RESULT := S",
+        "S := 2147483600; FOR I := 1 TO 9 DO S := S + I * 10; RESULT := S",
+        "X := 1E300; FOR I := 1 TO 5 DO X := X * 10.0",
+        "X := 0.0; Y := 0.0; FOR I := 1 TO 3 DO IF X / Y < 1 THEN RESULT := 1",
+        "S := 0; FOR I := 1 TO 4 DO S := S + 0.5",
+        "S := 0.5; FOR I := 1 TO 4 DO S := S + I; RESULT := S",
+        "FOR I := 1 TO 4 DO S := S + I",
+        "S := 0; FOR I := 1 TO 4 DO S := S + U",
+        "S := 'a'; FOR I := 1 TO 6 DO S := S + 'b'; RESULT := S",
+        "S := 'a'; FOR I := 1 TO 3 DO S := S + I",
+        "S := 0; FOR I := 1 TO 4 DO S := I < 3",
+        "B := TRUE; FOR I := 1 TO 4 DO B := I < 3; RESULT := B",
+        "S := 0; T := 'x'; FOR I := 1 TO 4 DO IF T < I THEN S := S + 1",
+        "S := 0; FOR I := 1 TO 5 DO BEGIN V := I; V := V + 1; S := S + V END; RESULT := S",
+        "S := 0; FOR I := 1 TO 5 DO BEGIN END; FOR I := 1 TO 3 DO BEGIN BEGIN S := S + I END END; RESULT := S",
+        "S := 0; FOR I := 1 TO 10 DO BEGIN IF I = 4 THEN I := I + 3; S := S + I END; RESULT := S * 100 + I",
+        "S := 0; FOR I := 1 TO 5 DO BEGIN S := S + I; I := 'x' END",
+        "S := 0; N := 3; FOR I := 1 TO N * 2 DO FOR J := 1 TO N DO FOR K := J TO N DO S := S + I - J * K; RESULT := S",
+        "ARRAY(A, 5); S := 0; FOR I := 0 TO 4 DO BEGIN A[I] := I * I; S := S + A[I] END; RESULT := S",
+        "S := 0; FOR I := 1 TO 3 DO S := S + 1 DIV (I - 2)",
+        "S := 0; FOR I := 1 TO 6 DO IF I MOD 2 = 0 THEN S := S + I; RESULT := S",
+        "X := 0.1; FOR I := 1 TO 6 DO IF X * I >= 0.3 THEN X := X + 0.01 ELSE X := X - 0.01; RESULT := X",
+        "S := 0; FOR I := 1 TO 5 DO WHILE S < I * 3 DO S := S + 2; RESULT := S",
+    };
+    for (const char* text : scripts) {
+        ExpectSameEitherPump(text);
+        ExpectSameUnderStepLimits(text, 200);
+    }
+}
+
 // Failing indexes nested in indexes, each queried and then accessed: an
 // index that only computes fails again the same way after the same calls,
 // which the access counts and raises without evaluating it again; one that

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // From the ground up.
-const std::vector<std::string> kLayers = {"framework", "errors",   "tokenizer",  "core",
+const std::vector<std::string> kLayers = {"framework", "errors", "tokenizer",  "core",   "code",
                                           "parser",    "builtins", "components", "package"};
 
 int LayerOf(const std::string& folder) {

@@ -1,6 +1,7 @@
 #pragma once
-// Runs a script with the call nodes' specialised evaluators and again with
-// the general call protocol, and tells what differs: the output of WRITE and
+// Runs a script three ways: with the general call protocol (the reference),
+// with the call nodes' specialised evaluators (the tree), and with the tree's
+// loops as flat code (code/), and tells what differs: the output of WRITE and
 // WRITELN, RESULT, the error's class, message and position, and what the
 // message pump saw (how often it ran, and the variables' values each time).
 // Shared by the differential tests and the fuzz harness.
@@ -114,11 +115,17 @@ inline void Pump(void* context) {
 
 }  // namespace detail
 
-// Runs the text once; reference selects the general call protocol for every
-// call node.
-inline TRunOutcome RunScript(const std::string& text, bool reference, const TRunOptions& options = {}) {
+enum class TWay { Reference, Tree, Code };
+inline const char* WayName(TWay way) {
+    return way == TWay::Reference ? "reference" : way == TWay::Tree ? "tree" : "flat code";
+}
+
+// Runs the text once, every call node evaluated the way given.
+inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOptions& options = {}) {
     const bool previous = Script::ReferenceProtocol();
-    Script::SetReferenceProtocol(reference);
+    const bool previousCode = Script::FlatCode();
+    Script::SetReferenceProtocol(way == TWay::Reference);
+    Script::SetFlatCode(way == TWay::Code);
     TRunOutcome outcome;
     {
         Script::TScript script;
@@ -253,31 +260,39 @@ inline TRunOutcome RunScript(const std::string& text, bool reference, const TRun
         outcome.watched = pump.watched;
     }
     Script::SetReferenceProtocol(previous);
+    Script::SetFlatCode(previousCode);
     return outcome;
 }
+// The same with the general protocol, or the specialised evaluators.
+inline TRunOutcome RunScript(const std::string& text, bool reference, const TRunOptions& options = {}) {
+    return RunScript(text, reference ? TWay::Reference : TWay::Tree, options);
+}
 
-// Empty when both ways give the same outcome, else both outcomes.
+// Empty when the tree and the flat code give the reference's outcome, else
+// the reference's and the first that differs.
 inline std::string CompareBothWays(const std::string& text, const TRunOptions& options = {}) {
-    const TRunOutcome fast = RunScript(text, false, options);
-    const TRunOutcome reference = RunScript(text, true, options);
-    if (fast == reference) return {};
-    return "specialised:\n" + fast.Describe() + "\nreference:\n" + reference.Describe();
+    const TRunOutcome reference = RunScript(text, TWay::Reference, options);
+    for (const TWay way : {TWay::Tree, TWay::Code}) {
+        const TRunOutcome outcome = RunScript(text, way, options);
+        if (!(outcome == reference))
+            return std::string(WayName(way)) + ":\n" + outcome.Describe() + "\nreference:\n" + reference.Describe();
+    }
+    return {};
 }
 
 // Empty when the text runs alike with its top-level statements packed as
-// with its tree whole, with either protocol, each compiled script executed
+// with its tree whole, each of the three ways, each compiled script executed
 // twice; else both outcomes.
 inline std::string ComparePackedToWhole(const std::string& text, const TRunOptions& given = {}) {
     TRunOptions options = given;
     options.runs = 2;
-    for (const bool reference : {false, true}) {
+    for (const TWay way : {TWay::Tree, TWay::Reference, TWay::Code}) {
         options.treeBudget.reset();
-        const TRunOutcome whole = RunScript(text, reference, options);
+        const TRunOutcome whole = RunScript(text, way, options);
         options.treeBudget = 0;
-        const TRunOutcome packed = RunScript(text, reference, options);
+        const TRunOutcome packed = RunScript(text, way, options);
         if (!(whole == packed))
-            return std::string(reference ? "reference, " : "") + "whole:\n" + whole.Describe() + "\npacked:\n" +
-                   packed.Describe();
+            return std::string(WayName(way)) + ", whole:\n" + whole.Describe() + "\npacked:\n" + packed.Describe();
     }
     return {};
 }

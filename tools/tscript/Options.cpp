@@ -13,6 +13,7 @@ const char kUsage[] =
     "       tscript check FILE | -e TEXT     compile only, and warn of variables\n"
     "                                        read but never assigned\n"
     "       tscript tree FILE | -e TEXT      print the compiled tree\n"
+    "       tscript code FILE | -e TEXT      print the flat code of its FOR loops\n"
     "       tscript repl [OPTIONS]           interactive loop (:help there)\n"
     "\n"
     "FILE '-' reads the script from standard input. Without arguments tscript\n"
@@ -147,7 +148,7 @@ void ApplyPositional(Options& options, const std::vector<std::string>& positiona
             Command command;
         };
         for (Named c : {Named{"run", Command::Run}, Named{"check", Command::Check}, Named{"tree", Command::Tree},
-                        Named{"repl", Command::Repl}}) {
+                        Named{"code", Command::Code}, Named{"repl", Command::Repl}}) {
             if (positional[0] == c.name) {
                 options.command = c.command;
                 options.commandGiven = true;

@@ -10,7 +10,7 @@
 
 namespace tscript {
 
-enum class Command { Run, Check, Tree, Repl };
+enum class Command { Run, Check, Tree, Code, Repl };
 
 struct Preset {
     std::string name;  // upper case

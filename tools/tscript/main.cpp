@@ -3,6 +3,7 @@
 //   tscript [run] FILE | -e TEXT   compile and execute
 //   tscript check FILE | -e TEXT   compile only
 //   tscript tree FILE | -e TEXT    print the compiled tree
+//   tscript code FILE | -e TEXT    print the flat code of its FOR loops
 //   tscript repl                   interactive loop
 //   tscript --list-functions       the functions scripts can call
 //
@@ -88,6 +89,13 @@ int RunSource(const Options& options, Source source) {
         if (options.command == Command::Tree) {
             DisarmTimer();
             PrintTree(script, StdOut());
+            return kExitOk;
+        }
+        if (options.command == Command::Code) {
+            DisarmTimer();
+            // The loops choose their evaluators now, none having run.
+            Script::SetFlatCode(true);
+            StdOut().Write(Script::FlatCodeListing(*script.Tree(), script.Text()));
             return kExitOk;
         }
         ApplyPresets(script, options.presets);

@@ -2,7 +2,7 @@
 // type inquiry, IF, WHILE, REPEAT and FOR.
 
 #include "Script/builtins/Builtins.h"
-#include "Script/builtins/ForLoop.h"
+#include "Script/core/ForLoop.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/VariantOps.h"
 

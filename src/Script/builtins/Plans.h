@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "Script/builtins/Builtins.h"
-#include "Script/builtins/ForLoop.h"
+#include "Script/core/ForLoop.h"
 #include "Script/core/Evaluator.h"
 #include "Script/framework/IntWrap.h"
 #include "Script/framework/VariantOps.h"

@@ -11,10 +11,13 @@ namespace Script {
 
 namespace {
 thread_local bool tReferenceProtocol = false;
+thread_local bool tFlatCode = false;
 }
 
 void SetReferenceProtocol(bool on) noexcept { tReferenceProtocol = on; }
 bool ReferenceProtocol() noexcept { return tReferenceProtocol; }
+void SetFlatCode(bool on) noexcept { tFlatCode = on; }
+bool FlatCode() noexcept { return tFlatCode; }
 
 namespace eval {
 

@@ -42,6 +42,7 @@ namespace {
 struct TNodeEntry {
     const std::string* name = nullptr;
     std::shared_ptr<TFunction> function;
+    std::shared_ptr<void> code;
 };
 struct TAside {
     std::mutex mutex;
@@ -68,10 +69,12 @@ TExpr::TExpr(const std::string& name, int32_t pos)
 void TExpr::ForgetEntry() noexcept {
     TAside& aside = Aside();
     std::shared_ptr<TFunction> function;  // let go of outside the lock
+    std::shared_ptr<void> code;
     std::lock_guard<std::mutex> lock(aside.mutex);
     const auto found = aside.nodes.find(this);
     if (found == aside.nodes.end()) return;
     function = std::move(found->second.function);
+    code = std::move(found->second.code);
     aside.nodes.erase(found);
 }
 
@@ -483,6 +486,25 @@ TFuncExpr::TFuncExpr(std::shared_ptr<TFunction> function, int32_t pos)
 }
 
 constinit thread_local const TRunningTree* tRunningTrees = nullptr;
+constinit std::atomic<uint64_t> gTreeEdits{0};
+
+std::shared_ptr<void> TFuncExpr::KeptCode() const {
+    if (!HasEntry()) return nullptr;
+    TAside& aside = Aside();
+    std::lock_guard<std::mutex> lock(aside.mutex);
+    const auto found = aside.nodes.find(this);
+    return found == aside.nodes.end() ? nullptr : found->second.code;
+}
+
+void TFuncExpr::KeepCode(std::shared_ptr<void> code) {
+    std::shared_ptr<void> before;  // let go of outside the lock
+    TAside& aside = Aside();
+    std::lock_guard<std::mutex> lock(aside.mutex);
+    std::shared_ptr<void>& kept = aside.nodes[this].code;
+    before = std::move(kept);
+    kept = std::move(code);
+    SetHasEntry();
+}
 
 namespace {
 // Whether the node lies in the tree below root, itself included.

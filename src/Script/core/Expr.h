@@ -2,6 +2,7 @@
 // The nodes of a compiled script. A call node owns its argument nodes and an
 // element node its index expression, so releasing the root releases the tree.
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -207,6 +208,15 @@ private:
     TArgType ElementType(int32_t index) const noexcept;
 };
 
+// Changes to any argument list in the process: flat code made from a tree
+// (code/) is made again where the count has moved since. Lost updates of
+// racing threads still move it; only the value's change is looked at.
+extern constinit std::atomic<uint64_t> gTreeEdits;
+inline void NoteTreeEdit() noexcept {
+    gTreeEdits.store(gTreeEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+inline uint64_t TreeEdits() noexcept { return gTreeEdits.load(std::memory_order_relaxed); }
+
 // The argument nodes of a call, read-only from outside: only the call's
 // AddArg changes them, so the evaluator a call node has chosen for its
 // arguments stays valid without a check per call.
@@ -246,6 +256,7 @@ private:
     static uint32_t Capacity(uint32_t size) noexcept { return size <= kInline ? kInline : std::bit_ceil(size); }
 
     void PushBack(std::unique_ptr<TExpr>&& node) {
+        NoteTreeEdit();
         std::unique_ptr<TExpr>* slots = size_ == Capacity(size_) ? Grow() : Data();
         slots[size_++] = std::move(node);
     }
@@ -258,6 +269,7 @@ private:
     void Clear() noexcept;
     // The one argument of a list of one, leaving none.
     std::unique_ptr<TExpr> TakeOnly() noexcept {
+        NoteTreeEdit();
         size_ = 0;
         return std::move(room_.inline_[0]);
     }
@@ -348,6 +360,11 @@ public:
         AppendArg(std::move(arg));
     }
 
+    // Flat code made from the node's subtree (code/), kept aside as a host
+    // node's name is, and released with the node; null where none is kept.
+    std::shared_ptr<void> KeptCode() const;
+    void KeepCode(std::shared_ptr<void> code);
+
     // The list's tail padding holds the kind the function declares: a call
     // node is 56 bytes where the compiler lays members out so.
     [[no_unique_address]] TArgNodes Args;
@@ -384,6 +401,16 @@ using TOnStatement = std::function<void(const TExpr& statement)>;
 // the general call protocol instead. Meant for tests that compare the two.
 void SetReferenceProtocol(bool on) noexcept;
 bool ReferenceProtocol() noexcept;
+// Whether the calling thread's loops that choose their evaluator from then
+// on run as flat code (code/), or by the tree's evaluators alone (the
+// default until the flat code is the faster); for tests that compare the
+// two, and for measurements.
+void SetFlatCode(bool on) noexcept;
+bool FlatCode() noexcept;
+// The flat code of every FOR in the tree below root that runs as flat code,
+// outermost first, each instruction with its line and column in text (as
+// `tscript code` prints it); the code a loop has run, as it has quickened.
+std::string FlatCodeListing(TFuncExpr& root, const std::string& text);
 
 // Evaluates a node, calling a call node's Eval directly: statements and
 // operators are calls, and a direct call is cheaper than a virtual one.

@@ -174,6 +174,18 @@ inline void CountStep() {
     if (left <= 0) [[unlikely]] CountdownExpired();
 }
 
+// Counts n completed calls at once where none of them would pump or reach a
+// checkpoint, as n CountSteps would: the countdown stays above zero. False,
+// with nothing counted, otherwise (work pending keeps the countdown at one
+// call, Terminate runs it out); the caller then completes them one by one.
+inline bool CountQuietCalls(int32_t n) noexcept {
+    const int32_t left = tCountdown.load(std::memory_order_relaxed) - n;
+    if (left <= 0) [[unlikely]]
+        return false;
+    tCountdown.store(left, std::memory_order_relaxed);
+    return true;
+}
+
 uint64_t TRun::CompletedCalls() const noexcept {
     return steps_ + static_cast<uint64_t>(int64_t(chunk_) - tCountdown.load(std::memory_order_relaxed));
 }

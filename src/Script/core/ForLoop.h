@@ -1,12 +1,13 @@
 #pragma once
-// The passes of FOR, shared by its body and its evaluator: the two differ in
-// how they run the statements only.
+// The passes of FOR, shared by its body and its evaluators (the tree's and
+// the flat code's): they differ in how they run the statements only.
 
 #include <cstdint>
 
+#include "Script/core/Evaluator.h"
 #include "Script/core/Expr.h"
 #include "Script/framework/IntWrap.h"
-#include "Script/framework//VariantOps.h"
+#include "Script/framework/VariantOps.h"
 
 namespace Script {
 
@@ -58,6 +59,35 @@ void RunForLoop(TVarExpr& control, int32_t s, int32_t e, int32_t d, Statements&&
         statements();
         control.SetValue(fw::VarAdd(control.Read(scratch), step));
     }
+}
+
+// FOR(control, start, end, step, statements...) over a variable, as its
+// evaluators take it: the limits and the step are taken once, in the
+// protocol's order, each copied before a later one's code could change it,
+// and converted as the body converts them (a call's value need not be an
+// Integer).
+inline void TakeForLimit(TFuncExpr& node, size_t i, fw::Variant& slot) {
+    using eval::Fetch;
+    using eval::TShape;
+    TExpr* arg = node.Args[i].get();
+    const TFunction& function = *node.Function;
+    const int argument = static_cast<int>(i) + 1;
+    switch (eval::ShapeOf(arg)) {
+        case TShape::Const: slot = Fetch<TShape::Const, atInteger>(arg, function, argument, slot); break;
+        case TShape::Var: slot = Fetch<TShape::Var, atInteger>(arg, function, argument, slot); break;
+        case TShape::Call: Fetch<TShape::Call, atInteger>(arg, function, argument, slot); break;
+        case TShape::Elem: Fetch<TShape::Elem, atInteger>(arg, function, argument, slot); break;
+        default: Fetch<TShape::Other, atInteger>(arg, function, argument, slot); break;
+    }
+}
+struct TForLimits {
+    int32_t start, end, step;
+};
+inline TForLimits TakeForLimits(TFuncExpr& node) {
+    fw::Variant limits[3];
+    for (size_t i = 0; i < 3; ++i) TakeForLimit(node, i + 1, limits[i]);
+    auto toInt = [](const fw::Variant& v) { return v.Type() == fw::varInteger ? v.IntValue() : fw::VarToInt(v); };
+    return {toInt(limits[0]), toInt(limits[1]), toInt(limits[2])};
 }
 
 }  // namespace Script

@@ -1,0 +1,26 @@
+#pragma once
+// The built-ins' part in the flat code (code/): which call nodes the
+// compiler may take as operators and statements, and FOR's evaluator that
+// runs its statements as flat code.
+
+#include <string>
+
+#include "Script/code/Code.h"
+#include "Script/core/Expr.h"
+
+namespace Script::plans {
+
+// The node's role, once it has chosen its evaluator: none where that is the
+// reference protocol's or a spine's, or the function is no built-in the code
+// knows.
+code::TRole CodeRole(TFuncExpr& node);
+
+// FOR over a variable with its statements as flat code.
+void ForCodePlan(TFuncExpr& node, fw::Variant& result);
+
+// The flat code of every FOR in the tree below root (code::ListingOf), for
+// the loops that chose it: those that chose their evaluator, or choose it
+// now, while FlatCode() is on.
+std::string CodeListing(TFuncExpr& root, const std::string& text);
+
+}  // namespace Script::plans

@@ -1,0 +1,149 @@
+#pragma once
+// The flat code: a loop's statements compiled from the tree into an array of
+// instructions that one dispatch loop runs (Run.cpp), each operand a pointer
+// to a value slot.
+//
+// Words the hot path uses, each with one meaning:
+//   slot      a Variant an operand points at: a constant's value, a
+//             variable's value, or scratch
+//   scratch   slots private to the code, which hold an operator's value
+//             until the statement that computes it commits
+//   quiet     of calls: completing without a pump and without reaching a
+//             checkpoint, so that counting them at once is counting them one
+//             by one (CountQuietCalls)
+//   commit    the end of a statement's instructions, where its effect (a
+//             store, a branch) is made and its completed calls are counted;
+//             nothing before it changes anything a script or host can see
+//   guard     a test before a commit that the statement's values are what
+//             the code computes for (kinds, finite results, quiet calls)
+//   fallback  what a failed guard does: the statement runs through its tree
+//             node, from its start, so that every message, position, check
+//             order, step and pump is the tree's; the code then goes on
+//             after the statement
+//   quicken   an operator rewriting itself in place to its form for the
+//             kinds it last saw (Integers, Doubles); a guard of that form
+//             undoes it
+//   role      what a call node is to the compiler (an operator, SET, IF...),
+//             which the built-ins tell it (builtins/CodeRoles.cpp)
+//
+// The tree stays the semantics: the compiler takes only nodes whose own
+// evaluators the tree has chosen (never those of the reference protocol or a
+// host's node), and each statement it does not know becomes an instruction
+// that runs its node. A tree edited since the code was made (an argument
+// added anywhere) makes it again.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Script/code/Operations.h"
+#include "Script/core/Expr.h"
+#include "Script/framework/Variant.h"
+
+namespace Script::code {
+
+enum class TOp : uint8_t {
+#define SCRIPT_CODE_OPERATOR_OPS(name, symbol, kind, intBody, doubleBody) name, name##_II, name##_DD,
+    SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_OPS)
+#undef SCRIPT_CODE_OPERATOR_OPS
+#define SCRIPT_CODE_STATEMENT_OPS(name, operands) name,
+    SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_OPS)
+#undef SCRIPT_CODE_STATEMENT_OPS
+};
+constexpr int kOpCount = static_cast<int>(TOp::END) + 1;
+
+// The kinds of result of the operators' rows.
+struct Arith {
+    static constexpr bool kCompare = false;
+};
+struct Compare {
+    static constexpr bool kCompare = true;
+};
+
+// What a call node is to the compiler. The operator roles follow the rows of
+// SCRIPT_CODE_OPERATORS.
+enum class TRole : uint8_t {
+    None,  // a statement or value the code runs through its node
+#define SCRIPT_CODE_OPERATOR_ROLES(name, symbol, kind, intBody, doubleBody) name,
+    SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_ROLES)
+#undef SCRIPT_CODE_OPERATOR_ROLES
+    Set,     // SET(variable, value) with its own evaluator
+    Begin,   // BEGIN whose evaluator runs its statements in place
+    If,      // IF(condition, statement)
+    IfElse,  // IF(condition, statement, statement)
+    For,     // FOR over a variable with its own evaluator
+};
+// The call node's role; the node chooses its evaluator first, as its first
+// evaluation would. Passed down by the built-ins, which know their classes.
+using TClassify = TRole (*)(TFuncExpr& node);
+
+constexpr bool IsOperator(TRole role) noexcept { return role > TRole::None && role < TRole::Set; }
+// Whether an operator role gives a Boolean.
+constexpr bool IsComparison(TRole role) noexcept {
+    constexpr bool kCompares[] = {
+        false,
+#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, intBody, doubleBody) kind::kCompare,
+        SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_KINDS)
+#undef SCRIPT_CODE_OPERATOR_KINDS
+    };
+    return IsOperator(role) && kCompares[static_cast<int>(role)];
+}
+
+class TCode;
+
+struct TInstr {
+    TOp op;
+    // The calls a commit counts: the statement's, or the condition's.
+    int32_t calls = 0;
+    // Where a branch or a jump goes; where a statement's fallback goes on.
+    int32_t target = 0;
+    int32_t resume = 0;
+    fw::Variant* out = nullptr;  // scratch, or SET's variable
+    const fw::Variant* a = nullptr;
+    const fw::Variant* b = nullptr;
+    // The node the instruction was made from: its position, and what
+    // EVAL, COMPLETE and FOR run.
+    TFuncExpr* node = nullptr;
+    // The statement the instruction belongs to: a failed guard runs it.
+    TFuncExpr* statement = nullptr;
+    TCode* code = nullptr;  // FOR's own
+};
+
+class TCode {
+public:
+    // The code of a FOR's statements, from its fifth argument on.
+    static std::unique_ptr<TCode> ForBody(TFuncExpr& loop, TClassify classify);
+
+    // Runs the statements once.
+    void Run();
+
+    // The instructions, each with its line and column in text (the line
+    // breaks CR LF, as the host loads a file), as luac -l lists them.
+    std::string Listing(const std::string& text) const;
+
+    uint64_t MadeAt() const noexcept { return madeAt_; }
+
+private:
+    friend class TCompiler;
+    friend std::string ListingOf(TFuncExpr& root, TClassify classify, const std::string& text);
+    std::vector<TInstr> instrs_;
+    // Scratch lives as long as the code, at addresses that stay put.
+    std::deque<fw::Variant> scratch_;
+    std::vector<std::unique_ptr<TCode>> loops_;  // nested FORs' code
+    uint64_t madeAt_ = 0;                        // TreeEdits() when made
+};
+
+// FOR's evaluator with flat code for its statements, made at its first
+// evaluation and again after an edit of the tree: what the tree's own FOR
+// evaluator does, its statements run by the code.
+void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify);
+// The same with code already made (a FOR nested in code).
+void RunForWith(TFuncExpr& loop, fw::Variant& result, TCode& code);
+
+// The listing of every FOR's code in the tree below root, outermost first:
+// the code a loop runs where it has run, as it has quickened.
+std::string ListingOf(TFuncExpr& root, TClassify classify, const std::string& text);
+
+}  // namespace Script::code

@@ -1,0 +1,154 @@
+// The compiler from the tree to the flat code: statements it knows (SET of a
+// variable, IF on a comparison, BEGIN, FOR) become instructions that compute
+// into scratch and commit at their end; every other statement, and every
+// statement with a value it does not know, one instruction that runs the
+// statement's node.
+
+#include <optional>
+
+#include "Script/code/Code.h"
+#include "Script/core/Evaluator.h"
+
+namespace Script::code {
+
+namespace {
+
+// The unquickened operation of an operator role: the rows' order is the
+// roles' order, three operations to a row.
+TOp OperationOf(TRole role) noexcept {
+    return static_cast<TOp>((static_cast<int>(role) - static_cast<int>(TRole::None) - 1) * 3);
+}
+
+}  // namespace
+
+class TCompiler {
+public:
+    TCompiler(TCode& code, TClassify classify) : code_(code), classify_(classify) {}
+
+    void Statements(TFuncExpr& node, size_t first) {
+        for (size_t i = first; i < node.Args.size(); ++i) Statement(*static_cast<TFuncExpr*>(node.Args[i].get()));
+    }
+
+    void End() { Emit({.op = TOp::END}); }
+
+private:
+    struct TValue {
+        const fw::Variant* slot;
+        int32_t calls;  // the operator calls that compute it
+    };
+
+    int32_t Here() const noexcept { return static_cast<int32_t>(code_.instrs_.size()); }
+    void Emit(const TInstr& instr) { code_.instrs_.push_back(instr); }
+
+    // A statement's instructions; those that commit or fall back learn
+    // where the statement ends once it is compiled.
+    void Statement(TFuncExpr& statement) {
+        const int32_t start = Here();
+        if (!Compiled(statement)) {
+            code_.instrs_.resize(static_cast<size_t>(start));
+            Emit({.op = TOp::EVAL, .node = &statement, .statement = &statement});
+        }
+        for (int32_t i = start; i < Here(); ++i)
+            if (code_.instrs_[static_cast<size_t>(i)].statement == &statement)
+                code_.instrs_[static_cast<size_t>(i)].resume = Here();
+    }
+
+    bool Compiled(TFuncExpr& statement) {
+        switch (classify_(statement)) {
+            case TRole::Set: return Set(statement);
+            case TRole::Begin:
+                Statements(statement, 0);
+                Emit({.op = TOp::COMPLETE, .node = &statement, .statement = &statement});
+                return true;
+            case TRole::If: return If(statement, false);
+            case TRole::IfElse: return If(statement, true);
+            case TRole::For: return For(statement);
+            default: return false;
+        }
+    }
+
+    // SET(variable, value): the value computed, then the store committed.
+    bool Set(TFuncExpr& statement) {
+        TExpr* target = statement.Args[0].get();
+        if (target->Kind() != TExprKind::Var) return false;
+        const std::optional<TValue> value = Value(statement.Args[1].get(), statement);
+        if (!value) return false;
+        Emit({.op = TOp::STORE,
+              .calls = value->calls + 1,
+              .out = &static_cast<TVarExpr*>(target)->Variable->Value,
+              .a = value->slot,
+              .node = &statement,
+              .statement = &statement});
+        return true;
+    }
+
+    // IF on a comparison: the condition computed and committed with a
+    // branch; the statements, and IF's completion after either.
+    bool If(TFuncExpr& statement, bool hasElse) {
+        TExpr* condition = statement.Args[0].get();
+        if (condition->Kind() != TExprKind::Func || !IsComparison(classify_(*static_cast<TFuncExpr*>(condition))))
+            return false;
+        const std::optional<TValue> truth = Value(condition, statement);
+        if (!truth || truth->calls == 0) return false;
+        const int32_t branch = Here();
+        Emit({.op = TOp::BRANCH, .calls = truth->calls, .a = truth->slot, .node = &statement, .statement = &statement});
+        Statement(*static_cast<TFuncExpr*>(statement.Args[1].get()));
+        if (hasElse) {
+            const int32_t jump = Here();
+            Emit({.op = TOp::JUMP, .node = &statement});
+            code_.instrs_[static_cast<size_t>(branch)].target = Here();
+            Statement(*static_cast<TFuncExpr*>(statement.Args[2].get()));
+            code_.instrs_[static_cast<size_t>(jump)].target = Here();
+        } else {
+            code_.instrs_[static_cast<size_t>(branch)].target = Here();
+        }
+        // The condition's instructions fall back to the whole IF; the
+        // statements' to themselves.
+        Emit({.op = TOp::COMPLETE, .node = &statement});
+        return true;
+    }
+
+    bool For(TFuncExpr& statement) {
+        std::unique_ptr<TCode> body = TCode::ForBody(statement, classify_);
+        TCode* inner = body.get();
+        code_.loops_.push_back(std::move(body));
+        Emit({.op = TOp::FOR, .node = &statement, .statement = &statement, .code = inner});
+        return true;
+    }
+
+    // Where a value the statement takes lies once computed: a constant's or
+    // a variable's slot, or scratch that operators compute into. None for a
+    // value of another shape, which the statement's node then takes.
+    std::optional<TValue> Value(TExpr* node, TFuncExpr& statement) {
+        switch (node->Kind()) {
+            case TExprKind::Const: return TValue{&static_cast<TConstExpr*>(node)->Value, 0};
+            case TExprKind::Var: return TValue{&static_cast<TVarExpr*>(node)->Variable->Value, 0};
+            case TExprKind::Func: break;
+            default: return std::nullopt;
+        }
+        auto& call = *static_cast<TFuncExpr*>(node);
+        const TRole role = classify_(call);
+        if (!IsOperator(role)) return std::nullopt;
+        const std::optional<TValue> a = Value(call.Args[0].get(), statement);
+        if (!a) return std::nullopt;
+        const std::optional<TValue> b = Value(call.Args[1].get(), statement);
+        if (!b) return std::nullopt;
+        fw::Variant* out = &code_.scratch_.emplace_back();
+        Emit({.op = OperationOf(role), .out = out, .a = a->slot, .b = b->slot, .node = &call, .statement = &statement});
+        return TValue{out, a->calls + b->calls + 1};
+    }
+
+    TCode& code_;
+    TClassify classify_;
+};
+
+std::unique_ptr<TCode> TCode::ForBody(TFuncExpr& loop, TClassify classify) {
+    auto code = std::make_unique<TCode>();
+    code->madeAt_ = TreeEdits();
+    TCompiler compiler(*code, classify);
+    compiler.Statements(loop, 4);
+    compiler.End();
+    return code;
+}
+
+}  // namespace Script::code

@@ -1,0 +1,127 @@
+// The listing of flat code, as luac -l lists Lua's: one line per
+// instruction, its number, [line:column] of the node it was made from, the
+// operation and its operands.
+
+#include <cstdio>
+#include <functional>
+
+#include "Script/code/Code.h"
+#include "Script/errors/TextLocation.h"
+
+namespace Script::code {
+
+namespace {
+
+constexpr const char* kOpNames[kOpCount] = {
+#define SCRIPT_CODE_OPERATOR_NAMES(name, symbol, kind, intBody, doubleBody) #name, #name "_II", #name "_DD",
+    SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_NAMES)
+#undef SCRIPT_CODE_OPERATOR_NAMES
+#define SCRIPT_CODE_STATEMENT_NAMES(name, operands) #name,
+    SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_NAMES)
+#undef SCRIPT_CODE_STATEMENT_NAMES
+};
+constexpr const char* kSymbols[] = {
+#define SCRIPT_CODE_OPERATOR_SYMBOLS(name, symbol, kind, intBody, doubleBody) symbol,
+    SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_SYMBOLS)
+#undef SCRIPT_CODE_OPERATOR_SYMBOLS
+};
+
+std::string Place(const std::string& text, int32_t position) {
+    const TTextLocation at = LocateInText(text, position);
+    if (!at.Known()) return "[-]";
+    return "[" + std::to_string(at.Line) + ":" + std::to_string(at.Column) + "]";
+}
+
+}  // namespace
+
+std::string TCode::Listing(const std::string& text) const {
+    // An operand as the script names it: a variable, a constant's value, or
+    // scratch by number.
+    auto operand = [&](const TExpr* node, const fw::Variant* slot) -> std::string {
+        for (size_t i = 0; i < scratch_.size(); ++i)
+            if (&scratch_[i] == slot) return "s" + std::to_string(i);
+        if (node->Kind() == TExprKind::Const) {
+            const fw::Variant& value = static_cast<const TConstExpr*>(node)->Value;
+            try {
+                const std::string shown = fw::VarToStr(value);
+                return value.Type() == fw::varString ? "'" + shown + "'" : shown;
+            } catch (...) {
+                return "?";
+            }
+        }
+        return node->Name();
+    };
+    std::string out;
+    char line[32];
+    for (size_t i = 0; i < instrs_.size(); ++i) {
+        const TInstr& instr = instrs_[i];
+        std::snprintf(line, sizeof line, "\t%zu\t", i + 1);
+        out += line;
+        out += instr.node ? Place(text, instr.node->Position) : "[-]";
+        out += "\t";
+        const std::string name = kOpNames[static_cast<int>(instr.op)];
+        if (instr.op == TOp::END) {
+            out += name + "\n";
+            continue;
+        }
+        out += name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ');
+        const int op = static_cast<int>(instr.op);
+        if (instr.op < TOp::STORE) {
+            const TFuncExpr& call = *instr.node;
+            out += operand(&call, instr.out) + " = " + operand(call.Args[0].get(), instr.a) + " " + kSymbols[op / 3] +
+                   " " + operand(call.Args[1].get(), instr.b);
+        } else {
+            switch (instr.op) {
+                case TOp::STORE:
+                    out += instr.node->Args[0]->Name() + " := " + operand(instr.node->Args[1].get(), instr.a) + "\t; " +
+                           std::to_string(instr.calls) + " calls";
+                    break;
+                case TOp::BRANCH:
+                    out += "if not " + operand(instr.node->Args[0].get(), instr.a) + " to " +
+                           std::to_string(instr.target + 1) + "\t; " + std::to_string(instr.calls) + " calls";
+                    break;
+                case TOp::JUMP: out += "to " + std::to_string(instr.target + 1); break;
+                case TOp::COMPLETE:
+                case TOp::EVAL:
+                case TOp::FOR: out += instr.node->Name(); break;
+                default: break;
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string ListingOf(TFuncExpr& root, TClassify classify, const std::string& text) {
+    std::string out;
+    // Each FOR lists its code, then the FORs within it, as a nested
+    // function follows its parent in luac's listing.
+    std::function<void(const TCode&, const TFuncExpr&)> list = [&](const TCode& code, const TFuncExpr& loop) {
+        out += "FOR " + loop.Args[0]->Name() + " at " + Place(text, loop.Position) + " (" +
+               std::to_string(code.instrs_.size()) + " instructions, " + std::to_string(code.scratch_.size()) +
+               " scratch)\n";
+        out += code.Listing(text);
+        for (const TInstr& instr : code.instrs_)
+            if (instr.op == TOp::FOR) list(*instr.code, *instr.node);
+    };
+    std::vector<TExpr*> pending{&root};
+    while (!pending.empty()) {
+        TExpr* node = pending.back();
+        pending.pop_back();
+        if (node->Kind() != TExprKind::Func) continue;
+        auto& call = *static_cast<TFuncExpr*>(node);
+        if (classify(call) == TRole::For) {
+            // The code the loop runs, as it has quickened, where it has run.
+            const std::shared_ptr<void> kept = call.KeptCode();
+            const auto* code = static_cast<const TCode*>(kept.get());
+            std::unique_ptr<TCode> made;
+            if (!code || code->MadeAt() != TreeEdits()) code = (made = TCode::ForBody(call, classify)).get();
+            list(*code, call);
+            continue;
+        }
+        for (auto it = call.Args.rbegin(); it != call.Args.rend(); ++it) pending.push_back(it->get());
+    }
+    return out;
+}
+
+}  // namespace Script::code

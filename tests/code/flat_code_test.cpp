@@ -1,0 +1,86 @@
+// The flat code as a user and a developer see it: its listing, and that a
+// loop's operators quicken to the kinds they meet and undo it. That it runs
+// as the tree does is the differential tests' part
+// (core/evaluator_differential_test.cpp).
+
+#include <gtest/gtest.h>
+
+#include "Script/builtins/CodeRoles.h"
+#include "Script/components/Funcs.h"
+#include "Script/components/ScriptComponent.h"
+
+namespace {
+
+class FlatCodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = Script::FlatCode();
+        Script::SetFlatCode(true);
+        script_.SetFunctions(&library_);
+    }
+    void TearDown() override { Script::SetFlatCode(previous_); }
+
+    std::string Listing() { return Script::plans::CodeListing(*script_.Tree(), script_.Text()); }
+
+    Script::TFuncs library_;
+    Script::TScript script_;
+
+private:
+    bool previous_ = false;
+};
+
+TEST_F(FlatCodeTest, ListsEachInstructionWithItsLineAndColumn) {
+    script_.SetText("S := 0;\nFOR I := 1 TO 10 DO\n  S := S + I * 2");
+    script_.Compile();
+    EXPECT_EQ(Listing(),
+              "FOR I at [2:1] (4 instructions, 2 scratch)\n"
+              "\t1\t[3:14]\tMUL       s0 = I * 2\n"
+              "\t2\t[3:10]\tADD       s1 = S + s0\n"
+              "\t3\t[3:3]\tSTORE     S := s1\t; 3 calls\n"
+              "\t4\t[-]\tEND\n");
+}
+
+// Nested loops list outermost first; a statement the code does not compute
+// runs its node; IF branches over its statements to its completion.
+TEST_F(FlatCodeTest, ListsNestedLoopsAndBranches) {
+    script_.SetText(
+        "FOR I := 1 TO 3 DO\n"
+        "  FOR J := 1 TO 3 DO\n"
+        "    IF I < J THEN C := C + 1 ELSE BEGIN C := C - 1; INC(D) END");
+    script_.Compile();
+    EXPECT_EQ(Listing(),
+              "FOR I at [1:1] (2 instructions, 0 scratch)\n"
+              "\t1\t[2:3]\tFOR       FOR\n"
+              "\t2\t[-]\tEND\n"
+              "FOR J at [2:3] (11 instructions, 3 scratch)\n"
+              "\t1\t[3:10]\tLT        s0 = I < J\n"
+              "\t2\t[3:30]\tBRANCH    if not s0 to 6\t; 1 calls\n"
+              "\t3\t[3:26]\tADD       s1 = C + 1\n"
+              "\t4\t[3:19]\tSTORE     C := s1\t; 2 calls\n"
+              "\t5\t[3:30]\tJUMP      to 10\n"
+              "\t6\t[3:48]\tSUB       s2 = C - 1\n"
+              "\t7\t[3:41]\tSTORE     C := s2\t; 2 calls\n"
+              "\t8\t[3:53]\tEVAL      INC\n"
+              "\t9\t[3:35]\tCOMPLETE  BEGIN\n"
+              "\t10\t[3:30]\tCOMPLETE  ELSE\n"
+              "\t11\t[-]\tEND\n");
+}
+
+// An operator quickens to the kinds it meets, and undoes it when others
+// come: the host gives S and X another kind between two runs of the loop.
+TEST_F(FlatCodeTest, QuickensAndUndoesIt) {
+    script_.SetText("FOR I := 1 TO 4 DO S := S + X");
+    script_.Compile();
+    script_.SetVar("S", fw::VarFromInt(2));
+    script_.SetVar("X", fw::VarFromInt(2));
+    script_.Execute();
+    EXPECT_EQ(fw::VarToStr(script_.GetVar("S")), "10");
+    EXPECT_NE(Listing().find("ADD_II"), std::string::npos) << Listing();
+    script_.SetVar("S", fw::VarFromReal(0.5));
+    script_.SetVar("X", fw::VarFromReal(0.5));
+    script_.Execute();
+    EXPECT_EQ(fw::VarToStr(script_.GetVar("S")), "2.5");
+    EXPECT_NE(Listing().find("ADD_DD"), std::string::npos) << Listing();
+}
+
+}  // namespace
