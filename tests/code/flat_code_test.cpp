@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override { Script::SetFlatCode(previous_); }
 
-    std::string Listing() { return Script::plans::CodeListing(*script_.Tree(), script_.Text()); }
+    std::string Listing() { return Script::FlatCodeListing(*script_.Tree(), script_.Text()); }
 
     Script::TFuncs library_;
     Script::TScript script_;
