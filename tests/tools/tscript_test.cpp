@@ -280,6 +280,16 @@ TEST(Tscript, LostOutputAndAConstantResult) {
     EXPECT_EQ(r.out + r.err, "");
 }
 
+// Running a script loads only what running needs: the line editor is opened
+// by a REPL at a terminal, so that it costs nothing at every other start.
+TEST(Tscript, RunningAScriptLoadsNoLineEditor) {
+    RunResult r = tooltest::Run("/bin/sh", {"-c", "LD_DEBUG=libs " + tooltest::TscriptPath() + " -e \"WRITELN(1)\""});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n");
+    if (r.err.find("find library=") == std::string::npos) GTEST_SKIP() << "the dynamic loader reports nothing here";
+    EXPECT_EQ(r.err.find("libedit"), std::string::npos) << r.err;
+}
+
 TEST(Tscript, CheckCompilesOnly) {
     RunResult r = Tscript({"check", "-e", "WRITELN('never'); X := 1 DIV 0"});
     EXPECT_EQ(r.exitCode, 0);
