@@ -280,6 +280,21 @@ TEST(Tscript, LostOutputAndAConstantResult) {
     EXPECT_EQ(r.out + r.err, "");
 }
 
+// Running a script loads only what running needs, since every start pays
+// for each library loaded: the line editor is opened by a REPL at a
+// terminal, and a standalone tscript carries the library and the C++ runtime.
+TEST(Tscript, RunningAScriptLoadsOnlyWhatItNeeds) {
+    RunResult r = tooltest::Run("/bin/sh", {"-c", "LD_DEBUG=libs " + tooltest::TscriptPath() + " -e \"WRITELN(1)\""});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n");
+    if (r.err.find("find library=") == std::string::npos) GTEST_SKIP() << "the dynamic loader reports nothing here";
+    EXPECT_EQ(r.err.find("libedit"), std::string::npos) << r.err;
+#ifdef TSCRIPT_STANDALONE
+    EXPECT_EQ(r.err.find("libScript"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("libstdc++"), std::string::npos) << r.err;
+#endif
+}
+
 TEST(Tscript, CheckCompilesOnly) {
     RunResult r = Tscript({"check", "-e", "WRITELN('never'); X := 1 DIV 0"});
     EXPECT_EQ(r.exitCode, 0);

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 #include "Console.h"
 
 #ifdef TSCRIPT_HAVE_LIBEDIT
+#include <dlfcn.h>
 #include <histedit.h>
 #endif
 
@@ -38,43 +40,96 @@ private:
 
 #ifdef TSCRIPT_HAVE_LIBEDIT
 
+// libedit is opened when a REPL at a terminal first needs it, not linked:
+// loading it and the libraries it needs would cost every run of a script
+// about a third of tscript's start-up. Where it cannot be opened, the REPL
+// reads plain lines.
+struct EditLibrary {
+    decltype(&::el_init) el_init;
+    decltype(&::el_end) el_end;
+    decltype(&::el_set) el_set;
+    decltype(&::el_wset) el_wset;
+    decltype(&::el_get) el_get;
+    decltype(&::el_gets) el_gets;
+    decltype(&::el_source) el_source;
+    decltype(&::history_init) history_init;
+    decltype(&::history_end) history_end;
+    decltype(&::history) history;
+
+    // Null when the library or one of its functions is missing. Opened
+    // once and kept: a REPL ends with the process.
+    static const EditLibrary* Open() {
+        static const EditLibrary* const library = Load();
+        return library;
+    }
+
+private:
+    static const EditLibrary* Load() {
+        void* handle = dlopen(TSCRIPT_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return nullptr;
+        static EditLibrary library;
+        bool complete = true;
+        auto bind = [&](auto& function, const char* name) {
+            void* symbol = dlsym(handle, name);
+            complete = complete && symbol;
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+        };
+        bind(library.el_init, "el_init");
+        bind(library.el_end, "el_end");
+        bind(library.el_set, "el_set");
+        bind(library.el_wset, "el_wset");
+        bind(library.el_get, "el_get");
+        bind(library.el_gets, "el_gets");
+        bind(library.el_source, "el_source");
+        bind(library.history_init, "history_init");
+        bind(library.history_end, "history_end");
+        bind(library.history, "history");
+        if (!complete) {
+            dlclose(handle);
+            return nullptr;
+        }
+        return &library;
+    }
+};
+
 class EditReader final : public LineReader {
 public:
-    EditReader() : editor_(el_init("tscript", stdin, stdout, stderr)), history_(history_init()) {
+    explicit EditReader(const EditLibrary& library)
+        : lib_(library), editor_(lib_.el_init("tscript", stdin, stdout, stderr)), history_(lib_.history_init()) {
         if (!Ready()) return;
         HistEvent event;
-        history(history_, &event, H_SETSIZE, 1000);
-        history(history_, &event, H_SETUNIQUE, 1);
+        lib_.history(history_, &event, H_SETSIZE, 1000);
+        lib_.history(history_, &event, H_SETUNIQUE, 1);
         if (const char* home = std::getenv("HOME"); home && *home) {
             path_ = std::string(home) + "/.tscript_history";
-            history(history_, &event, H_LOAD, path_.c_str());
+            lib_.history(history_, &event, H_LOAD, path_.c_str());
         }
-        el_set(editor_, EL_CLIENTDATA, this);
-        el_set(editor_, EL_EDITOR, "emacs");
-        el_set(editor_, EL_PROMPT, &EditReader::Prompt);
-        el_set(editor_, EL_HIST, history, history_);
+        lib_.el_set(editor_, EL_CLIENTDATA, this);
+        lib_.el_set(editor_, EL_EDITOR, "emacs");
+        lib_.el_set(editor_, EL_PROMPT, &EditReader::Prompt);
+        lib_.el_set(editor_, EL_HIST, lib_.history, history_);
         // Ctrl-C arrives as a key while a line is edited, so that it drops
         // the line instead of interrupting a read.
-        el_set(editor_, EL_SETTY, "-d", "-isig", nullptr);
+        lib_.el_set(editor_, EL_SETTY, "-d", "-isig", nullptr);
         // The wide form keeps the names as given; the narrow one copies them
         // and never frees the copies.
-        el_wset(editor_, EL_ADDFN, L"tscript-drop-line", L"Drop the entry being typed", &EditReader::OnCtrlC);
-        el_set(editor_, EL_BIND, "^C", "tscript-drop-line", nullptr);
-        el_set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
+        lib_.el_wset(editor_, EL_ADDFN, L"tscript-drop-line", L"Drop the entry being typed", &EditReader::OnCtrlC);
+        lib_.el_set(editor_, EL_BIND, "^C", "tscript-drop-line", nullptr);
+        lib_.el_set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
         // The arrow keys of ANSI terminals, whatever the terminal database says.
         for (const char* prefix : {"\033[", "\033O"}) {
             const std::string p(prefix);
-            el_set(editor_, EL_BIND, (p + "A").c_str(), "ed-prev-history", nullptr);
-            el_set(editor_, EL_BIND, (p + "B").c_str(), "ed-next-history", nullptr);
-            el_set(editor_, EL_BIND, (p + "C").c_str(), "ed-next-char", nullptr);
-            el_set(editor_, EL_BIND, (p + "D").c_str(), "ed-prev-char", nullptr);
+            lib_.el_set(editor_, EL_BIND, (p + "A").c_str(), "ed-prev-history", nullptr);
+            lib_.el_set(editor_, EL_BIND, (p + "B").c_str(), "ed-next-history", nullptr);
+            lib_.el_set(editor_, EL_BIND, (p + "C").c_str(), "ed-next-char", nullptr);
+            lib_.el_set(editor_, EL_BIND, (p + "D").c_str(), "ed-prev-char", nullptr);
         }
-        el_source(editor_, nullptr);  // the user's ~/.editrc
+        lib_.el_source(editor_, nullptr);  // the user's ~/.editrc
     }
 
     ~EditReader() override {
-        if (editor_) el_end(editor_);
-        if (history_) history_end(history_);
+        if (editor_) lib_.el_end(editor_);
+        if (history_) lib_.history_end(history_);
     }
     bool Ready() const { return editor_ && history_; }
     EditReader(const EditReader&) = delete;
@@ -87,9 +142,9 @@ public:
         // The terminal goes into edit mode before the prompt shows, so that
         // no key typed after the prompt reaches the terminal's own line
         // discipline (where Ctrl-C is a signal and Ctrl-D gets lost).
-        el_set(editor_, EL_PREP_TERM, 1);
+        lib_.el_set(editor_, EL_PREP_TERM, 1);
         int count = 0;
-        const char* text = el_gets(editor_, &count);
+        const char* text = lib_.el_gets(editor_, &count);
         // A Ctrl-C that came as a signal (typed ahead while the terminal was
         // not yet in edit mode) drops the line too.
         if (dropped_ || gInterrupted) return Status::Interrupted;
@@ -102,9 +157,9 @@ public:
     void Remember(const std::string& line) override {
         if (line.empty()) return;
         HistEvent event;
-        history(history_, &event, H_ENTER, line.c_str());
+        lib_.history(history_, &event, H_ENTER, line.c_str());
         // Saved at once, so that a REPL that is killed keeps what was typed.
-        if (!path_.empty()) history(history_, &event, H_SAVE, path_.c_str());
+        if (!path_.empty()) lib_.history(history_, &event, H_SAVE, path_.c_str());
     }
 
     bool Interactive() const override { return true; }
@@ -112,7 +167,7 @@ public:
 private:
     static EditReader& Of(EditLine* editor) {
         void* self = nullptr;
-        el_get(editor, EL_CLIENTDATA, &self);
+        EditLibrary::Open()->el_get(editor, EL_CLIENTDATA, &self);
         return *static_cast<EditReader*>(self);
     }
     static char* Prompt(EditLine* editor) { return Of(editor).prompt_.data(); }
@@ -122,6 +177,7 @@ private:
         return CC_NEWLINE;
     }
 
+    const EditLibrary& lib_;
     EditLine* editor_;
     History* history_;
     std::string path_;
@@ -136,8 +192,10 @@ private:
 std::unique_ptr<LineReader> LineReader::ForStandardInput() {
 #ifdef TSCRIPT_HAVE_LIBEDIT
     if (isatty(0) == 1 && isatty(1) == 1) {
-        auto editor = std::make_unique<EditReader>();
-        if (editor->Ready()) return editor;
+        if (const EditLibrary* library = EditLibrary::Open()) {
+            auto editor = std::make_unique<EditReader>(*library);
+            if (editor->Ready()) return editor;
+        }
     }
 #endif
     return std::make_unique<PlainReader>();

@@ -21,8 +21,9 @@ public:
     // True when a person reads the prompts.
     virtual bool Interactive() const = 0;
 
-    // Line editing when standard input and output are both terminals and
-    // libedit is built in; the history lives in ~/.tscript_history.
+    // Line editing when standard input and output are both terminals, the
+    // build knows libedit and the library opens; the history lives in
+    // ~/.tscript_history.
     static std::unique_ptr<LineReader> ForStandardInput();
 };
 

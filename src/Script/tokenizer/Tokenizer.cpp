@@ -18,13 +18,11 @@ thread_local int32_t LastPos = -1;
 
 namespace {
 
-using namespace machine;
-
 [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void NoTransition(uint8_t state, unsigned char c, int32_t i) {
     const char ch = static_cast<char>(c);
     // The shape of a lexical error, not a text of its own: the state's
     // message (from the table) with the character and its code.
-    throw ESyntaxError(fw::Format("%s (\"%s\", %d)", {StateName(state), std::string_view(&ch, 1), static_cast<int>(c)}),
+    throw ESyntaxError(fw::Format("%s (\"%s\", %d)", {machine::StateName(state), std::string_view(&ch, 1), static_cast<int>(c)}),
                        i);
 }
 
@@ -111,7 +109,7 @@ struct TTextReader {
 
 }  // namespace
 
-TTokenizer::TTokenizer(std::string_view text, TBlanks blanks) : text_(text), state_(sStart), blanks_(blanks) {
+TTokenizer::TTokenizer(std::string_view text, TBlanks blanks) : text_(text), state_(machine::sStart), blanks_(blanks) {
     LastPos = -1;
     if (text.size() > kMaxTextLength) TextTooLong();
 }
@@ -176,188 +174,269 @@ machine::TStateId machine::TokenizeToEnd(std::string_view text, TTokenList& toke
     return static_cast<TStateId>(tokenizer.EndState());
 }
 
-// The machine, from where it stopped to the end of the text or to the first
-// token boundary where the list holds until tokens. Without Emit it makes no
-// tokens and only raises what tokenizing raises.
+// The entries that the fast paths stand in for.
+namespace {
+constexpr uint8_t kToIdent = machine::MakeEntry(machine::kOver, machine::sIdent);
+constexpr uint8_t kToIntDigits = machine::MakeEntry(machine::kOver, machine::sIntDigits);
+constexpr uint8_t kToSpace = machine::MakeEntry(machine::kSeek, machine::sSpace);
+constexpr uint8_t kToFinal = machine::MakeEntry(machine::kOver, machine::sFinal);
+constexpr uint8_t kEndsToken = machine::MakeEntry(machine::kCheck, machine::sFinal);
+}  // namespace
+
+// One call of Run: the machine's loop over the text, with its parts named.
+// Everything here is inlined into Loop, so the fields live in registers as
+// the locals of one function would.
 template <bool Emit>
-void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
-    const std::string_view text = text_;
-    const TMachine& m = Machine();
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const int32_t n = static_cast<int32_t>(text.size());
-    const int32_t last = n + 1;  // index of the appended blank
+class TTokenizer::TRun {
+public:
+    TRun(TTokenizer& tokenizer, std::vector<TToken>& tokens) noexcept
+        : tz_(tokenizer),
+          tokens_(tokens),
+          pd_(tokenizer.pending_),
+          text_(tokenizer.text_),
+          m_(machine::Machine()),
+          p_(reinterpret_cast<const unsigned char*>(text_.data())),
+          n_(static_cast<int32_t>(text_.size())),
+          afterString_(tokenizer.afterString_) {}
 
-    Pending& pd = pending_;
-    auto view = [&]() -> std::string_view {
-        if (pd.inBuf) return pd.buf;
-        return std::string_view(text.data() + (pd.start - 1), static_cast<size_t>(pd.len));
-    };
-
-    // Tokens are built in place and their text copied once; an
-    // identifier's is folded in place (a name holds ASCII only). Where asked,
-    // a blank that the readers would skip is held back instead, and made
-    // only if no token follows it.
-    bool afterString = afterString_;
-    auto push = [&](TTokenType type, std::string&& t, int32_t pos) {
-        if constexpr (Emit) {
-            held_ = false;
-            afterString = type == ttString;
-            tokens.emplace_back(type, std::move(t), pos);
-        }
-    };
-    // Inlined: it runs for every token, and a call would cost as much as
-    // the copy of a short text.
-    auto emit = [&](TTokenType type, std::string_view t, int32_t pos) __attribute__((always_inline)) {
-        if constexpr (Emit) {
-            if (type == ttSpace && !afterString && blanks_ == TBlanks::WhereTheyMatter) {
-                held_ = true;
-                heldText_ = t;
-                heldPos_ = pos;
-                return;
+    // From where the tokenizer stopped to the end of the text, or to the
+    // first token boundary where the list holds until tokens.
+    void Loop(size_t until) {
+        const int32_t last = n_ + 1;  // index of the appended blank
+        uint8_t state = tz_.state_;
+        int32_t i = tz_.i_;
+        while (i <= last) {
+            if (state == machine::sStart) {
+                if (tokens_.size() >= until) {
+                    Pause(state, i);
+                    return;
+                }
+                if (i <= n_ && TakeCommonToken(i)) continue;
             }
-            held_ = false;
-            afterString = type == ttString;
-            const char* const end = t.data() + t.size();
-            if (type == ttBEZ)
-                tokens.emplace_back(type, TTextReader<true>{t.data()}, TTextReader<true>{end}, pos);
-            else
-                tokens.emplace_back(type, TTextReader<false>{t.data()}, TTextReader<false>{end}, pos);
+            Step(state, i);
         }
-    };
-    auto emitSlice = [&](TTokenType type, int32_t from, int32_t to) __attribute__((always_inline)) {
-        emit(type, std::string_view(text.data() + (from - 1), static_cast<size_t>(to - from)), from);
-    };
+        Finish(state);
+    }
 
-    // The entries that the fast paths below stand in for.
-    const uint8_t toIdent = MakeEntry(kOver, sIdent);
-    const uint8_t toIntDigits = MakeEntry(kOver, sIntDigits);
-    const uint8_t toSpace = MakeEntry(kSeek, sSpace);
-    const uint8_t toFinal = MakeEntry(kOver, sFinal);
-    const uint8_t endsToken = MakeEntry(kCheck, sFinal);
+private:
+    // Fast paths for the tokens that make up most of a script: a name, a
+    // run of blanks, a number without point or exponent and a one-character
+    // operator. Each does exactly what the machine does (one run of the
+    // state's own loop, ended by a character that finishes the token); false
+    // sends the token the long way, through Step.
+    __attribute__((always_inline)) bool TakeCommonToken(int32_t& i) {
+        const uint8_t e0 = m_.table[machine::sStart][p_[i - 1]];
+        if (e0 == kToSpace) {
+            TakeBlanks(i);
+            return true;
+        }
+        if (e0 == kToIdent) return TakeName(i);
+        if (e0 == kToIntDigits) return TakeInteger(i);
+        if (e0 == kToFinal) {
+            TakeOperator(i);
+            return true;
+        }
+        return false;
+    }
 
-    uint8_t state = state_;
-    int32_t i = i_;
-    while (i <= last) {
-        if (state == sStart && tokens.size() >= until) {
-            state_ = state;
-            i_ = i;
-            if constexpr (Emit) afterString_ = afterString;
+    __attribute__((always_inline)) void TakeBlanks(int32_t& i) {
+        const int32_t j = EndOfRun(machine::sSpace, kToSpace, i + 1);
+        if (j > n_) {
+            // Blanks up to the end make no token.
+            i = n_ + 2;
             return;
         }
-        if (state == sStart && i <= n) {
-            // Fast paths for the tokens that make up most of a script: a
-            // name, a run of blanks, a number without point or exponent and
-            // a one-character operator. Each does exactly what the machine
-            // does (one run of the state's own loop, ended by a character
-            // that finishes the token); anything else goes the long way.
-            const uint8_t e0 = m.table[sStart][p[i - 1]];
-            if (e0 == toSpace) {
-                int32_t j = i + 1;
-                while (j <= n && m.table[sSpace][p[j - 1]] == toSpace) ++j;
-                if (j > n) break;  // blanks up to the end make no token
-                emit(ttSpace, {}, -1);
-                i = j;
-                continue;
-            }
-            if (e0 == toIdent || e0 == toIntDigits) {
-                const uint8_t run = e0 == toIdent ? sIdent : sIntDigits;
-                int32_t j = i + 1;
-                while (j <= n && m.table[run][p[j - 1]] == MakeEntry(kOver, static_cast<TStateId>(run))) ++j;
-                const unsigned char next = j <= n ? p[j - 1] : static_cast<unsigned char>(' ');
-                if (m.table[run][next] == endsToken) {
-                    if (run == sIdent) {
-                        const std::string_view word = text.substr(static_cast<size_t>(i - 1), static_cast<size_t>(j - i));
-                        const TTokenType type = KeywordType(word);
-                        emitSlice(type, i, j);
-                    } else {
-                        emitSlice(ttInteger, i, j);
-                    }
-                    i = j;
-                    continue;
-                }
-            } else if (e0 == toFinal) {
-                emitSlice(ttNone, i, i + 1);
-                ++i;
-                continue;
-            }
-        }
+        EmitToken(ttSpace, {}, -1);
+        i = j;
+    }
 
-        const unsigned char c = i <= n ? p[i - 1] : static_cast<unsigned char>(' ');
-        const uint8_t e = m.table[state][c];
-        const uint8_t kind = EntryKind(e);
-        const uint8_t target = EntryTarget(e);
-        if (kind == kNone) NoTransition(state, c, i);
+    __attribute__((always_inline)) bool TakeName(int32_t& i) {
+        const int32_t j = EndOfRun(machine::sIdent, kToIdent, i + 1);
+        if (!EndsToken(machine::sIdent, j)) return false;
+        const std::string_view word = text_.substr(static_cast<size_t>(i - 1), static_cast<size_t>(j - i));
+        EmitSlice(KeywordType(word), i, j);
+        i = j;
+        return true;
+    }
 
-        if (kind == kOver) {
-            if (pd.pos == -1) {
-                pd.pos = i;
-                if (i <= n) {
-                    pd.start = i;
-                    pd.len = 1;
-                } else {
-                    pd.buf.assign(1, static_cast<char>(c));
-                    pd.inBuf = true;
-                }
-            } else if (!pd.inBuf && pd.start + pd.len == i && i <= n) {
-                ++pd.len;
-            } else {
-                if (!pd.inBuf) {
-                    pd.buf.assign(text.data() + (pd.start - 1), static_cast<size_t>(pd.len));
-                    pd.inBuf = true;
-                }
-                pd.buf.push_back(static_cast<char>(c));
-            }
-        }
+    __attribute__((always_inline)) bool TakeInteger(int32_t& i) {
+        const int32_t j = EndOfRun(machine::sIntDigits, kToIntDigits, i + 1);
+        if (!EndsToken(machine::sIntDigits, j)) return false;
+        EmitSlice(ttInteger, i, j);
+        i = j;
+        return true;
+    }
 
-        if (kind != kCheck) {
+    __attribute__((always_inline)) void TakeOperator(int32_t& i) {
+        EmitSlice(ttNone, i, i + 1);
+        ++i;
+    }
+
+    // The first index from j on whose character does not repeat the entry
+    // of a state that loops on itself; n + 1 when the run reaches the end.
+    __attribute__((always_inline)) int32_t EndOfRun(uint8_t state, uint8_t entry, int32_t j) const noexcept {
+        while (j <= n_ && m_.table[state][p_[j - 1]] == entry) ++j;
+        return j;
+    }
+
+    // Whether the character at j (the appended blank past the end) finishes
+    // the token of the state.
+    __attribute__((always_inline)) bool EndsToken(uint8_t state, int32_t j) const noexcept {
+        const unsigned char next = j <= n_ ? p_[j - 1] : static_cast<unsigned char>(' ');
+        return m_.table[state][next] == kEndsToken;
+    }
+
+    // One transition of the machine at i, the whole run at once for a state
+    // that loops on itself.
+    __attribute__((always_inline)) void Step(uint8_t& state, int32_t& i) {
+        const unsigned char c = i <= n_ ? p_[i - 1] : static_cast<unsigned char>(' ');
+        const uint8_t e = m_.table[state][c];
+        const uint8_t kind = machine::EntryKind(e);
+        const uint8_t target = machine::EntryTarget(e);
+        if (kind == machine::kNone) NoTransition(state, c, i);
+
+        if (kind == machine::kOver) AddToPending(c, i);
+        if (kind != machine::kCheck) {
             ++i;
             if (target == state) {
-                // A state that loops on itself (names, digits, blanks,
-                // comments, string bodies): take the whole run at once. The
+                // Names, digits, blanks, comments, string bodies. The
                 // pending type was set when the state was entered.
-                int32_t j = i;
-                while (j <= n && m.table[state][p[j - 1]] == e) ++j;
-                if (kind == kOver && j > i) {
-                    if (pd.inBuf) {
-                        pd.buf.append(text.data() + (i - 1), static_cast<size_t>(j - i));
-                    } else {
-                        pd.len += j - i;
-                    }
-                }
+                const int32_t j = EndOfRun(state, e, i);
+                if (kind == machine::kOver && j > i) AddSliceToPending(i, j);
                 i = j;
-                continue;
+                return;
             }
         }
-
-        if (target == sFinal) {
-            std::string_view t = view();
-            if (state == sHexDigits) {
-                if (t.size() > 8) throw ESyntaxError(FmtLoadStr(cpeInvalidHexConstant, {t}), i);
-                if constexpr (Emit) push(pd.type, fw::IntToStr(HexToInt(t)), pd.pos);
-            } else if (state == sCharDigits) {
-                int32_t code = 0;
-                if (!fw::TryStrToInt(t, code) || code < 0 || code > 255)
-                    throw ESyntaxError(FmtLoadStr(cpeInvalidCharConstant, {t}), i);
-                if constexpr (Emit) push(pd.type, std::string(1, static_cast<char>(code)), pd.pos);
-            } else {
-                emit(pd.type == ttBEZ ? KeywordType(t) : pd.type, t, pd.pos);
-            }
-            pd.Reset();
-            state = sStart;
+        if (target == machine::sFinal) {
+            EmitPending(state, i);
+            pd_.Reset();
+            state = machine::sStart;
         } else {
             state = target;
-            if (m.isTypeState[target]) pd.type = m.tokenType[target];
+            if (m_.isTypeState[target]) pd_.type = m_.tokenType[target];
         }
     }
-    // A token still pending here (an open string or comment, trailing
-    // blanks) is dropped.
-    state_ = state;
-    if constexpr (Emit) {
-        afterString_ = afterString;
-        if (held_) tokens.emplace_back(ttSpace, std::string(heldText_), heldPos_);
-        held_ = false;
+
+    // The pending token's text, as an unbroken slice of the input while it
+    // is one.
+    __attribute__((always_inline)) void AddToPending(unsigned char c, int32_t i) {
+        if (pd_.pos == -1) {
+            pd_.pos = i;
+            if (i <= n_) {
+                pd_.start = i;
+                pd_.len = 1;
+            } else {
+                pd_.buf.assign(1, static_cast<char>(c));
+                pd_.inBuf = true;
+            }
+        } else if (!pd_.inBuf && pd_.start + pd_.len == i && i <= n_) {
+            ++pd_.len;
+        } else {
+            if (!pd_.inBuf) {
+                pd_.buf.assign(text_.data() + (pd_.start - 1), static_cast<size_t>(pd_.len));
+                pd_.inBuf = true;
+            }
+            pd_.buf.push_back(static_cast<char>(c));
+        }
     }
-    done_ = true;
+
+    __attribute__((always_inline)) void AddSliceToPending(int32_t from, int32_t to) {
+        if (pd_.inBuf) {
+            pd_.buf.append(text_.data() + (from - 1), static_cast<size_t>(to - from));
+        } else {
+            pd_.len += to - from;
+        }
+    }
+
+    std::string_view PendingText() const noexcept {
+        if (pd_.inBuf) return pd_.buf;
+        return std::string_view(text_.data() + (pd_.start - 1), static_cast<size_t>(pd_.len));
+    }
+
+    // The token that the state ended at i, its text converted where the
+    // state says so; the checks of a constant run without Emit too.
+    __attribute__((always_inline)) void EmitPending(uint8_t state, int32_t i) {
+        const std::string_view t = PendingText();
+        if (state == machine::sHexDigits) {
+            if (t.size() > 8) throw ESyntaxError(FmtLoadStr(cpeInvalidHexConstant, {t}), i);
+            if constexpr (Emit) EmitMade(pd_.type, fw::IntToStr(HexToInt(t)), pd_.pos);
+        } else if (state == machine::sCharDigits) {
+            int32_t code = 0;
+            if (!fw::TryStrToInt(t, code) || code < 0 || code > 255)
+                throw ESyntaxError(FmtLoadStr(cpeInvalidCharConstant, {t}), i);
+            if constexpr (Emit) EmitMade(pd_.type, std::string(1, static_cast<char>(code)), pd_.pos);
+        } else {
+            EmitToken(pd_.type == ttBEZ ? KeywordType(t) : pd_.type, t, pd_.pos);
+        }
+    }
+
+    // Tokens are built in place and their text copied once; an
+    // identifier's is folded in place (a name holds ASCII only). Where
+    // asked, a blank that the readers would skip is held back instead, and
+    // made only if no token follows it. Inlined: it runs for every token,
+    // and a call would cost as much as the copy of a short text.
+    __attribute__((always_inline)) void EmitToken(TTokenType type, std::string_view t, int32_t pos) {
+        if constexpr (Emit) {
+            if (type == ttSpace && !afterString_ && tz_.blanks_ == TBlanks::WhereTheyMatter) {
+                tz_.held_ = true;
+                tz_.heldText_ = t;
+                tz_.heldPos_ = pos;
+                return;
+            }
+            tz_.held_ = false;
+            afterString_ = type == ttString;
+            const char* const end = t.data() + t.size();
+            if (type == ttBEZ)
+                tokens_.emplace_back(type, TTextReader<true>{t.data()}, TTextReader<true>{end}, pos);
+            else
+                tokens_.emplace_back(type, TTextReader<false>{t.data()}, TTextReader<false>{end}, pos);
+        }
+    }
+
+    __attribute__((always_inline)) void EmitSlice(TTokenType type, int32_t from, int32_t to) {
+        EmitToken(type, std::string_view(text_.data() + (from - 1), static_cast<size_t>(to - from)), from);
+    }
+
+    // A token whose text is not a slice of the input (a converted constant).
+    void EmitMade(TTokenType type, std::string&& t, int32_t pos) {
+        tz_.held_ = false;
+        afterString_ = type == ttString;
+        tokens_.emplace_back(type, std::move(t), pos);
+    }
+
+    // Stopped at a token boundary; the next Run goes on from here.
+    void Pause(uint8_t state, int32_t i) noexcept {
+        tz_.state_ = state;
+        tz_.i_ = i;
+        if constexpr (Emit) tz_.afterString_ = afterString_;
+    }
+
+    // At the end of the text. A token still pending here (an open string or
+    // comment, trailing blanks) is dropped.
+    void Finish(uint8_t state) {
+        tz_.state_ = state;
+        if constexpr (Emit) {
+            tz_.afterString_ = afterString_;
+            if (tz_.held_) tokens_.emplace_back(ttSpace, std::string(tz_.heldText_), tz_.heldPos_);
+            tz_.held_ = false;
+        }
+        tz_.done_ = true;
+    }
+
+    TTokenizer& tz_;
+    std::vector<TToken>& tokens_;
+    Pending& pd_;
+    const std::string_view text_;
+    const machine::TMachine& m_;
+    const unsigned char* const p_;
+    const int32_t n_;
+    bool afterString_;  // the last token made is a string
+};
+
+// Without Emit it makes no tokens and only raises what tokenizing raises.
+template <bool Emit>
+void TTokenizer::Run(std::vector<TToken>& tokens, size_t until) {
+    TRun<Emit>(*this, tokens).Loop(until);
 }
 
 bool NextTestAhead(const TTokenList& tokens, TTokenType type, std::string_view text) {

@@ -67,6 +67,8 @@ public:
 private:
     template <bool Emit>
     void Run(std::vector<TToken>& tokens, size_t until);
+    template <bool Emit>
+    class TRun;  // one run of the machine, in Tokenizer.cpp
 
     // The token being built. Its text is usually one unbroken slice of the
     // input, so it is kept as a range and only copied into buf once it stops

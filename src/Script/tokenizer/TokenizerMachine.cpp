@@ -1,5 +1,6 @@
 #include "Script/tokenizer/TokenizerMachine.h"
 
+#include <array>
 #include <initializer_list>
 #include <string_view>
 
@@ -12,30 +13,30 @@ namespace {
 struct TCharsType {
     std::array<bool, 256> has{};
 
-    TCharsType() = default;
-    TCharsType(std::string_view chars) {  // NOLINT: a literal reads as its set
+    constexpr TCharsType() = default;
+    constexpr TCharsType(std::string_view chars) {  // NOLINT: a literal reads as its set
         for (char c : chars) has[static_cast<unsigned char>(c)] = true;
     }
-    static TCharsType Range(unsigned char lo, unsigned char hi) {
+    static constexpr TCharsType Range(unsigned char lo, unsigned char hi) {
         TCharsType s;
         for (unsigned c = lo; c <= hi; ++c) s.has[c] = true;
         return s;
     }
 
-    TCharsType operator+(const TCharsType& o) const {
+    constexpr TCharsType operator+(const TCharsType& o) const {
         TCharsType s;
         for (unsigned c = 0; c < 256; ++c) s.has[c] = has[c] || o.has[c];
         return s;
     }
     // Every code 0..255 except these.
-    TCharsType AllBut() const {
+    constexpr TCharsType AllBut() const {
         TCharsType s;
         for (unsigned c = 0; c < 256; ++c) s.has[c] = !has[c];
         return s;
     }
 };
 
-TMachine Build() {
+constexpr TMachine Build() {
     const TCharsType blank(std::string_view("\t\n\r ", 4));
     const TCharsType digit = TCharsType::Range('0', '9');
     const TCharsType letter = TCharsType::Range('A', 'Z') + TCharsType::Range('a', 'z') + TCharsType("_");
@@ -45,7 +46,6 @@ TMachine Build() {
     const TCharsType stringFollow = valueFollow + TCharsType("#");
     const TCharsType relFollow = blank + TCharsType("#$'()*+,-/:;<=>[]_") + digit + TCharsType::Range('A', 'Z') +
                                  TCharsType::Range('a', 'z');
-    const TCharsType cr("\r");
     const TCharsType crLf("\r\n");
 
     TMachine m;
@@ -129,12 +129,13 @@ TMachine Build() {
     return m;
 }
 
+// Computed by the compiler: the table is data in the library, and no
+// start-up work builds it.
+constinit const TMachine kMachine = Build();
+
 }  // namespace
 
-const TMachine& Machine() {
-    static const TMachine m = Build();
-    return m;
-}
+const TMachine& Machine() { return kMachine; }
 
 std::string StateName(uint8_t state) {
     switch (state) {

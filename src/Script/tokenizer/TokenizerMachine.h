@@ -1,5 +1,5 @@
 #pragma once
-// The tokenizer's state machine, built once and shared by all calls: for
+// The tokenizer's state machine, computed at compile time and shared: for
 // every state a table over the 256 character codes that holds the first
 // transition registered for the character (its kind and target), so the
 // main loop picks a transition with one lookup.
