@@ -44,18 +44,32 @@
 
 namespace Script::code {
 
+// Each form of an operator row is three operations (NAME, NAME_II,
+// NAME_DD), the forms in the order of SCRIPT_CODE_FORMS_: into scratch,
+// _S, _B. StoreForm and BranchForm count on that order.
 enum class TOp : uint8_t {
-#define SCRIPT_CODE_OPERATOR_OPS(name, symbol, kind, intBody, doubleBody) name, name##_II, name##_DD,
+#define SCRIPT_CODE_FORM_OPS(F, name, ...) name##F, name##_II##F, name##_DD##F,
+#define SCRIPT_CODE_OPERATOR_OPS(name, symbol, kind, intBody, doubleBody) \
+    SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_OPS, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_OPS)
 #undef SCRIPT_CODE_OPERATOR_OPS
+#undef SCRIPT_CODE_FORM_OPS
 #define SCRIPT_CODE_STATEMENT_OPS(name, operands) name,
     SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_OPS)
 #undef SCRIPT_CODE_STATEMENT_OPS
 };
-constexpr int kOpCount = static_cast<int>(TOp::END) + 1;
+constexpr int kOpCount = static_cast<int>(TOp::LOOP) + 1;
+
+// The form of an unquickened operator into scratch that commits SET into its
+// variable, and (for a comparison) the one that commits IF's branch.
+constexpr TOp StoreForm(TOp op) noexcept { return static_cast<TOp>(static_cast<int>(op) + 3); }
+constexpr TOp BranchForm(TOp op) noexcept { return static_cast<TOp>(static_cast<int>(op) + 6); }
 
 // The kinds of result of the operators' rows.
 struct Arith {
+    static constexpr bool kCompare = false;
+};
+struct Division {
     static constexpr bool kCompare = false;
 };
 struct Compare {
@@ -116,8 +130,19 @@ public:
     // The code of a FOR's statements, from its fifth argument on.
     static std::unique_ptr<TCode> ForBody(TFuncExpr& loop, TClassify classify);
 
-    // Runs the statements once.
-    void Run();
+    // The control variable's range, for LOOP: the pass goes on while its
+    // value v has (uint32_t)v - low <= span, each pass adding step.
+    struct TPasses {
+        int32_t step;
+        int32_t low;
+        uint32_t span;
+        bool loops;  // false: each call runs one pass
+    };
+    // Runs the statements once, or for as many passes as LOOP can take in
+    // place: up to the pass after which the control variable would leave
+    // its range, is not an Integer, or the tree has been edited. The caller
+    // then adds the step and tests, as after any pass.
+    void Run(const TPasses& passes);
 
     // The instructions, each with its line and column in text (the line
     // breaks CR LF, as the host loads a file), as luac -l lists them.
