@@ -33,41 +33,57 @@ inline double AsDouble(const Variant& v) noexcept {
     return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
 }
 
+// What an operator's value is as a slot holds it: its kind, and its raw
+// store over an inline value (scratch, or a variable the kind rule has
+// passed), without a temporary Variant.
+struct TIntValue {
+    static constexpr fw::TVarType kType = fw::varInteger;
+    static void Put(Variant& slot, int32_t value) noexcept { slot.SetInlineInt(value); }
+};
+struct TDoubleValue {
+    static constexpr fw::TVarType kType = fw::varDouble;
+    static void Put(Variant& slot, double value) noexcept { slot.SetInlineDouble(value); }
+};
+struct TBoolValue {
+    static constexpr fw::TVarType kType = fw::varBoolean;
+    static void Put(Variant& slot, bool value) noexcept { slot.SetInlineBool(value); }
+};
+
 // The rules of each kind of operator (Operations.h): whether its Integer
 // body gives the tree's value for the operands (IntFits), whether it takes
 // Doubles, whether its Double body's value is the tree's (DoubleFits: false
 // for a Double that is not finite, the body's overflow or NaN, and for a
-// comparison with NaN), and the value as a slot holds it.
+// comparison with NaN), and its values from Integers and from Doubles.
 template <class Kind>
 struct TRules;
 template <>
 struct TRules<Arith> {
     static constexpr bool kDoubles = true;
     static bool IntFits(int32_t, int32_t) noexcept { return true; }
-    static Variant OfInt(int32_t value) noexcept { return Variant::FromInt(value); }
     static bool DoubleFits(double, double, double value) noexcept {
         // value - value is 0 for a finite value, NaN for an infinity or NaN.
         const double zero = value - value;
         return zero == zero;
     }
-    static Variant OfDouble(double value) noexcept { return Variant::FromDouble(value); }
+    using OfInts = TIntValue;
+    using OfDoubles = TDoubleValue;
 };
 template <>
 struct TRules<Division> {
     static constexpr bool kDoubles = false;
     // A zero divisor and the one overflowing quotient are the body's.
     static bool IntFits(int32_t x, int32_t y) noexcept { return y != 0 && !(y == -1 && x == INT32_MIN); }
-    static Variant OfInt(int32_t value) noexcept { return Variant::FromInt(value); }
-    static bool DoubleFits(double, double, double) noexcept { return false; }
-    static Variant OfDouble(double) noexcept { return Variant(); }
+    static bool DoubleFits(double, double, int32_t) noexcept { return false; }
+    using OfInts = TIntValue;
+    using OfDoubles = TIntValue;  // never made: no Doubles
 };
 template <>
 struct TRules<Compare> {
     static constexpr bool kDoubles = true;
     static bool IntFits(int32_t, int32_t) noexcept { return true; }
-    static Variant OfInt(bool value) noexcept { return Variant::FromBool(value); }
     static bool DoubleFits(double x, double y, bool) noexcept { return !std::isnan(x) && !std::isnan(y); }
-    static Variant OfDouble(bool value) noexcept { return Variant::FromBool(value); }
+    using OfInts = TBoolValue;
+    using OfDoubles = TBoolValue;
 };
 
 }  // namespace
@@ -86,6 +102,7 @@ void TCode::Run(const TPasses& passes) {
     const int32_t step = passes.step;
     const int32_t low = passes.low;
     const uint32_t span = passes.span;
+    const bool loops = passes.loops;
 
 #if SCRIPT_CODE_GOTO
     static const void* const kLabels[kOpCount] = {
@@ -130,26 +147,25 @@ void TCode::Run(const TPasses& passes) {
 // How each form of an operator ends with its value v: into scratch; into
 // SET's variable, which takes it by the kind rule (a variable that holds a
 // value takes only values of its kind); as IF's branch where false.
-#define SCRIPT_CODE_FINISH(v) \
-    ip->out->AssignInline(v); \
+#define SCRIPT_CODE_FINISH(R, v) \
+    R::Put(*ip->out, v);         \
     NEXT();
-#define SCRIPT_CODE_FINISH_S(v)                                                          \
-    {                                                                                    \
-        const Variant value_ = (v);                                                      \
-        Variant& variable_ = *ip->out;                                                   \
-        if (variable_.Type() != value_.Type() && !variable_.IsEmpty()) [[unlikely]]      \
-            goto fallback;                                                               \
-        COUNT(ip->calls);                                                                \
-        variable_.AssignInline(value_);                                                  \
-        NEXT();                                                                          \
+#define SCRIPT_CODE_FINISH_S(R, v)                                                 \
+    {                                                                              \
+        Variant& variable_ = *ip->out;                                             \
+        if (variable_.Type() != R::kType && !variable_.IsEmpty()) [[unlikely]]     \
+            goto fallback;                                                         \
+        COUNT(ip->calls);                                                          \
+        R::Put(variable_, v);                                                      \
+        NEXT();                                                                    \
     }
-#define SCRIPT_CODE_FINISH_B(v)                \
-    {                                          \
-        const bool truth_ = (v).BoolValue();   \
-        COUNT(ip->calls);                      \
-        if (truth_) NEXT();                    \
-        ip = base + ip->target;                \
-        DISPATCH();                            \
+#define SCRIPT_CODE_FINISH_B(R, v)   \
+    {                                \
+        const bool truth_ = v;       \
+        COUNT(ip->calls);            \
+        if (truth_) NEXT();          \
+        ip = base + ip->target;      \
+        DISPATCH();                  \
     }
 
 #if SCRIPT_CODE_GOTO
@@ -179,7 +195,7 @@ dispatch:
             const double x = AsDouble(l), y = AsDouble(r);                                    \
             const auto v = doubleBody;                                                        \
             if (!TRules<kind>::DoubleFits(x, y, v)) goto fallback;                            \
-            SCRIPT_CODE_FINISH##F(TRules<kind>::OfDouble(v))                                  \
+            SCRIPT_CODE_FINISH##F(TRules<kind>::OfDoubles, v)                                  \
         }                                                                                     \
     }                                                                                         \
     CASE(name##_II##F) {                                                                      \
@@ -191,7 +207,7 @@ dispatch:
         const int32_t x = ip->a->IntValue(), y = ip->b->IntValue();                           \
         if (!TRules<kind>::IntFits(x, y)) [[unlikely]]                                        \
             goto fallback;                                                                    \
-        SCRIPT_CODE_FINISH##F(TRules<kind>::OfInt(intBody))                                   \
+        SCRIPT_CODE_FINISH##F(TRules<kind>::OfInts, (intBody))                                   \
     }                                                                                         \
     }                                                                                         \
     CASE(name##_DD##F) {                                                                      \
@@ -204,7 +220,7 @@ dispatch:
         const auto v = doubleBody;                                                            \
         if (!TRules<kind>::DoubleFits(x, y, v)) [[unlikely]]                                  \
             goto fallback;                                                                    \
-        SCRIPT_CODE_FINISH##F(TRules<kind>::OfDouble(v))                                      \
+        SCRIPT_CODE_FINISH##F(TRules<kind>::OfDoubles, v)                                      \
     }                                                                                         \
     }
 #define SCRIPT_CODE_OPERATOR_CASES(name, symbol, kind, intBody, doubleBody) \
@@ -258,7 +274,7 @@ dispatch:
         // The next pass in place (what RunForLoop does after a pass) while
         // it stays in range; else the caller adds the step and tests.
         Variant& control = *ip->out;
-        if (!passes.loops || stale || control.Type() != fw::varInteger) [[unlikely]] {
+        if (!loops || stale || control.Type() != fw::varInteger) [[unlikely]] {
             LEAVE();
             return;
         }
