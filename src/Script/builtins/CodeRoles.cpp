@@ -37,7 +37,7 @@ code::TRole CodeRole(TFuncExpr& node) {
     return TRole::None;
 }
 
-void ForCodePlan(TFuncExpr& node, fw::Variant& result) { code::RunFor(node, result, &CodeRole); }
+void ForCodePlan(TFuncExpr& node, fw::Variant& result) { code::RunFor(node, result, &CodeRole, &TreeForPlan); }
 
 std::string CodeListing(TFuncExpr& root, const std::string& text) { return code::ListingOf(root, &CodeRole, text); }
 

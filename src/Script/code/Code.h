@@ -149,6 +149,9 @@ public:
     std::string Listing(const std::string& text) const;
 
     uint64_t MadeAt() const noexcept { return madeAt_; }
+    // Whether the code computes anything itself: code that only runs nodes
+    // (EVAL, COMPLETE) would cost more than the tree's loop running them.
+    bool Computes() const noexcept { return computes_; }
 
 private:
     friend class TCompiler;
@@ -158,12 +161,18 @@ private:
     std::deque<fw::Variant> scratch_;
     std::vector<std::unique_ptr<TCode>> loops_;  // nested FORs' code
     uint64_t madeAt_ = 0;                        // TreeEdits() when made
+    bool computes_ = false;
+    // Whether a statement runs its node every pass (EVAL, FOR), which may
+    // edit the tree: LOOP then looks at the edits after each pass.
+    bool runsNodes_ = false;
 };
 
 // FOR's evaluator with flat code for its statements, made at its first
 // evaluation and again after an edit of the tree: what the tree's own FOR
 // evaluator does, its statements run by the code.
-void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify);
+// A loop whose code would compute nothing itself runs by tree, the tree's
+// own FOR evaluator.
+void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree);
 // The same with code already made (a FOR nested in code).
 void RunForWith(TFuncExpr& loop, fw::Variant& result, TCode& code);
 

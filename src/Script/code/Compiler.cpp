@@ -141,6 +141,8 @@ private:
 
     bool For(TFuncExpr& statement) {
         std::unique_ptr<TCode> body = TCode::ForBody(statement, classify_);
+        // A loop whose code computes nothing runs as its node does.
+        if (!body->Computes()) return false;
         TCode* inner = body.get();
         code_.loops_.push_back(std::move(body));
         Emit({.op = TOp::FOR, .node = &statement, .statement = &statement, .code = inner});
@@ -179,6 +181,11 @@ std::unique_ptr<TCode> TCode::ForBody(TFuncExpr& loop, TClassify classify) {
     TCompiler compiler(*code, classify);
     compiler.Statements(loop, 4);
     compiler.Loop(loop);
+    for (const TInstr& instr : code->instrs_) {
+        const bool nodes = instr.op == TOp::EVAL || instr.op == TOp::FOR;
+        code->runsNodes_ = code->runsNodes_ || nodes;
+        if (instr.op < TOp::JUMP || instr.op == TOp::FOR) code->computes_ = true;
+    }
     return code;
 }
 

@@ -97,8 +97,11 @@ void TCode::Run(const TPasses& passes) {
     // read or count it (GiveBackCountdown before, TakeCountdown after).
     int32_t left = TakeCountdown();
     // Whether the tree has been edited since the code was made: only what
-    // runs outside the code can edit it, and the pass then ends here.
+    // runs outside the code can edit it, and the pass then ends here. A
+    // fallback or a pump looks at once; code whose statements run nodes
+    // every pass looks once a pass, at LOOP.
     bool stale = false;
+    const bool runsNodes = runsNodes_;
     const int32_t step = passes.step;
     const int32_t low = passes.low;
     const uint32_t span = passes.span;
@@ -138,7 +141,8 @@ void TCode::Run(const TPasses& passes) {
     } while (0)
 // Around anything that runs outside the code.
 #define LEAVE() GiveBackCountdown(left)
-#define REENTER()                                \
+#define REENTER() left = TakeCountdown()
+#define REENTER_RARELY()                         \
     do {                                         \
         left = TakeCountdown();                  \
         stale = stale || madeAt_ != TreeEdits(); \
@@ -250,7 +254,7 @@ dispatch:
             LEAVE();
             const int32_t position = ip->node->Position;
             GuardedAt(position, [] { eval::AfterCall(); });
-            REENTER();
+            REENTER_RARELY();
         } else {
             --left;
         }
@@ -274,6 +278,7 @@ dispatch:
         // The next pass in place (what RunForLoop does after a pass) while
         // it stays in range; else the caller adds the step and tests.
         Variant& control = *ip->out;
+        if (runsNodes) stale = stale || madeAt_ != TreeEdits();
         if (!loops || stale || control.Type() != fw::varInteger) [[unlikely]] {
             LEAVE();
             return;
@@ -300,11 +305,12 @@ fallback:
         LEAVE();
         eval::EvalCall(*ip->statement, slot);
         slot.Clear();
-        REENTER();
+        REENTER_RARELY();
         ip = base + resume;
     }
     DISPATCH();
 
+#undef REENTER_RARELY
 #undef REENTER
 #undef LEAVE
 #undef COUNT
@@ -349,7 +355,7 @@ void RunLoop(TFuncExpr& loop, fw::Variant& result, TCode* code) {
 
 void RunForWith(TFuncExpr& loop, fw::Variant& result, TCode& code) { RunLoop(loop, result, &code); }
 
-void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify) {
+void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree) {
     std::shared_ptr<void> kept = loop.KeptCode();
     auto* code = static_cast<TCode*>(kept.get());
     if (!code || code->MadeAt() != TreeEdits()) [[unlikely]] {
@@ -364,6 +370,7 @@ void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify) {
             code = nullptr;
         }
     }
+    if (code && !code->Computes()) return tree(loop, result);
     RunLoop(loop, result, code);
 }
 
