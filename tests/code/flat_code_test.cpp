@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "Script/builtins/CodeRoles.h"
+#include "Script/components/Func.h"
 #include "Script/components/Funcs.h"
 #include "Script/components/ScriptComponent.h"
+#include "Script/errors/ScriptExceptions.h"
 
 namespace {
 
@@ -77,6 +84,33 @@ TEST_F(FlatCodeTest, QuickensAndUndoesIt) {
     script_.Execute();
     EXPECT_EQ(fw::VarToStr(script_.GetVar("S")), "2.5");
     EXPECT_NE(Listing().find("ADD_DD"), std::string::npos) << Listing();
+}
+
+// A loop that never leaves the code holds the countdown in a register, yet
+// Terminate from another thread still stops it: a commit sees the request
+// and runs its statement through its node, which stops.
+TEST_F(FlatCodeTest, TerminateStopsALoopThatStaysInTheCode) {
+    std::atomic<bool> started{false};
+    Script::TFunc f;
+    f.SetDeclaration("F()");
+    f.SetOnEval([&](fw::TComponent*, Script::TArgList&, fw::Variant&) { started = true; });
+    f.SetFuncs(&library_);
+    script_.SetText("F; S := 0; FOR I := 1 TO 2000000000 DO S := S + I MOD 7");
+    std::string outcome = "<no error>";
+    std::thread runner([&] {
+        Script::SetFlatCode(true);
+        try {
+            script_.Execute();
+        } catch (const Script::ERuntimeError& e) {
+            outcome = e.Message();
+        }
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    script_.Terminate();
+    runner.join();
+    EXPECT_NE(outcome.find("Script terminated by the host"), std::string::npos) << outcome;
+    EXPECT_NE(Listing().find("ADD_II_S"), std::string::npos) << Listing();
 }
 
 }  // namespace
