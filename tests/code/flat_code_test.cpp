@@ -57,7 +57,7 @@ TEST_F(FlatCodeTest, ListsNestedLoopsAndBranches) {
     EXPECT_EQ(Listing(),
               "FOR I at [1:1] (2 instructions, 0 scratch)\n"
               "\t1\t[2:3]\tFOR       FOR\n"
-              "\t2\t[1:1]\tLOOP      I to 1\n"
+              "\t2\t[1:1]\tLOOP_W    I to 1\n"
               "FOR J at [2:3] (8 instructions, 0 scratch)\n"
               "\t1\t[3:10]\tLT_B      if not I < J to 4\t; 1 calls\n"
               "\t2\t[3:26]\tADD_S     C := C + 1\t; 2 calls\n"
@@ -66,7 +66,7 @@ TEST_F(FlatCodeTest, ListsNestedLoopsAndBranches) {
               "\t5\t[3:53]\tEVAL      INC\n"
               "\t6\t[3:35]\tCOMPLETE  BEGIN\n"
               "\t7\t[3:30]\tCOMPLETE  ELSE\n"
-              "\t8\t[2:3]\tLOOP      J to 1\n");
+              "\t8\t[2:3]\tLOOP_W    J to 1\n");
 }
 
 // An operator quickens to the kinds it meets, and undoes it when others

@@ -33,7 +33,6 @@
 // added anywhere) makes it again.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +57,7 @@ enum class TOp : uint8_t {
     SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_OPS)
 #undef SCRIPT_CODE_STATEMENT_OPS
 };
-constexpr int kOpCount = static_cast<int>(TOp::LOOP) + 1;
+constexpr int kOpCount = static_cast<int>(TOp::END) + 1;
 
 // The form of an unquickened operator into scratch that commits SET into its
 // variable, and (for a comparison) the one that commits IF's branch.
@@ -136,13 +135,14 @@ public:
         int32_t step;
         int32_t low;
         uint32_t span;
-        bool loops;  // false: each call runs one pass
     };
     // Runs the statements once, or for as many passes as LOOP can take in
     // place: up to the pass after which the control variable would leave
     // its range, is not an Integer, or the tree has been edited. The caller
-    // then adds the step and tests, as after any pass.
-    void Run(const TPasses& passes);
+    // then adds the step and tests, as after any pass. False where a
+    // statement met operands of kinds the code does not compute (a String,
+    // say): the loop had better run its other passes through its nodes.
+    bool Run(const TPasses& passes);
 
     // The instructions, each with its line and column in text (the line
     // breaks CR LF, as the host loads a file), as luac -l lists them.
@@ -157,14 +157,12 @@ private:
     friend class TCompiler;
     friend std::string ListingOf(TFuncExpr& root, TClassify classify, const std::string& text);
     std::vector<TInstr> instrs_;
-    // Scratch lives as long as the code, at addresses that stay put.
-    std::deque<fw::Variant> scratch_;
+    // Scratch lives as long as the code, at addresses that stay put; a
+    // deque would allocate even for code with none.
+    std::vector<std::unique_ptr<fw::Variant>> scratch_;
     std::vector<std::unique_ptr<TCode>> loops_;  // nested FORs' code
     uint64_t madeAt_ = 0;                        // TreeEdits() when made
     bool computes_ = false;
-    // Whether a statement runs its node every pass (EVAL, FOR), which may
-    // edit the tree: LOOP then looks at the edits after each pass.
-    bool runsNodes_ = false;
 };
 
 // FOR's evaluator with flat code for its statements, made at its first

@@ -32,12 +32,18 @@ public:
         for (size_t i = first; i < node.Args.size(); ++i) Statement(*static_cast<TFuncExpr*>(node.Args[i].get()));
     }
 
-    // The next pass of the loop, over its control variable's value.
+    // The next pass of the loop, over its control variable's value, in
+    // place where that is a plain variable; looking at the tree's edits
+    // first where a statement runs its node every pass (EVAL, FOR), as that
+    // may edit it.
     void Loop(TFuncExpr& loop) {
         TExpr* control = loop.Args[0].get();
-        fw::Variant* value =
-            control->Kind() == TExprKind::Var ? &static_cast<TVarExpr*>(control)->Variable->Value : nullptr;
-        Emit({.op = TOp::LOOP, .out = value, .node = &loop});
+        if (control->Kind() != TExprKind::Var) return Emit({.op = TOp::END, .node = &loop});
+        bool runsNodes = false;
+        for (const TInstr& instr : code_.instrs_) runsNodes = runsNodes || instr.op == TOp::EVAL || instr.op == TOp::FOR;
+        Emit({.op = runsNodes ? TOp::LOOP_W : TOp::LOOP,
+              .out = &static_cast<TVarExpr*>(control)->Variable->Value,
+              .node = &loop});
     }
 
 private:
@@ -162,13 +168,22 @@ private:
         auto& call = *static_cast<TFuncExpr*>(node);
         const TRole role = classify_(call);
         if (!IsOperator(role)) return std::nullopt;
+        // A constant of another kind than the code computes (a String)
+        // would fall back at every pass.
+        if (!Computable(call.Args[0].get()) || !Computable(call.Args[1].get())) return std::nullopt;
         const std::optional<TValue> a = Value(call.Args[0].get(), statement);
         if (!a) return std::nullopt;
         const std::optional<TValue> b = Value(call.Args[1].get(), statement);
         if (!b) return std::nullopt;
-        fw::Variant* out = &code_.scratch_.emplace_back();
+        fw::Variant* out = code_.scratch_.emplace_back(std::make_unique<fw::Variant>()).get();
         Emit({.op = OperationOf(role), .out = out, .a = a->slot, .b = b->slot, .node = &call, .statement = &statement});
         return TValue{out, a->calls + b->calls + 1};
+    }
+
+    static bool Computable(const TExpr* operand) noexcept {
+        if (operand->Kind() != TExprKind::Const) return true;
+        const fw::TVarType type = static_cast<const TConstExpr*>(operand)->Value.Type();
+        return type == fw::varInteger || type == fw::varDouble;
     }
 
     TCode& code_;
@@ -181,11 +196,8 @@ std::unique_ptr<TCode> TCode::ForBody(TFuncExpr& loop, TClassify classify) {
     TCompiler compiler(*code, classify);
     compiler.Statements(loop, 4);
     compiler.Loop(loop);
-    for (const TInstr& instr : code->instrs_) {
-        const bool nodes = instr.op == TOp::EVAL || instr.op == TOp::FOR;
-        code->runsNodes_ = code->runsNodes_ || nodes;
+    for (const TInstr& instr : code->instrs_)
         if (instr.op < TOp::JUMP || instr.op == TOp::FOR) code->computes_ = true;
-    }
     return code;
 }
 

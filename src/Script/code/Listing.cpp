@@ -49,7 +49,7 @@ std::string TCode::Listing(const std::string& text) const {
     // scratch by number.
     auto operand = [&](const TExpr* node, const fw::Variant* slot) -> std::string {
         for (size_t i = 0; i < scratch_.size(); ++i)
-            if (&scratch_[i] == slot) return "s" + std::to_string(i);
+            if (scratch_[i].get() == slot) return "s" + std::to_string(i);
         if (node->Kind() == TExprKind::Const) {
             const fw::Variant& value = static_cast<const TConstExpr*>(node)->Value;
             try {
@@ -71,6 +71,10 @@ std::string TCode::Listing(const std::string& text) const {
         out += "\t";
         const TOpInfo& info = kOps[static_cast<int>(instr.op)];
         const std::string name = info.name;
+        if (instr.op == TOp::END) {
+            out += name + "\n";
+            continue;
+        }
         out += name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ');
         if (info.form != TForm::None) {
             const TFuncExpr& call = *instr.node;
@@ -92,7 +96,8 @@ std::string TCode::Listing(const std::string& text) const {
                 case TOp::COMPLETE:
                 case TOp::EVAL:
                 case TOp::FOR: out += instr.node->Name(); break;
-                case TOp::LOOP: out += instr.node->Args[0]->Name() + " to 1"; break;
+                case TOp::LOOP:
+                case TOp::LOOP_W: out += instr.node->Args[0]->Name() + " to 1"; break;
                 default: break;
             }
         }

@@ -53,10 +53,16 @@
 //   FOR       a FOR whose statements have flat code of their own
 //   LOOP      the end of a FOR's statements: the next pass, while the
 //             control variable stays in range, from the top of the code
+//   LOOP_W    the same where statements run their nodes every pass, which
+//             may edit the tree: it looks at the edits first
+//   END       the end of a FOR's statements over a control that is no plain
+//             variable: the caller takes each next pass
 #define SCRIPT_CODE_STATEMENTS(X)   \
     X(STORE, "var value calls")     \
     X(JUMP, "target")               \
     X(COMPLETE, "node")             \
     X(EVAL, "node")                 \
     X(FOR, "node code")             \
-    X(LOOP, "var")
+    X(LOOP, "var")                  \
+    X(LOOP_W, "var")                \
+    X(END, "")

@@ -88,7 +88,7 @@ struct TRules<Compare> {
 
 }  // namespace
 
-void TCode::Run(const TPasses& passes) {
+bool TCode::Run(const TPasses& passes) {
     TInstr* const base = instrs_.data();
     TInstr* ip = base;
     // A statement's value where its node runs it: dropped, as BEGIN drops it.
@@ -99,13 +99,12 @@ void TCode::Run(const TPasses& passes) {
     // Whether the tree has been edited since the code was made: only what
     // runs outside the code can edit it, and the pass then ends here. A
     // fallback or a pump looks at once; code whose statements run nodes
-    // every pass looks once a pass, at LOOP.
+    // every pass looks once a pass, at LOOP_W.
     bool stale = false;
-    const bool runsNodes = runsNodes_;
+    bool suited = true;
     const int32_t step = passes.step;
     const int32_t low = passes.low;
     const uint32_t span = passes.span;
-    const bool loops = passes.loops;
 
 #if SCRIPT_CODE_GOTO
     static const void* const kLabels[kOpCount] = {
@@ -190,7 +189,7 @@ dispatch:
             ip->op = TOp::name##_II##F;                                                       \
             goto name##F##_ints;                                                              \
         }                                                                                     \
-        if (!TRules<kind>::kDoubles || !Number(l) || !Number(r)) goto fallback;               \
+        if (!TRules<kind>::kDoubles || !Number(l) || !Number(r)) goto unsuited;               \
         if (l.Type() == fw::varDouble && r.Type() == fw::varDouble) {                         \
             ip->op = TOp::name##_DD##F;                                                       \
             goto name##F##_doubles;                                                           \
@@ -237,8 +236,8 @@ dispatch:
         // The kind rule; an inline value over an inline one needs no release.
         Variant& variable = *ip->out;
         const Variant& value = *ip->a;
-        if (!value.IsInline() || value.IsEmpty() || (variable.Type() != value.Type() && !variable.IsEmpty()))
-            goto fallback;
+        if (!value.IsInline() || value.IsEmpty()) goto unsuited;
+        if (variable.Type() != value.Type() && !variable.IsEmpty()) goto fallback;
         COUNT(ip->calls);
         variable.AssignInline(value);
         NEXT();
@@ -274,29 +273,42 @@ dispatch:
         REENTER();
         NEXT();
     }
+    CASE(LOOP_W) {
+        stale = stale || madeAt_ != TreeEdits();
+        goto loop;
+    }
     CASE(LOOP) {
+    loop:
         // The next pass in place (what RunForLoop does after a pass) while
         // it stays in range; else the caller adds the step and tests.
         Variant& control = *ip->out;
-        if (runsNodes) stale = stale || madeAt_ != TreeEdits();
-        if (!loops || stale || control.Type() != fw::varInteger) [[unlikely]] {
+        if (stale || control.Type() != fw::varInteger) [[unlikely]] {
             LEAVE();
-            return;
+            return suited;
         }
         const int32_t next = fw::WrapAdd(control.IntValue(), step);
         if (static_cast<uint32_t>(next) - static_cast<uint32_t>(low) > span) {
             LEAVE();
-            return;
+            return suited;
         }
         control.SetInt(next);
         ip = base;
         DISPATCH();
+    }
+    CASE(END) {
+        LEAVE();
+        return suited;
     }
 
 #if !SCRIPT_CODE_GOTO
     }
 #endif
 
+unsuited:
+    // Operands of kinds the code does not compute (Strings, say) mostly stay
+    // so: the loop's other passes run through their nodes.
+    suited = false;
+    stale = true;
 fallback:
     // The statement from its start, through its node: nothing before its
     // commit has changed anything.
@@ -325,7 +337,8 @@ fallback:
 namespace {
 
 // The passes of FOR, its statements run by the code while no tree has been
-// edited since it was made, else by their nodes, as the tree runs them.
+// edited since it was made and its operands are of kinds it computes, else
+// by their nodes, as the tree runs them.
 void RunLoop(TFuncExpr& loop, fw::Variant& result, TCode* code) {
     GuardedAt(loop.Position, [&] {
         const auto [s, e, d] = TakeForLimits(loop);
@@ -337,11 +350,18 @@ void RunLoop(TFuncExpr& loop, fw::Variant& result, TCode* code) {
         const int32_t low = d > 0 ? s : e;
         const TCode::TPasses passes{.step = d,
                                     .low = low,
-                                    .span = static_cast<uint32_t>(d > 0 ? e : s) - static_cast<uint32_t>(low),
-                                    .loops = control.Kind() == TExprKind::Var};
-        RunForLoop(control, s, e, d, [&] {
-            if (code && code->MadeAt() == TreeEdits()) [[likely]]
-                return code->Run(passes);
+                                    .span = static_cast<uint32_t>(d > 0 ? e : s) - static_cast<uint32_t>(low)};
+        // One statement is taken once, as the tree's FOR takes it.
+        TFuncExpr* const single = loop.Args.size() == 5 ? static_cast<TFuncExpr*>(loop.Args[4].get()) : nullptr;
+        RunForLoop(control, s, e, d, [&]() __attribute__((always_inline)) {
+            if (code && code->MadeAt() == TreeEdits()) [[likely]] {
+                if (!code->Run(passes)) code = nullptr;
+                return;
+            }
+            if (single) {
+                scratch.Clear();
+                return eval::EvalCall(*single, scratch);
+            }
             for (size_t i = 4; i < loop.Args.size(); ++i) {
                 scratch.Clear();
                 eval::EvalCall(*static_cast<TFuncExpr*>(loop.Args[i].get()), scratch);
