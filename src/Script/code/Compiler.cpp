@@ -147,8 +147,12 @@ private:
 
     bool For(TFuncExpr& statement) {
         std::unique_ptr<TCode> body = TCode::ForBody(statement, classify_);
-        // A loop whose code computes nothing runs as its node does.
-        if (!body->Computes()) return false;
+        // A loop whose code computes nothing runs as its node does, which
+        // then finds its code made.
+        if (!body->Computes()) {
+            statement.KeepCode(std::shared_ptr<TCode>(std::move(body)));
+            return false;
+        }
         TCode* inner = body.get();
         code_.loops_.push_back(std::move(body));
         Emit({.op = TOp::FOR, .node = &statement, .statement = &statement, .code = inner});
