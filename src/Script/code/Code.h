@@ -10,7 +10,11 @@
 //             until the statement that computes it commits
 //   quiet     of calls: completing without a pump and without reaching a
 //             checkpoint, so that counting them at once is counting them one
-//             by one (CountQuietCalls)
+//             by one
+//   countdown the run's count of calls to its next checkpoint or pump,
+//             which the code holds in a register while it runs and gives
+//             back before anything outside it runs (core/Limits.h,
+//             TakeCountdown)
 //   commit    the end of a statement's instructions, where its effect (a
 //             store, a branch) is made and its completed calls are counted;
 //             nothing before it changes anything a script or host can see
