@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "Script/builtins/CodeRoles.h"
+#include "Script/components/Func.h"
 #include "Script/components/Funcs.h"
 #include "Script/components/ScriptComponent.h"
+#include "Script/errors/ScriptExceptions.h"
 
 namespace {
 
@@ -33,11 +40,10 @@ TEST_F(FlatCodeTest, ListsEachInstructionWithItsLineAndColumn) {
     script_.SetText("S := 0;\nFOR I := 1 TO 10 DO\n  S := S + I * 2");
     script_.Compile();
     EXPECT_EQ(Listing(),
-              "FOR I at [2:1] (4 instructions, 2 scratch)\n"
+              "FOR I at [2:1] (3 instructions, 1 scratch)\n"
               "\t1\t[3:14]\tMUL       s0 = I * 2\n"
-              "\t2\t[3:10]\tADD       s1 = S + s0\n"
-              "\t3\t[3:3]\tSTORE     S := s1\t; 3 calls\n"
-              "\t4\t[-]\tEND\n");
+              "\t2\t[3:10]\tADD_S     S := S + s0\t; 3 calls\n"
+              "\t3\t[2:1]\tLOOP      I to 1\n");
 }
 
 // Nested loops list outermost first; a statement the code does not compute
@@ -51,19 +57,16 @@ TEST_F(FlatCodeTest, ListsNestedLoopsAndBranches) {
     EXPECT_EQ(Listing(),
               "FOR I at [1:1] (2 instructions, 0 scratch)\n"
               "\t1\t[2:3]\tFOR       FOR\n"
-              "\t2\t[-]\tEND\n"
-              "FOR J at [2:3] (11 instructions, 3 scratch)\n"
-              "\t1\t[3:10]\tLT        s0 = I < J\n"
-              "\t2\t[3:30]\tBRANCH    if not s0 to 6\t; 1 calls\n"
-              "\t3\t[3:26]\tADD       s1 = C + 1\n"
-              "\t4\t[3:19]\tSTORE     C := s1\t; 2 calls\n"
-              "\t5\t[3:30]\tJUMP      to 10\n"
-              "\t6\t[3:48]\tSUB       s2 = C - 1\n"
-              "\t7\t[3:41]\tSTORE     C := s2\t; 2 calls\n"
-              "\t8\t[3:53]\tEVAL      INC\n"
-              "\t9\t[3:35]\tCOMPLETE  BEGIN\n"
-              "\t10\t[3:30]\tCOMPLETE  ELSE\n"
-              "\t11\t[-]\tEND\n");
+              "\t2\t[1:1]\tLOOP_W    I to 1\n"
+              "FOR J at [2:3] (8 instructions, 0 scratch)\n"
+              "\t1\t[3:10]\tLT_B      if not I < J to 4\t; 1 calls\n"
+              "\t2\t[3:26]\tADD_S     C := C + 1\t; 2 calls\n"
+              "\t3\t[3:30]\tJUMP      to 7\n"
+              "\t4\t[3:48]\tSUB_S     C := C - 1\t; 2 calls\n"
+              "\t5\t[3:53]\tEVAL      INC\n"
+              "\t6\t[3:35]\tCOMPLETE  BEGIN\n"
+              "\t7\t[3:30]\tCOMPLETE  ELSE\n"
+              "\t8\t[2:3]\tLOOP_W    J to 1\n");
 }
 
 // An operator quickens to the kinds it meets, and undoes it when others
@@ -81,6 +84,33 @@ TEST_F(FlatCodeTest, QuickensAndUndoesIt) {
     script_.Execute();
     EXPECT_EQ(fw::VarToStr(script_.GetVar("S")), "2.5");
     EXPECT_NE(Listing().find("ADD_DD"), std::string::npos) << Listing();
+}
+
+// A loop that never leaves the code holds the countdown in a register, yet
+// Terminate from another thread still stops it: a commit sees the request
+// and runs its statement through its node, which stops.
+TEST_F(FlatCodeTest, TerminateStopsALoopThatStaysInTheCode) {
+    std::atomic<bool> started{false};
+    Script::TFunc f;
+    f.SetDeclaration("F()");
+    f.SetOnEval([&](fw::TComponent*, Script::TArgList&, fw::Variant&) { started = true; });
+    f.SetFuncs(&library_);
+    script_.SetText("F; S := 0; FOR I := 1 TO 2000000000 DO S := S + I MOD 7");
+    std::string outcome = "<no error>";
+    std::thread runner([&] {
+        Script::SetFlatCode(true);
+        try {
+            script_.Execute();
+        } catch (const Script::ERuntimeError& e) {
+            outcome = e.Message();
+        }
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    script_.Terminate();
+    runner.join();
+    EXPECT_NE(outcome.find("Script terminated by the host"), std::string::npos) << outcome;
+    EXPECT_NE(Listing().find("ADD_II_S"), std::string::npos) << Listing();
 }
 
 }  // namespace

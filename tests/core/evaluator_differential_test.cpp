@@ -525,6 +525,15 @@ TEST(EvaluatorDifferential, FlatCodeShapes) {
         "S := 0; FOR I := 1 TO 6 DO IF I MOD 2 = 0 THEN S := S + I; RESULT := S",
         "X := 0.1; FOR I := 1 TO 6 DO IF X * I >= 0.3 THEN X := X + 0.01 ELSE X := X - 0.01; RESULT := X",
         "S := 0; FOR I := 1 TO 5 DO WHILE S < I * 3 DO S := S + 2; RESULT := S",
+        "S := 0; FOR I := 1 TO 30 DO S := S + I * 7 MOD 5 - I DIV 3; RESULT := S",
+        "S := 0; FOR I := -3 TO 3 DO S := S + 10 MOD I; RESULT := S",
+        "S := 0; M := -2147483647 - 1; FOR I := -2 TO 0 DO S := M DIV I; RESULT := S",
+        "S := 0; FOR I := 1 TO 4 DO S := S + 7.5 MOD I",
+        "X := 0.5; FOR I := 1 TO 4 DO X := I MOD 3; RESULT := X",
+        "S := 0; FOR I := 2147483640 TO 2147483647 DO S := S + 1; RESULT := S * 100 + I",
+        "S := 0; FOR I := -2147483647 - 1 + 5 DOWNTO -2147483647 - 1 DO S := S + 1; RESULT := S",
+        "S := 0; FOR I := 1 TO 9 DO IF I * 3 MOD 4 <= I DIV 2 THEN S := S + I ELSE S := S - 1; RESULT := S",
+        "S := 0; FOR I := 1 TO 6 DO BEGIN WRITE(I); S := S + 1 END; FOR I := 1 TO 6 DO WRITE(I); RESULT := S",
     };
     for (const char* text : scripts) {
         ExpectSameEitherPump(text);

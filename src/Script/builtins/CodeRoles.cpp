@@ -22,6 +22,8 @@ code::TRole CodeRole(TFuncExpr& node) {
     if (dynamic_cast<const TAddFunc*>(f)) return TRole::ADD;
     if (dynamic_cast<const TSubFunc*>(f)) return TRole::SUB;
     if (dynamic_cast<const TMulFunc*>(f)) return TRole::MUL;
+    if (dynamic_cast<const TDivFunc*>(f)) return TRole::DIV;
+    if (dynamic_cast<const TModFunc*>(f)) return TRole::MOD;
     if (dynamic_cast<const TLessFunc*>(f)) return TRole::LT;
     if (dynamic_cast<const TLessEqualFunc*>(f)) return TRole::LE;
     if (dynamic_cast<const TGreaterFunc*>(f)) return TRole::GT;
@@ -35,7 +37,7 @@ code::TRole CodeRole(TFuncExpr& node) {
     return TRole::None;
 }
 
-void ForCodePlan(TFuncExpr& node, fw::Variant& result) { code::RunFor(node, result, &CodeRole); }
+void ForCodePlan(TFuncExpr& node, fw::Variant& result) { code::RunFor(node, result, &CodeRole, &TreeForPlan); }
 
 std::string CodeListing(TFuncExpr& root, const std::string& text) { return code::ListingOf(root, &CodeRole, text); }
 

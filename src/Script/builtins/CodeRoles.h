@@ -17,6 +17,9 @@ code::TRole CodeRole(TFuncExpr& node);
 
 // FOR over a variable with its statements as flat code.
 void ForCodePlan(TFuncExpr& node, fw::Variant& result);
+// The tree's own evaluator of the same FOR (ForPlans.cpp), which runs a loop
+// whose flat code would compute nothing itself.
+void TreeForPlan(TFuncExpr& node, fw::Variant& result);
 
 // The flat code of every FOR in the tree below root (code::ListingOf), for
 // the loops that chose it: those that chose their evaluator, or choose it

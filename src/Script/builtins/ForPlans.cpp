@@ -36,6 +36,11 @@ template <bool Begin>
     });
 }
 
+bool SingleBegin(const TFuncExpr& node) noexcept {
+    return node.Args.size() == 5 &&
+           dynamic_cast<const TBeginFunc*>(static_cast<const TFuncExpr&>(*node.Args[4]).Function.get());
+}
+
 TPlan SelectFor(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, atVoid, {atVar | atVoid, atInteger, atInteger, atInteger, kStatements}) ||
         node.Args.size() < 4 || ShapeOf(node.Args[0].get()) != TShape::Var)
@@ -44,12 +49,18 @@ TPlan SelectFor(const TFuncExpr& node) noexcept {
         if (!SettledChecksPass(node, i, atInteger)) return nullptr;
     if (!AllStatements(node, 4, kStatements)) return nullptr;
     if (FlatCode()) return &ForCodePlan;
-    const bool begin = node.Args.size() == 5 && dynamic_cast<const TBeginFunc*>(
-                                                     static_cast<const TFuncExpr&>(*node.Args[4]).Function.get());
-    return begin ? &ForPlan<true> : &ForPlan<false>;
+    return SingleBegin(node) ? &ForPlan<true> : &ForPlan<false>;
 }
 
 }  // namespace
+
+namespace plans {
+
+void TreeForPlan(TFuncExpr& node, Variant& result) {
+    return SingleBegin(node) ? ForPlan<true>(node, result) : ForPlan<false>(node, result);
+}
+
+}  // namespace plans
 
 TPlan TForFunc::Plan(const TFuncExpr& node) const { return SelectFor(node); }
 

@@ -10,7 +10,11 @@
 //             until the statement that computes it commits
 //   quiet     of calls: completing without a pump and without reaching a
 //             checkpoint, so that counting them at once is counting them one
-//             by one (CountQuietCalls)
+//             by one
+//   countdown the run's count of calls to its next checkpoint or pump,
+//             which the code holds in a register while it runs and gives
+//             back before anything outside it runs (core/Limits.h,
+//             TakeCountdown)
 //   commit    the end of a statement's instructions, where its effect (a
 //             store, a branch) is made and its completed calls are counted;
 //             nothing before it changes anything a script or host can see
@@ -33,7 +37,6 @@
 // added anywhere) makes it again.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,18 +47,32 @@
 
 namespace Script::code {
 
+// Each form of an operator row is three operations (NAME, NAME_II,
+// NAME_DD), the forms in the order of SCRIPT_CODE_FORMS_: into scratch,
+// _S, _B. StoreForm and BranchForm count on that order.
 enum class TOp : uint8_t {
-#define SCRIPT_CODE_OPERATOR_OPS(name, symbol, kind, intBody, doubleBody) name, name##_II, name##_DD,
+#define SCRIPT_CODE_FORM_OPS(F, name, ...) name##F, name##_II##F, name##_DD##F,
+#define SCRIPT_CODE_OPERATOR_OPS(name, symbol, kind, intBody, doubleBody) \
+    SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_OPS, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_OPS)
 #undef SCRIPT_CODE_OPERATOR_OPS
+#undef SCRIPT_CODE_FORM_OPS
 #define SCRIPT_CODE_STATEMENT_OPS(name, operands) name,
     SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_OPS)
 #undef SCRIPT_CODE_STATEMENT_OPS
 };
 constexpr int kOpCount = static_cast<int>(TOp::END) + 1;
 
+// The form of an unquickened operator into scratch that commits SET into its
+// variable, and (for a comparison) the one that commits IF's branch.
+constexpr TOp StoreForm(TOp op) noexcept { return static_cast<TOp>(static_cast<int>(op) + 3); }
+constexpr TOp BranchForm(TOp op) noexcept { return static_cast<TOp>(static_cast<int>(op) + 6); }
+
 // The kinds of result of the operators' rows.
 struct Arith {
+    static constexpr bool kCompare = false;
+};
+struct Division {
     static constexpr bool kCompare = false;
 };
 struct Compare {
@@ -116,29 +133,48 @@ public:
     // The code of a FOR's statements, from its fifth argument on.
     static std::unique_ptr<TCode> ForBody(TFuncExpr& loop, TClassify classify);
 
-    // Runs the statements once.
-    void Run();
+    // The control variable's range, for LOOP: the pass goes on while its
+    // value v has (uint32_t)v - low <= span, each pass adding step.
+    struct TPasses {
+        int32_t step;
+        int32_t low;
+        uint32_t span;
+    };
+    // Runs the statements once, or for as many passes as LOOP can take in
+    // place: up to the pass after which the control variable would leave
+    // its range, is not an Integer, or the tree has been edited. The caller
+    // then adds the step and tests, as after any pass. False where a
+    // statement met operands of kinds the code does not compute (a String,
+    // say): the loop had better run its other passes through its nodes.
+    bool Run(const TPasses& passes);
 
     // The instructions, each with its line and column in text (the line
     // breaks CR LF, as the host loads a file), as luac -l lists them.
     std::string Listing(const std::string& text) const;
 
     uint64_t MadeAt() const noexcept { return madeAt_; }
+    // Whether the code computes anything itself: code that only runs nodes
+    // (EVAL, COMPLETE) would cost more than the tree's loop running them.
+    bool Computes() const noexcept { return computes_; }
 
 private:
     friend class TCompiler;
     friend std::string ListingOf(TFuncExpr& root, TClassify classify, const std::string& text);
     std::vector<TInstr> instrs_;
-    // Scratch lives as long as the code, at addresses that stay put.
-    std::deque<fw::Variant> scratch_;
+    // Scratch lives as long as the code, at addresses that stay put; a
+    // deque would allocate even for code with none.
+    std::vector<std::unique_ptr<fw::Variant>> scratch_;
     std::vector<std::unique_ptr<TCode>> loops_;  // nested FORs' code
     uint64_t madeAt_ = 0;                        // TreeEdits() when made
+    bool computes_ = false;
 };
 
 // FOR's evaluator with flat code for its statements, made at its first
 // evaluation and again after an edit of the tree: what the tree's own FOR
 // evaluator does, its statements run by the code.
-void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify);
+// A loop whose code would compute nothing itself runs by tree, the tree's
+// own FOR evaluator.
+void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree);
 // The same with code already made (a FOR nested in code).
 void RunForWith(TFuncExpr& loop, fw::Variant& result, TCode& code);
 

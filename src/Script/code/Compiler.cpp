@@ -13,11 +13,14 @@ namespace Script::code {
 
 namespace {
 
-// The unquickened operation of an operator role: the rows' order is the
-// roles' order, three operations to a row.
-TOp OperationOf(TRole role) noexcept {
-    return static_cast<TOp>((static_cast<int>(role) - static_cast<int>(TRole::None) - 1) * 3);
-}
+// The unquickened operation into scratch of each operator role, in the
+// rows' order.
+constexpr TOp kScratchOps[] = {
+#define SCRIPT_CODE_SCRATCH_OPS(name, symbol, kind, intBody, doubleBody) TOp::name,
+    SCRIPT_CODE_OPERATORS(SCRIPT_CODE_SCRATCH_OPS)
+#undef SCRIPT_CODE_SCRATCH_OPS
+};
+TOp OperationOf(TRole role) noexcept { return kScratchOps[static_cast<int>(role) - 1]; }
 
 }  // namespace
 
@@ -29,7 +32,19 @@ public:
         for (size_t i = first; i < node.Args.size(); ++i) Statement(*static_cast<TFuncExpr*>(node.Args[i].get()));
     }
 
-    void End() { Emit({.op = TOp::END}); }
+    // The next pass of the loop, over its control variable's value, in
+    // place where that is a plain variable; looking at the tree's edits
+    // first where a statement runs its node every pass (EVAL, FOR), as that
+    // may edit it.
+    void Loop(TFuncExpr& loop) {
+        TExpr* control = loop.Args[0].get();
+        if (control->Kind() != TExprKind::Var) return Emit({.op = TOp::END, .node = &loop});
+        bool runsNodes = false;
+        for (const TInstr& instr : code_.instrs_) runsNodes = runsNodes || instr.op == TOp::EVAL || instr.op == TOp::FOR;
+        Emit({.op = runsNodes ? TOp::LOOP_W : TOp::LOOP,
+              .out = &static_cast<TVarExpr*>(control)->Variable->Value,
+              .node = &loop});
+    }
 
 private:
     struct TValue {
@@ -38,6 +53,16 @@ private:
     };
 
     int32_t Here() const noexcept { return static_cast<int32_t>(code_.instrs_.size()); }
+    // The operator instruction just emitted where it computes the value,
+    // which a commit can then make in its place; else null.
+    TInstr* Computing(const TValue& value) noexcept {
+        if (value.calls == 0 || code_.instrs_.empty()) return nullptr;
+        TInstr& last = code_.instrs_.back();
+        if (last.op >= TOp::STORE || last.out != value.slot) return nullptr;
+        // Its scratch, the last made, is no longer needed.
+        code_.scratch_.pop_back();
+        return &last;
+    }
     void Emit(const TInstr& instr) { code_.instrs_.push_back(instr); }
 
     // A statement's instructions; those that commit or fall back learn
@@ -73,9 +98,17 @@ private:
         if (target->Kind() != TExprKind::Var) return false;
         const std::optional<TValue> value = Value(statement.Args[1].get(), statement);
         if (!value) return false;
+        fw::Variant* variable = &static_cast<TVarExpr*>(target)->Variable->Value;
+        if (TInstr* op = Computing(*value)) {
+            // The operator stores straight into the variable.
+            op->op = StoreForm(op->op);
+            op->out = variable;
+            op->calls = value->calls + 1;
+            return true;
+        }
         Emit({.op = TOp::STORE,
               .calls = value->calls + 1,
-              .out = &static_cast<TVarExpr*>(target)->Variable->Value,
+              .out = variable,
               .a = value->slot,
               .node = &statement,
               .statement = &statement});
@@ -89,9 +122,13 @@ private:
         if (condition->Kind() != TExprKind::Func || !IsComparison(classify_(*static_cast<TFuncExpr*>(condition))))
             return false;
         const std::optional<TValue> truth = Value(condition, statement);
-        if (!truth || truth->calls == 0) return false;
-        const int32_t branch = Here();
-        Emit({.op = TOp::BRANCH, .calls = truth->calls, .a = truth->slot, .node = &statement, .statement = &statement});
+        if (!truth) return false;
+        // The comparison commits the condition and branches.
+        TInstr* compare = Computing(*truth);
+        if (!compare) return false;
+        compare->op = BranchForm(compare->op);
+        compare->calls = truth->calls;
+        const int32_t branch = Here() - 1;
         Statement(*static_cast<TFuncExpr*>(statement.Args[1].get()));
         if (hasElse) {
             const int32_t jump = Here();
@@ -110,6 +147,12 @@ private:
 
     bool For(TFuncExpr& statement) {
         std::unique_ptr<TCode> body = TCode::ForBody(statement, classify_);
+        // A loop whose code computes nothing runs as its node does, which
+        // then finds its code made.
+        if (!body->Computes()) {
+            statement.KeepCode(std::shared_ptr<TCode>(std::move(body)));
+            return false;
+        }
         TCode* inner = body.get();
         code_.loops_.push_back(std::move(body));
         Emit({.op = TOp::FOR, .node = &statement, .statement = &statement, .code = inner});
@@ -129,13 +172,22 @@ private:
         auto& call = *static_cast<TFuncExpr*>(node);
         const TRole role = classify_(call);
         if (!IsOperator(role)) return std::nullopt;
+        // A constant of another kind than the code computes (a String)
+        // would fall back at every pass.
+        if (!Computable(call.Args[0].get()) || !Computable(call.Args[1].get())) return std::nullopt;
         const std::optional<TValue> a = Value(call.Args[0].get(), statement);
         if (!a) return std::nullopt;
         const std::optional<TValue> b = Value(call.Args[1].get(), statement);
         if (!b) return std::nullopt;
-        fw::Variant* out = &code_.scratch_.emplace_back();
+        fw::Variant* out = code_.scratch_.emplace_back(std::make_unique<fw::Variant>()).get();
         Emit({.op = OperationOf(role), .out = out, .a = a->slot, .b = b->slot, .node = &call, .statement = &statement});
         return TValue{out, a->calls + b->calls + 1};
+    }
+
+    static bool Computable(const TExpr* operand) noexcept {
+        if (operand->Kind() != TExprKind::Const) return true;
+        const fw::TVarType type = static_cast<const TConstExpr*>(operand)->Value.Type();
+        return type == fw::varInteger || type == fw::varDouble;
     }
 
     TCode& code_;
@@ -147,7 +199,9 @@ std::unique_ptr<TCode> TCode::ForBody(TFuncExpr& loop, TClassify classify) {
     code->madeAt_ = TreeEdits();
     TCompiler compiler(*code, classify);
     compiler.Statements(loop, 4);
-    compiler.End();
+    compiler.Loop(loop);
+    for (const TInstr& instr : code->instrs_)
+        if (instr.op < TOp::JUMP || instr.op == TOp::FOR) code->computes_ = true;
     return code;
 }
 

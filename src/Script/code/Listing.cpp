@@ -12,18 +12,28 @@ namespace Script::code {
 
 namespace {
 
-constexpr const char* kOpNames[kOpCount] = {
-#define SCRIPT_CODE_OPERATOR_NAMES(name, symbol, kind, intBody, doubleBody) #name, #name "_II", #name "_DD",
+// Each operation's name and, for an operator, its symbol and form.
+enum class TForm : uint8_t { None, Scratch, Store, Branch };
+constexpr TForm FormOf(const char* suffix) noexcept {
+    return suffix[0] == 0 ? TForm::Scratch : suffix[1] == 'S' ? TForm::Store : TForm::Branch;
+}
+struct TOpInfo {
+    const char* name;
+    const char* symbol;
+    TForm form;
+};
+constexpr TOpInfo kOps[kOpCount] = {
+#define SCRIPT_CODE_FORM_NAMES(F, name, symbol, ...)            \
+    {#name #F, symbol, FormOf(#F)}, {#name "_II" #F, symbol, FormOf(#F)}, \
+        {#name "_DD" #F, symbol, FormOf(#F)},
+#define SCRIPT_CODE_OPERATOR_NAMES(name, symbol, kind, intBody, doubleBody) \
+    SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_NAMES, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_NAMES)
 #undef SCRIPT_CODE_OPERATOR_NAMES
-#define SCRIPT_CODE_STATEMENT_NAMES(name, operands) #name,
+#undef SCRIPT_CODE_FORM_NAMES
+#define SCRIPT_CODE_STATEMENT_NAMES(name, operands) {#name, nullptr, TForm::None},
     SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_NAMES)
 #undef SCRIPT_CODE_STATEMENT_NAMES
-};
-constexpr const char* kSymbols[] = {
-#define SCRIPT_CODE_OPERATOR_SYMBOLS(name, symbol, kind, intBody, doubleBody) symbol,
-    SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_SYMBOLS)
-#undef SCRIPT_CODE_OPERATOR_SYMBOLS
 };
 
 std::string Place(const std::string& text, int32_t position) {
@@ -39,7 +49,7 @@ std::string TCode::Listing(const std::string& text) const {
     // scratch by number.
     auto operand = [&](const TExpr* node, const fw::Variant* slot) -> std::string {
         for (size_t i = 0; i < scratch_.size(); ++i)
-            if (&scratch_[i] == slot) return "s" + std::to_string(i);
+            if (scratch_[i].get() == slot) return "s" + std::to_string(i);
         if (node->Kind() == TExprKind::Const) {
             const fw::Variant& value = static_cast<const TConstExpr*>(node)->Value;
             try {
@@ -59,31 +69,35 @@ std::string TCode::Listing(const std::string& text) const {
         out += line;
         out += instr.node ? Place(text, instr.node->Position) : "[-]";
         out += "\t";
-        const std::string name = kOpNames[static_cast<int>(instr.op)];
+        const TOpInfo& info = kOps[static_cast<int>(instr.op)];
+        const std::string name = info.name;
         if (instr.op == TOp::END) {
             out += name + "\n";
             continue;
         }
         out += name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ');
-        const int op = static_cast<int>(instr.op);
-        if (instr.op < TOp::STORE) {
+        if (info.form != TForm::None) {
             const TFuncExpr& call = *instr.node;
-            out += operand(&call, instr.out) + " = " + operand(call.Args[0].get(), instr.a) + " " + kSymbols[op / 3] +
-                   " " + operand(call.Args[1].get(), instr.b);
+            const std::string value =
+                operand(call.Args[0].get(), instr.a) + " " + info.symbol + " " + operand(call.Args[1].get(), instr.b);
+            const std::string calls = "\t; " + std::to_string(instr.calls) + " calls";
+            switch (info.form) {
+                case TForm::Store: out += instr.statement->Args[0]->Name() + " := " + value + calls; break;
+                case TForm::Branch: out += "if not " + value + " to " + std::to_string(instr.target + 1) + calls; break;
+                default: out += operand(&call, instr.out) + " = " + value; break;
+            }
         } else {
             switch (instr.op) {
                 case TOp::STORE:
                     out += instr.node->Args[0]->Name() + " := " + operand(instr.node->Args[1].get(), instr.a) + "\t; " +
                            std::to_string(instr.calls) + " calls";
                     break;
-                case TOp::BRANCH:
-                    out += "if not " + operand(instr.node->Args[0].get(), instr.a) + " to " +
-                           std::to_string(instr.target + 1) + "\t; " + std::to_string(instr.calls) + " calls";
-                    break;
                 case TOp::JUMP: out += "to " + std::to_string(instr.target + 1); break;
                 case TOp::COMPLETE:
                 case TOp::EVAL:
                 case TOp::FOR: out += instr.node->Name(); break;
+                case TOp::LOOP:
+                case TOp::LOOP_W: out += instr.node->Args[0]->Name() + " to 1"; break;
                 default: break;
             }
         }

@@ -9,20 +9,28 @@
 // Coupled with TRole's operator roles (Code.h), which follow the rows'
 // order.
 
-// Operators: name, the symbol the listing shows, the kind of result (Arith:
-// the operands' kind; Compare: a Boolean), the body on two Integers x, y and
-// the body on two Doubles x, y. Each row makes three operations: NAME, which
-// looks at its operands' kinds, runs mixed Integer and Double operands as
-// Doubles and quickens to one of the other two; NAME_II on two Integers and
-// NAME_DD on two Doubles, each of which checks its operands' kinds and undoes
-// the quickening where they differ. The bodies are the operators' fast paths
-// (builtins/Plans.h): Integers wrap, a Double that is not finite and a
-// comparison with NaN fall back to the tree, which gives the body's error or
-// value.
+// Operators: name, the symbol the listing shows, the kind of operator (its
+// rules, Run.cpp: Arith gives its operands' kind, Division Integers only,
+// Compare a Boolean), the body on two Integers x, y and the body on two
+// Doubles x, y (unused where the kind takes no Doubles). Each row makes
+// three operations: NAME, which looks at its operands' kinds, runs mixed
+// Integer and Double operands as Doubles and quickens to one of the other
+// two; NAME_II on two Integers and NAME_DD on two Doubles, each of which
+// checks its operands' kinds and undoes the quickening where they differ.
+// The bodies are the operators' fast paths (builtins/Plans.h): Integers
+// wrap, a Double that is not finite, a comparison with NaN, a zero divisor
+// and the one overflowing quotient fall back to the tree, which gives the
+// body's error or value.
+//
+// Each operation comes in forms (the columns): into scratch; _S, which
+// commits SET straight into its variable (the kind rule checked); and, for
+// a Compare, _B, which commits IF's condition with its branch.
 #define SCRIPT_CODE_OPERATORS(X)                        \
     X(ADD, "+", Arith, fw::WrapAdd(x, y), x + y)        \
     X(SUB, "-", Arith, fw::WrapSub(x, y), x - y)        \
     X(MUL, "*", Arith, fw::WrapMul(x, y), x * y)        \
+    X(DIV, "DIV", Division, x / y, 0)                   \
+    X(MOD, "MOD", Division, x % y, 0)                   \
     X(LT, "<", Compare, x < y, x < y)                   \
     X(LE, "<=", Compare, x <= y, x <= y)                \
     X(GT, ">", Compare, x > y, x > y)                   \
@@ -30,20 +38,31 @@
     X(EQ, "=", Compare, x == y, x == y)                 \
     X(NE, "<>", Compare, x != y, x != y)
 
+// The forms a kind of operator has: FORM(suffix, row...) once per form.
+#define SCRIPT_CODE_FORMS_Arith(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__)
+#define SCRIPT_CODE_FORMS_Division(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__)
+#define SCRIPT_CODE_FORMS_Compare(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__) FORM(_B, __VA_ARGS__)
+
 // Statement operations: name and the operands the listing shows. Their
 // bodies are the cases of the dispatch loop (Run.cpp), in this order.
-//   STORE     commits SET: the kind rule, then its calls counted, the store
-//   BRANCH    commits a condition: its calls counted, a jump where false
+//   STORE     commits SET of a constant or a variable: the kind rule, then
+//             its calls counted, the store
 //   JUMP      a jump
 //   COMPLETE  the completion of a BEGIN or an IF whose statements ran here
 //   EVAL      a statement its tree node runs
 //   FOR       a FOR whose statements have flat code of their own
-//   END       the end of the code
+//   LOOP      the end of a FOR's statements: the next pass, while the
+//             control variable stays in range, from the top of the code
+//   LOOP_W    the same where statements run their nodes every pass, which
+//             may edit the tree: it looks at the edits first
+//   END       the end of a FOR's statements over a control that is no plain
+//             variable: the caller takes each next pass
 #define SCRIPT_CODE_STATEMENTS(X)   \
     X(STORE, "var value calls")     \
-    X(BRANCH, "truth calls target") \
     X(JUMP, "target")               \
     X(COMPLETE, "node")             \
     X(EVAL, "node")                 \
     X(FOR, "node code")             \
+    X(LOOP, "var")                  \
+    X(LOOP_W, "var")                \
     X(END, "")

@@ -33,37 +33,87 @@ inline double AsDouble(const Variant& v) noexcept {
     return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
 }
 
-// An operator's value into its scratch slot, which holds inline values only.
-inline void PutInt(Arith, Variant* out, int32_t value) noexcept { out->AssignInline(Variant::FromInt(value)); }
-inline void PutInt(Compare, Variant* out, bool value) noexcept { out->AssignInline(Variant::FromBool(value)); }
-// False where the tree's operator would not give the value: a Double that
-// is not finite (the body's overflow or NaN), a comparison with NaN.
-inline bool PutDouble(Arith, Variant* out, double, double, double value) noexcept {
-    // value - value is 0 for a finite value, NaN for an infinity or NaN.
-    const double zero = value - value;
-    if (zero != zero) return false;
-    out->AssignInline(Variant::FromDouble(value));
-    return true;
-}
-inline bool PutDouble(Compare, Variant* out, double x, double y, bool value) noexcept {
-    if (std::isnan(x) || std::isnan(y)) return false;
-    out->AssignInline(Variant::FromBool(value));
-    return true;
-}
+// What an operator's value is as a slot holds it: its kind, and its raw
+// store over an inline value (scratch, or a variable the kind rule has
+// passed), without a temporary Variant.
+struct TIntValue {
+    static constexpr fw::TVarType kType = fw::varInteger;
+    static void Put(Variant& slot, int32_t value) noexcept { slot.SetInlineInt(value); }
+};
+struct TDoubleValue {
+    static constexpr fw::TVarType kType = fw::varDouble;
+    static void Put(Variant& slot, double value) noexcept { slot.SetInlineDouble(value); }
+};
+struct TBoolValue {
+    static constexpr fw::TVarType kType = fw::varBoolean;
+    static void Put(Variant& slot, bool value) noexcept { slot.SetInlineBool(value); }
+};
+
+// The rules of each kind of operator (Operations.h): whether its Integer
+// body gives the tree's value for the operands (IntFits), whether it takes
+// Doubles, whether its Double body's value is the tree's (DoubleFits: false
+// for a Double that is not finite, the body's overflow or NaN, and for a
+// comparison with NaN), and its values from Integers and from Doubles.
+template <class Kind>
+struct TRules;
+template <>
+struct TRules<Arith> {
+    static constexpr bool kDoubles = true;
+    static bool IntFits(int32_t, int32_t) noexcept { return true; }
+    static bool DoubleFits(double, double, double value) noexcept {
+        // value - value is 0 for a finite value, NaN for an infinity or NaN.
+        const double zero = value - value;
+        return zero == zero;
+    }
+    using OfInts = TIntValue;
+    using OfDoubles = TDoubleValue;
+};
+template <>
+struct TRules<Division> {
+    static constexpr bool kDoubles = false;
+    // A zero divisor and the one overflowing quotient are the body's.
+    static bool IntFits(int32_t x, int32_t y) noexcept { return y != 0 && !(y == -1 && x == INT32_MIN); }
+    static bool DoubleFits(double, double, int32_t) noexcept { return false; }
+    using OfInts = TIntValue;
+    using OfDoubles = TIntValue;  // never made: no Doubles
+};
+template <>
+struct TRules<Compare> {
+    static constexpr bool kDoubles = true;
+    static bool IntFits(int32_t, int32_t) noexcept { return true; }
+    static bool DoubleFits(double x, double y, bool) noexcept { return !std::isnan(x) && !std::isnan(y); }
+    using OfInts = TBoolValue;
+    using OfDoubles = TBoolValue;
+};
 
 }  // namespace
 
-void TCode::Run() {
+bool TCode::Run(const TPasses& passes) {
     TInstr* const base = instrs_.data();
     TInstr* ip = base;
     // A statement's value where its node runs it: dropped, as BEGIN drops it.
     Variant slot;
+    // The countdown, in a register until something outside the code could
+    // read or count it (GiveBackCountdown before, TakeCountdown after).
+    int32_t left = TakeCountdown();
+    // Whether the tree has been edited since the code was made: only what
+    // runs outside the code can edit it, and the pass then ends here. A
+    // fallback or a pump looks at once; code whose statements run nodes
+    // every pass looks once a pass, at LOOP_W.
+    bool stale = false;
+    bool suited = true;
+    const int32_t step = passes.step;
+    const int32_t low = passes.low;
+    const uint32_t span = passes.span;
 
 #if SCRIPT_CODE_GOTO
     static const void* const kLabels[kOpCount] = {
-#define SCRIPT_CODE_OPERATOR_LABELS(name, symbol, kind, intBody, doubleBody) &&op_##name, &&op_##name##_II, &&op_##name##_DD,
+#define SCRIPT_CODE_FORM_LABELS(F, name, ...) &&op_##name##F, &&op_##name##_II##F, &&op_##name##_DD##F,
+#define SCRIPT_CODE_OPERATOR_LABELS(name, symbol, kind, intBody, doubleBody) \
+    SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_LABELS, name, symbol, kind, intBody, doubleBody)
         SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_LABELS)
 #undef SCRIPT_CODE_OPERATOR_LABELS
+#undef SCRIPT_CODE_FORM_LABELS
 #define SCRIPT_CODE_STATEMENT_LABELS(name, operands) &&op_##name,
         SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_LABELS)
 #undef SCRIPT_CODE_STATEMENT_LABELS
@@ -74,11 +124,52 @@ void TCode::Run() {
 #define DISPATCH() goto dispatch
 #define CASE(name) case TOp::name:
 #endif
-#define NEXT()     \
-    do {           \
-        ++ip;      \
+#define NEXT()      \
+    do {            \
+        ++ip;       \
         DISPATCH(); \
     } while (0)
+// A commit's calls, counted off the register where none of them reaches the
+// countdown's end and no stop is requested; else the statement falls back,
+// nothing counted.
+#define COUNT(n)                                                            \
+    do {                                                                    \
+        const int32_t calls_ = (n);                                         \
+        if (left - calls_ <= 0 || StopRequested()) [[unlikely]] goto fallback; \
+        left -= calls_;                                                     \
+    } while (0)
+// Around anything that runs outside the code.
+#define LEAVE() GiveBackCountdown(left)
+#define REENTER() left = TakeCountdown()
+#define REENTER_RARELY()                         \
+    do {                                         \
+        left = TakeCountdown();                  \
+        stale = stale || madeAt_ != TreeEdits(); \
+    } while (0)
+
+// How each form of an operator ends with its value v: into scratch; into
+// SET's variable, which takes it by the kind rule (a variable that holds a
+// value takes only values of its kind); as IF's branch where false.
+#define SCRIPT_CODE_FINISH(R, v) \
+    R::Put(*ip->out, v);         \
+    NEXT();
+#define SCRIPT_CODE_FINISH_S(R, v)                                                 \
+    {                                                                              \
+        Variant& variable_ = *ip->out;                                             \
+        if (variable_.Type() != R::kType && !variable_.IsEmpty()) [[unlikely]]     \
+            goto fallback;                                                         \
+        COUNT(ip->calls);                                                          \
+        R::Put(variable_, v);                                                      \
+        NEXT();                                                                    \
+    }
+#define SCRIPT_CODE_FINISH_B(R, v)   \
+    {                                \
+        const bool truth_ = v;       \
+        COUNT(ip->calls);            \
+        if (truth_) NEXT();          \
+        ip = base + ip->target;      \
+        DISPATCH();                  \
+    }
 
 #if SCRIPT_CODE_GOTO
     DISPATCH();
@@ -90,69 +181,66 @@ dispatch:
 // NAME takes whatever kinds come: two Integers or two Doubles quicken it,
 // an Integer and a Double are computed as Doubles, anything else falls back.
 // NAME_II and NAME_DD undo the quickening where their kinds do not come.
-#define SCRIPT_CODE_OPERATOR_CASES(name, symbol, kind, intBody, doubleBody)                         \
-    CASE(name) {                                                                                    \
-        const Variant& l = *ip->a;                                                                  \
-        const Variant& r = *ip->b;                                                                  \
-        if (l.Type() == fw::varInteger && r.Type() == fw::varInteger) {                             \
-            ip->op = TOp::name##_II;                                                                \
-            goto name##_ints;                                                                       \
-        }                                                                                           \
-        if (l.Type() == fw::varDouble && r.Type() == fw::varDouble) {                               \
-            ip->op = TOp::name##_DD;                                                                \
-            goto name##_doubles;                                                                    \
-        }                                                                                           \
-        if (!Number(l) || !Number(r)) goto fallback;                                                \
-        {                                                                                           \
-            const double x = AsDouble(l), y = AsDouble(r);                                          \
-            if (!PutDouble(kind{}, ip->out, x, y, doubleBody)) goto fallback;                       \
-        }                                                                                           \
-        NEXT();                                                                                     \
-    }                                                                                               \
-    CASE(name##_II) {                                                                               \
-        if (ip->a->Type() != fw::varInteger || ip->b->Type() != fw::varInteger) [[unlikely]] {      \
-            ip->op = TOp::name;                                                                     \
-            DISPATCH();                                                                             \
-        }                                                                                           \
-    name##_ints : {                                                                                 \
-        const int32_t x = ip->a->IntValue(), y = ip->b->IntValue();                                 \
-        PutInt(kind{}, ip->out, intBody);                                                           \
-    }                                                                                               \
-        NEXT();                                                                                     \
-    }                                                                                               \
-    CASE(name##_DD) {                                                                               \
-        if (ip->a->Type() != fw::varDouble || ip->b->Type() != fw::varDouble) [[unlikely]] {        \
-            ip->op = TOp::name;                                                                     \
-            DISPATCH();                                                                             \
-        }                                                                                           \
-    name##_doubles : {                                                                              \
-        const double x = ip->a->DoubleValue(), y = ip->b->DoubleValue();                            \
-        if (!PutDouble(kind{}, ip->out, x, y, doubleBody)) [[unlikely]]                             \
-            goto fallback;                                                                          \
-    }                                                                                               \
-        NEXT();                                                                                     \
+#define SCRIPT_CODE_OPERATOR_FORM(F, name, symbol, kind, intBody, doubleBody)                         \
+    CASE(name##F) {                                                                           \
+        const Variant& l = *ip->a;                                                            \
+        const Variant& r = *ip->b;                                                            \
+        if (l.Type() == fw::varInteger && r.Type() == fw::varInteger) {                       \
+            ip->op = TOp::name##_II##F;                                                       \
+            goto name##F##_ints;                                                              \
+        }                                                                                     \
+        if (!TRules<kind>::kDoubles || !Number(l) || !Number(r)) goto unsuited;               \
+        if (l.Type() == fw::varDouble && r.Type() == fw::varDouble) {                         \
+            ip->op = TOp::name##_DD##F;                                                       \
+            goto name##F##_doubles;                                                           \
+        }                                                                                     \
+        {                                                                                     \
+            const double x = AsDouble(l), y = AsDouble(r);                                    \
+            const auto v = doubleBody;                                                        \
+            if (!TRules<kind>::DoubleFits(x, y, v)) goto fallback;                            \
+            SCRIPT_CODE_FINISH##F(TRules<kind>::OfDoubles, v)                                  \
+        }                                                                                     \
+    }                                                                                         \
+    CASE(name##_II##F) {                                                                      \
+        if (ip->a->Type() != fw::varInteger || ip->b->Type() != fw::varInteger) [[unlikely]] { \
+            ip->op = TOp::name##F;                                                            \
+            DISPATCH();                                                                       \
+        }                                                                                     \
+    name##F##_ints : {                                                                        \
+        const int32_t x = ip->a->IntValue(), y = ip->b->IntValue();                           \
+        if (!TRules<kind>::IntFits(x, y)) [[unlikely]]                                        \
+            goto fallback;                                                                    \
+        SCRIPT_CODE_FINISH##F(TRules<kind>::OfInts, (intBody))                                   \
+    }                                                                                         \
+    }                                                                                         \
+    CASE(name##_DD##F) {                                                                      \
+        if (ip->a->Type() != fw::varDouble || ip->b->Type() != fw::varDouble) [[unlikely]] {  \
+            ip->op = TOp::name##F;                                                            \
+            DISPATCH();                                                                       \
+        }                                                                                     \
+    name##F##_doubles : {                                                                     \
+        const double x = ip->a->DoubleValue(), y = ip->b->DoubleValue();                      \
+        const auto v = doubleBody;                                                            \
+        if (!TRules<kind>::DoubleFits(x, y, v)) [[unlikely]]                                  \
+            goto fallback;                                                                    \
+        SCRIPT_CODE_FINISH##F(TRules<kind>::OfDoubles, v)                                      \
+    }                                                                                         \
     }
+#define SCRIPT_CODE_OPERATOR_CASES(name, symbol, kind, intBody, doubleBody) \
+    SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_OPERATOR_FORM, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_CASES)
 #undef SCRIPT_CODE_OPERATOR_CASES
+#undef SCRIPT_CODE_OPERATOR_FORM
 
     CASE(STORE) {
-        // The kind rule: a variable that holds a value takes only values of
-        // its kind; an inline value over an inline one needs no release.
+        // The kind rule; an inline value over an inline one needs no release.
         Variant& variable = *ip->out;
         const Variant& value = *ip->a;
-        if (!value.IsInline() || value.IsEmpty() || (variable.Type() != value.Type() && !variable.IsEmpty()))
-            goto fallback;
-        if (!CountQuietCalls(ip->calls)) [[unlikely]]
-            goto fallback;
+        if (!value.IsInline() || value.IsEmpty()) goto unsuited;
+        if (variable.Type() != value.Type() && !variable.IsEmpty()) goto fallback;
+        COUNT(ip->calls);
         variable.AssignInline(value);
         NEXT();
-    }
-    CASE(BRANCH) {
-        if (!CountQuietCalls(ip->calls)) [[unlikely]]
-            goto fallback;
-        if (ip->a->BoolValue()) NEXT();
-        ip = base + ip->target;
-        DISPATCH();
     }
     CASE(JUMP) {
         ip = base + ip->target;
@@ -161,39 +249,86 @@ dispatch:
     CASE(COMPLETE) {
         // BEGIN's or IF's own call, under its guard where it pumps or
         // reaches a checkpoint, as the tree completes it.
-        if (!CountQuietCalls(1)) [[unlikely]] {
+        if (left - 1 <= 0 || StopRequested()) [[unlikely]] {
+            LEAVE();
             const int32_t position = ip->node->Position;
             GuardedAt(position, [] { eval::AfterCall(); });
+            REENTER_RARELY();
+        } else {
+            --left;
         }
         NEXT();
     }
     CASE(EVAL) {
+        LEAVE();
         eval::EvalCall(*ip->node, slot);
         slot.Clear();
+        REENTER();
         NEXT();
     }
     CASE(FOR) {
+        LEAVE();
         RunForWith(*ip->node, slot, *ip->code);
         slot.Clear();
+        REENTER();
         NEXT();
     }
-    CASE(END) { return; }
+    CASE(LOOP_W) {
+        stale = stale || madeAt_ != TreeEdits();
+        goto loop;
+    }
+    CASE(LOOP) {
+    loop:
+        // The next pass in place (what RunForLoop does after a pass) while
+        // it stays in range; else the caller adds the step and tests.
+        Variant& control = *ip->out;
+        if (stale || control.Type() != fw::varInteger) [[unlikely]] {
+            LEAVE();
+            return suited;
+        }
+        const int32_t next = fw::WrapAdd(control.IntValue(), step);
+        if (static_cast<uint32_t>(next) - static_cast<uint32_t>(low) > span) {
+            LEAVE();
+            return suited;
+        }
+        control.SetInt(next);
+        ip = base;
+        DISPATCH();
+    }
+    CASE(END) {
+        LEAVE();
+        return suited;
+    }
 
 #if !SCRIPT_CODE_GOTO
     }
 #endif
 
+unsuited:
+    // Operands of kinds the code does not compute (Strings, say) mostly stay
+    // so: the loop's other passes run through their nodes.
+    suited = false;
+    stale = true;
 fallback:
     // The statement from its start, through its node: nothing before its
     // commit has changed anything.
     {
         const int32_t resume = ip->resume;
+        LEAVE();
         eval::EvalCall(*ip->statement, slot);
         slot.Clear();
+        REENTER_RARELY();
         ip = base + resume;
     }
     DISPATCH();
 
+#undef REENTER_RARELY
+#undef REENTER
+#undef LEAVE
+#undef COUNT
+#undef SCRIPT_CODE_FINISH
+#undef SCRIPT_CODE_FINISH_S
+#undef SCRIPT_CODE_FINISH_B
 #undef NEXT
 #undef CASE
 #undef DISPATCH
@@ -202,16 +337,31 @@ fallback:
 namespace {
 
 // The passes of FOR, its statements run by the code while no tree has been
-// edited since it was made, else by their nodes, as the tree runs them.
+// edited since it was made and its operands are of kinds it computes, else
+// by their nodes, as the tree runs them.
 void RunLoop(TFuncExpr& loop, fw::Variant& result, TCode* code) {
     GuardedAt(loop.Position, [&] {
         const auto [s, e, d] = TakeForLimits(loop);
         result.Clear();
         auto& control = *static_cast<TVarExpr*>(loop.Args[0].get());
         fw::Variant scratch;
-        RunForLoop(control, s, e, d, [&] {
-            if (code && code->MadeAt() == TreeEdits()) [[likely]]
-                return code->Run();
+        // The range as RunForLoop tests a plain variable's value; LOOP runs
+        // the passes over one in place.
+        const int32_t low = d > 0 ? s : e;
+        const TCode::TPasses passes{.step = d,
+                                    .low = low,
+                                    .span = static_cast<uint32_t>(d > 0 ? e : s) - static_cast<uint32_t>(low)};
+        // One statement is taken once, as the tree's FOR takes it.
+        TFuncExpr* const single = loop.Args.size() == 5 ? static_cast<TFuncExpr*>(loop.Args[4].get()) : nullptr;
+        RunForLoop(control, s, e, d, [&]() __attribute__((always_inline)) {
+            if (code && code->MadeAt() == TreeEdits()) [[likely]] {
+                if (!code->Run(passes)) code = nullptr;
+                return;
+            }
+            if (single) {
+                scratch.Clear();
+                return eval::EvalCall(*single, scratch);
+            }
             for (size_t i = 4; i < loop.Args.size(); ++i) {
                 scratch.Clear();
                 eval::EvalCall(*static_cast<TFuncExpr*>(loop.Args[i].get()), scratch);
@@ -225,7 +375,7 @@ void RunLoop(TFuncExpr& loop, fw::Variant& result, TCode* code) {
 
 void RunForWith(TFuncExpr& loop, fw::Variant& result, TCode& code) { RunLoop(loop, result, &code); }
 
-void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify) {
+void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree) {
     std::shared_ptr<void> kept = loop.KeptCode();
     auto* code = static_cast<TCode*>(kept.get());
     if (!code || code->MadeAt() != TreeEdits()) [[unlikely]] {
@@ -240,6 +390,7 @@ void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify) {
             code = nullptr;
         }
     }
+    if (code && !code->Computes()) return tree(loop, result);
     RunLoop(loop, result, code);
 }
 

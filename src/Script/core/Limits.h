@@ -174,16 +174,19 @@ inline void CountStep() {
     if (left <= 0) [[unlikely]] CountdownExpired();
 }
 
-// Counts n completed calls at once where none of them would pump or reach a
-// checkpoint, as n CountSteps would: the countdown stays above zero. False,
-// with nothing counted, otherwise (work pending keeps the countdown at one
-// call, Terminate runs it out); the caller then completes them one by one.
-inline bool CountQuietCalls(int32_t n) noexcept {
-    const int32_t left = tCountdown.load(std::memory_order_relaxed) - n;
-    if (left <= 0) [[unlikely]]
-        return false;
-    tCountdown.store(left, std::memory_order_relaxed);
-    return true;
+// The flat code (code/Run.cpp) holds the countdown in a register while it
+// runs: it takes it, counts the quiet calls of each commit off its own copy
+// (falling back to the tree before the copy would reach zero) and gives it
+// back before anything that can pump, fail or count calls itself. Meanwhile
+// only Terminate, from another thread or a signal handler, stores into the
+// countdown; StopRequested sees that at the next commit, and giving the
+// copy back leaves it in place, so that the tree stops at the next
+// completed call.
+inline int32_t TakeCountdown() noexcept { return tCountdown.load(std::memory_order_relaxed); }
+inline bool StopRequested() noexcept { return tCountdown.load(std::memory_order_relaxed) <= 0; }
+inline void GiveBackCountdown(int32_t left) noexcept {
+    if (tCountdown.load(std::memory_order_relaxed) > 0) [[likely]]
+        tCountdown.store(left, std::memory_order_relaxed);
 }
 
 uint64_t TRun::CompletedCalls() const noexcept {

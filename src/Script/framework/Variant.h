@@ -202,6 +202,20 @@ public:
         type_ = varBoolean;
         payload_.i64 = v;
     }
+    // The same over a value the caller knows to be inline: no test, nothing
+    // to release.
+    [[gnu::always_inline]] void SetInlineInt(int32_t v) noexcept {
+        type_ = varInteger;
+        payload_.i64 = v;
+    }
+    [[gnu::always_inline]] void SetInlineDouble(double v) noexcept {
+        type_ = varDouble;
+        payload_.f64 = v;
+    }
+    [[gnu::always_inline]] void SetInlineBool(bool v) noexcept {
+        type_ = varBoolean;
+        payload_.i64 = v;
+    }
 
 private:
     friend Variant VarArrayCreate(int32_t, int32_t, TVarType);
