@@ -65,11 +65,6 @@ const Pools& ExamplePools() {
     return pools;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool IsCallable(const std::string& name) {
     if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
     for (char c : name)
@@ -99,7 +94,7 @@ public:
         : in_(data, size), options_(options) {
         for (int i = 0; i < library.Count(); ++i) {
             const TFunction* f = library.Functions(i);
-            if (IsCallable(f->Name) && !Excluded(f->Name)) callable_.push_back(f);
+            if (IsCallable(f->Name)) callable_.push_back(f);
         }
     }
 
@@ -120,12 +115,6 @@ public:
     }
 
 private:
-    bool Excluded(const std::string& name) const {
-        const std::string upper = Upper(name);
-        return std::find_if(options_.excluded.begin(), options_.excluded.end(),
-                            [&](const std::string& e) { return Upper(e) == upper; }) != options_.excluded.end();
-    }
-
     bool Spent() { return ++nodes_ > 2000 || in_.Remaining() == 0; }
 
     template <size_t N>
