@@ -1,12 +1,12 @@
-// A script generated from the input (support/Generator): compiled, its tree
-// shown, then executed under the bounds.
+// A script generated from the input (tests/generator/ScriptGenerator):
+// compiled, its tree shown, then executed under the bounds.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "Script/components/ScriptComponent.h"
-#include "support/Generator.h"
+#include "support/Generated.h"
 #include "support/HostLibrary.h"
 #include "support/Run.h"
 
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Script::TScript script;
     library.SetScript(&script);
     script.SetFunctions(&library.Funcs());
-    script.SetText(fuzz::GenerateScript(data, size, library.Funcs()));
+    script.SetText(fuzz::GeneratedScript(data, size, library.Funcs()));
     // Half the inputs run with every top-level statement packed.
     if (size % 2) script.SetTreeBudget(0);
     if (fuzz::Compile(script)) {

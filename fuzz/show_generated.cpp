@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "support/Generator.h"
+#include "support/Generated.h"
 #include "support/HostLibrary.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::cout << fuzz::GenerateScript(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+        std::cout << fuzz::GeneratedScript(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                                           library.Funcs());
     }
     return 0;

@@ -13,7 +13,7 @@
 
 #include "support/BothWays.h"
 #include "support/NestedFailingIndexes.h"
-#include "support/ScriptGenerator.h"
+#include "support/GeneratedScripts.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -566,7 +566,7 @@ TRunOptions GeneratedOptions(uint32_t seed) {
 TEST(EvaluatorDifferential, GeneratedScripts) {
     int failures = 0;
     for (uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
-        const std::string text = TScriptGenerator(seed).Script();
+        const std::string text = RunnableScript(seed);
         TRunOptions options = GeneratedOptions(seed);
         std::string difference = CompareBothWays(text, options);
         // A pump that runs only on a pending flag cannot stop a loop, so
@@ -641,7 +641,7 @@ TEST(EvaluatorDifferential, GeneratedScriptsMixErrorsAndResults) {
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         TRunOptions options;
         options.pumpBudget = 3'000;
-        const TRunOutcome outcome = RunScript(TScriptGenerator(seed).Script(), false, options);
+        const TRunOutcome outcome = RunScript(RunnableScript(seed), false, options);
         (outcome.errorClass.empty() ? results : errors)++;
     }
     EXPECT_GT(errors, 30);
@@ -692,7 +692,7 @@ TEST(PackedDifferential, StoppedStatementsRunAgain) {
 TEST(PackedDifferential, GeneratedScripts) {
     int failures = 0;
     for (uint32_t seed = 1; seed <= 1000 && failures < 5; ++seed) {
-        const std::string text = TScriptGenerator(seed).Script();
+        const std::string text = RunnableScript(seed);
         const std::string difference = ComparePackedToWhole(text, GeneratedOptions(seed));
         if (!difference.empty()) {
             ++failures;

@@ -15,7 +15,7 @@
 #include "Script/tokenizer/Tokenizer.h"
 #include "Script/parser/Parser.h"
 #include "support/Repeat.h"
-#include "support/ScriptGenerator.h"
+#include "support/GeneratedScripts.h"
 #include "support/Shape.h"
 #include "support/Trees.h"
 
@@ -300,7 +300,11 @@ TEST(TokenWindow, LeavingOutSkippedBlanksChangesNothing) {
             check(changed);
         }
     }
-    for (uint32_t seed = 1; seed <= 60; ++seed) check(TScriptGenerator(seed).Script());
+    // Whole programs, and texts that break off at all kinds of places.
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        check(RunnableScript(seed));
+        check(LibraryScript(seed));
+    }
     // Across many windows, with a string piece at every place of the edge.
     std::string filler;
     for (int i = 0; i < 700; ++i) filler += "X := 'a' ;";

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -115,6 +116,20 @@ inline void Pump(void* context) {
 
 }  // namespace detail
 
+// The host functions RunScript gives a script.
+inline constexpr const char* kWriteDeclaration = "WRITE(ALL OPEN)";
+inline constexpr const char* kWritelnDeclaration = "WRITELN(ALL OPEN)";
+inline constexpr const char* kReadlnDeclaration = "READLN(): STRING";
+inline constexpr const char* kBumpDeclaration = "BUMP(VAR INTEGER): INTEGER";
+inline constexpr const char* kTwiceDeclaration = "TWICE(FUNC ALL): ALL";
+inline constexpr const char* kFailDeclaration = "FAIL(INTEGER): INTEGER";
+inline constexpr const char* kDescribeDeclaration = "DESCRIBE(ALL, ADD): STRING";
+inline constexpr const char* kAddDeclaration = "ADD(INTEGER, ALL): INTEGER";
+inline constexpr const char* kSeenDeclaration = "SEEN(VOID): STRING";
+inline constexpr const char* kHostDeclarations[] = {kWriteDeclaration,    kWritelnDeclaration, kReadlnDeclaration,
+                                                   kBumpDeclaration,     kTwiceDeclaration,   kFailDeclaration,
+                                                   kDescribeDeclaration, kAddDeclaration,     kSeenDeclaration};
+
 enum class TWay { Reference, Tree, Code };
 inline const char* WayName(TWay way) {
     return way == TWay::Reference ? "reference" : way == TWay::Tree ? "tree" : "flat code";
@@ -140,31 +155,31 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
             announce();
             for (int i = 0; i < args.GetCount(); ++i) outcome.output += detail::ValueText(args.Value(i)) + " ";
         };
-        write.SetDeclaration("WRITE(ALL OPEN)");
+        write.SetDeclaration(kWriteDeclaration);
         write.SetOnEval([print](fw::TComponent*, Script::TArgList& args, fw::Variant&) { print(args); });
         write.SetFuncs(&library);
-        writeln.SetDeclaration("WRITELN(ALL OPEN)");
+        writeln.SetDeclaration(kWritelnDeclaration);
         writeln.SetOnEval([print, &outcome](fw::TComponent*, Script::TArgList& args, fw::Variant&) {
             print(args);
             outcome.output += "\n";
         });
         writeln.SetFuncs(&library);
         size_t nextLine = 0;
-        readln.SetDeclaration("READLN(): STRING");
+        readln.SetDeclaration(kReadlnDeclaration);
         readln.SetOnEval([&](fw::TComponent*, Script::TArgList&, fw::Variant& result) {
             result = fw::VarFromLStr(nextLine < options.input.size() ? options.input[nextLine++] : "");
         });
         readln.SetFuncs(&library);
         // A call with an effect on a variable, and a callee that evaluates
         // its FUNC argument twice: both make order of evaluation visible.
-        bump.SetDeclaration("BUMP(VAR INTEGER): INTEGER");
+        bump.SetDeclaration(kBumpDeclaration);
         bump.SetOnEval([announce](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
             announce();
             result = fw::VarFromInt(static_cast<int32_t>(static_cast<uint32_t>(args.Int(0)) + 1u));
             args.SetVar(0, result);
         });
         bump.SetFuncs(&library);
-        twice.SetDeclaration("TWICE(FUNC ALL): ALL");
+        twice.SetDeclaration(kTwiceDeclaration);
         // It announces work first, which the argument's first completed
         // call must pump.
         twice.SetOnEval([announce](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
@@ -177,7 +192,7 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
         // another kind as its argument asks, one that tells what it is
         // handed, and one that reads its arguments as Integers.
         Script::TFunc fail, describe, add, seen;
-        fail.SetDeclaration("FAIL(INTEGER): INTEGER");
+        fail.SetDeclaration(kFailDeclaration);
         fail.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
             switch (args.Int(0)) {
                 case 1: throw fw::Exception("host failed");
@@ -188,7 +203,7 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
             }
         });
         fail.SetFuncs(&library);
-        describe.SetDeclaration("DESCRIBE(ALL, ADD): STRING");
+        describe.SetDeclaration(kDescribeDeclaration);
         describe.SetOnEval([announce](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
             announce();
             std::string text = std::to_string(args.GetCount());
@@ -204,7 +219,7 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
             result = fw::VarFromLStr(text);
         });
         describe.SetFuncs(&library);
-        add.SetDeclaration("ADD(INTEGER, ALL): INTEGER");
+        add.SetDeclaration(kAddDeclaration);
         add.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
             result = fw::VarFromInt(static_cast<int32_t>(static_cast<uint32_t>(args.Int(0)) +
                                                          static_cast<uint32_t>(args.Int(1))));
@@ -212,7 +227,7 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
         add.SetFuncs(&library);
         // A parameter that takes VOID: an undefined variable passes the kind
         // check and fails when its value is taken.
-        seen.SetDeclaration("SEEN(VOID): STRING");
+        seen.SetDeclaration(kSeenDeclaration);
         seen.SetOnEval([](fw::TComponent*, Script::TArgList& args, fw::Variant& result) {
             result = fw::VarFromLStr(detail::ValueText(args.Value(0)));
         });
@@ -266,6 +281,23 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
 // The same with the general protocol, or the specialised evaluators.
 inline TRunOutcome RunScript(const std::string& text, bool reference, const TRunOptions& options = {}) {
     return RunScript(text, reference ? TWay::Reference : TWay::Tree, options);
+}
+
+// A library of RunScript's host functions, without handlers: what a script
+// may call, for the generator to draw calls from.
+inline const Script::TFuncs& HostFunctions() {
+    struct TLibrary {
+        Script::TFuncs funcs;
+        Script::TFunc functions[std::size(kHostDeclarations)];
+        TLibrary() {
+            for (size_t i = 0; i < std::size(kHostDeclarations); ++i) {
+                functions[i].SetDeclaration(kHostDeclarations[i]);
+                functions[i].SetFuncs(&funcs);
+            }
+        }
+    };
+    static const TLibrary library;
+    return library.funcs;
 }
 
 // Empty when the tree and the flat code give the reference's outcome, else

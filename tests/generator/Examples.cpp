@@ -1,10 +1,10 @@
 #include "Examples.h"
 
-namespace fuzz {
+namespace generator {
 
 namespace {
 
-// Generated from examples/*.tsc by fuzz/CMakeLists.txt.
+// Generated from examples/*.tsc by tests/generator/CMakeLists.txt.
 const char* const kExamples[] = {
 #include "Examples.inc"
 };
@@ -29,4 +29,4 @@ const std::vector<std::string>& ExampleScripts() {
     return scripts;
 }
 
-}  // namespace fuzz
+}  // namespace generator

@@ -1,18 +1,19 @@
-#pragma once
-// Random scripts for differential testing: small programs over a fixed set of
-// variables of every kind, mixing statements, operators and built-ins, and now
-// and then kinds that do not fit, so that errors come up as often as results.
-// The same seed gives the same script.
+// The grammar of GenerateRunnableScript: expressions of a wanted kind, mostly
+// of that kind, over variables the prelude assigns, so that a script runs
+// deep before any error; loops count a variable of their own to an end.
 
-#include <cstdint>
-#include <random>
 #include <string>
 
-namespace testing_support {
+#include "ByteReader.h"
+#include "ScriptGenerator.h"
 
-class TScriptGenerator {
+namespace generator {
+
+namespace {
+
+class TRunnableGenerator {
 public:
-    explicit TScriptGenerator(uint32_t seed) : random_(seed) {}
+    TRunnableGenerator(const uint8_t* data, size_t size) : in_(data, size) {}
 
     std::string Script() {
         std::string text =
@@ -27,13 +28,15 @@ public:
 private:
     enum Kind { kInt, kFloat, kStr, kBool, kKinds };
 
-    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    int Pick(int low, int high) { return in_.InRange(low, high); }
     bool Chance(int percent) { return Pick(1, 100) <= percent; }
     Kind Any() { return static_cast<Kind>(Pick(0, kKinds - 1)); }
     // Mostly the kind asked for, sometimes another, which the checks refuse.
     Kind Near(Kind k) { return Chance(92) ? k : Any(); }
     template <size_t N>
-    const char* OneOf(const char* const (&items)[N]) { return items[Pick(0, N - 1)]; }
+    const char* OneOf(const char* const (&items)[N]) {
+        return items[Pick(0, N - 1)];
+    }
 
     std::string IntVar() {
         static const char* const names[] = {"I", "J", "K", "N"};
@@ -132,10 +135,12 @@ private:
             case 3: return Chance(50) ? "INC(" + IntVar() + ")" : "DEC(R[" + Expr(Near(kInt), 1) + "], 2)";
             case 4: return "IF " + Expr(Near(kBool), 2) + " THEN " + Statement(d);
             case 5: return "IF " + Expr(Near(kBool), 2) + " THEN " + Statement(d) + " ELSE " + Statement(d);
-            case 6: return "WHILE (K < " + std::to_string(Pick(0, 6)) + ") AND " + Expr(Near(kBool), 1) +
-                           " DO BEGIN K := K + 1; " + Statement(d) + " END";
-            case 7: return "FOR " + IntVar() + " := " + Expr(Near(kInt), 1) + " TO " + Expr(Near(kInt), 1) +
-                           " DO " + Statement(d);
+            case 6:
+                return "WHILE (K < " + std::to_string(Pick(0, 6)) + ") AND " + Expr(Near(kBool), 1) +
+                       " DO BEGIN K := K + 1; " + Statement(d) + " END";
+            case 7:
+                return "FOR " + IntVar() + " := " + Expr(Near(kInt), 1) + " TO " + Expr(Near(kInt), 1) + " DO " +
+                       Statement(d);
             case 8: return "FOR K := 3 DOWNTO " + Expr(Near(kInt), 1) + " DO " + Statement(d);
             case 9: return "REPEAT " + Statement(d) + "; K := K + 1 UNTIL (K > 4) OR " + Expr(Near(kBool), 1);
             case 10: return "BEGIN " + Statement(d) + "; " + Statement(d) + " END";
@@ -146,7 +151,13 @@ private:
         }
     }
 
-    std::mt19937 random_;
+    TByteReader in_;
 };
 
-}  // namespace testing_support
+}  // namespace
+
+std::string GenerateRunnableScript(const uint8_t* data, size_t size) {
+    return TRunnableGenerator(data, size).Script();
+}
+
+}  // namespace generator

@@ -1,6 +1,4 @@
-#include "Generator.h"
-
-#include <fuzzer/FuzzedDataProvider.h>
+#include "ScriptGenerator.h"
 
 #include <algorithm>
 #include <array>
@@ -8,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ByteReader.h"
 #include "Examples.h"
-#include "Finding.h"
 #include "Script/components/Funcs.h"
 #include "Script/core/Function.h"
 #include "Script/framework/Exception.h"
 #include "Script/tokenizer/Tokenizer.h"
 
-namespace fuzz {
+namespace generator {
 
 namespace {
 
@@ -92,7 +90,8 @@ constexpr std::array<std::string_view, 15> kBinary{"+",   "-", "*",  "/", "DIV",
 
 class TGenerator {
 public:
-    TGenerator(const uint8_t* data, size_t size, const Script::TFuncs& library) : in_(data, size) {
+    TGenerator(const uint8_t* data, size_t size, const Script::TFuncs& library, const TGeneratorOptions& options)
+        : in_(data, size), options_(options) {
         for (int i = 0; i < library.Count(); ++i) {
             const TFunction* f = library.Functions(i);
             if (IsCallable(f->Name)) callable_.push_back(f);
@@ -100,7 +99,7 @@ public:
     }
 
     std::string Program() {
-        const int constants = in_.ConsumeIntegralInRange(0, 3);
+        const int constants = in_.InRange(0, 3);
         for (int i = 0; i < constants; ++i) {
             out_ += "CONST ";
             Name();
@@ -108,7 +107,7 @@ public:
             Expr(3);
             out_ += ";\r\n";
         }
-        for (int i = 0; i < 64 && in_.remaining_bytes() > 0; ++i) {
+        for (int i = 0; i < 64 && in_.Remaining() > 0; ++i) {
             Statement(0);
             out_ += ";\r\n";
         }
@@ -116,26 +115,26 @@ public:
     }
 
 private:
-    bool Spent() { return ++nodes_ > 2000 || in_.remaining_bytes() == 0; }
+    bool Spent() { return ++nodes_ > 2000 || in_.Remaining() == 0; }
 
     template <size_t N>
     void Pick(const std::array<std::string_view, N>& list) {
-        out_ += list[in_.ConsumeIntegralInRange<size_t>(0, N - 1)];
+        out_ += list[in_.InRange<size_t>(0, N - 1)];
     }
     // False when the list is empty and nothing was written.
     bool Pick(const std::vector<std::string>& list) {
         if (list.empty()) return false;
-        out_ += list[in_.ConsumeIntegralInRange<size_t>(0, list.size() - 1)];
+        out_ += list[in_.InRange<size_t>(0, list.size() - 1)];
         return true;
     }
 
     void Name() {
-        if (in_.ConsumeIntegralInRange(0, 4) < 4 || !Pick(ExamplePools().names)) Pick(kVariables);
+        if (in_.InRange(0, 4) < 4 || !Pick(ExamplePools().names)) Pick(kVariables);
     }
 
     void Variable(int depth) {
         Name();
-        if (in_.ConsumeBool()) {
+        if (in_.Bool()) {
             out_ += '[';
             Expr(depth + 1);
             out_ += ']';
@@ -143,7 +142,7 @@ private:
     }
 
     void Statement(int depth) {
-        const int choice = Spent() || depth > 4 ? in_.ConsumeIntegralInRange(0, 1) : in_.ConsumeIntegralInRange(0, 11);
+        const int choice = Spent() || depth > 4 ? in_.InRange(0, 1) : in_.InRange(0, 11);
         switch (choice) {
             case 0:
                 Variable(depth);
@@ -179,7 +178,7 @@ private:
                 Variable(depth);
                 out_ += " := ";
                 Bound(depth + 1);
-                out_ += in_.ConsumeBool() ? " TO " : " DOWNTO ";
+                out_ += in_.Bool() ? " TO " : " DOWNTO ";
                 Bound(depth + 1);
                 out_ += " DO ";
                 Statement(depth + 1);
@@ -195,13 +194,13 @@ private:
                 break;
             case 9:
                 out_ += "{ ";
-                out_ += in_.ConsumeBool() ? "note" : "";
+                out_ += in_.Bool() ? "note" : "";
                 out_ += " } ";
                 Statement(depth + 1);
                 break;
             case 10:
                 // A few raw bytes, to shake the parser's error paths.
-                out_ += in_.ConsumeRandomLengthString(8);
+                out_ += in_.String(8);
                 break;
             default: break;  // the empty statement
         }
@@ -209,7 +208,7 @@ private:
 
     // A condition: mostly a comparison, else any expression.
     void Condition(int depth) {
-        if (in_.ConsumeIntegralInRange(0, 3) == 0) {
+        if (in_.InRange(0, 3) == 0) {
             Expr(depth);
             return;
         }
@@ -222,14 +221,14 @@ private:
 
     // A FOR bound: mostly a small Integer.
     void Bound(int depth) {
-        if (in_.ConsumeIntegralInRange(0, 3) == 0)
+        if (in_.InRange(0, 3) == 0)
             Expr(depth);
         else
-            out_ += std::to_string(in_.ConsumeIntegralInRange(-2, 12));
+            out_ += std::to_string(in_.InRange(-2, 12));
     }
 
     void Statements(int depth) {
-        const int count = in_.ConsumeIntegralInRange(1, 4);
+        const int count = in_.InRange(1, 4);
         for (int i = 0; i < count; ++i) {
             if (i) out_ += "; ";
             Statement(depth);
@@ -237,7 +236,7 @@ private:
     }
 
     void Expr(int depth) {
-        const int choice = Spent() || depth > 6 ? in_.ConsumeIntegralInRange(0, 2) : in_.ConsumeIntegralInRange(0, 9);
+        const int choice = Spent() || depth > 6 ? in_.InRange(0, 2) : in_.InRange(0, 9);
         switch (choice) {
             case 0: Literal(Script::atAll); break;
             case 1:
@@ -251,7 +250,7 @@ private:
                 Expr(depth + 1);
                 break;
             case 5:
-                out_ += in_.ConsumeBool() ? "-" : "NOT ";
+                out_ += in_.Bool() ? "-" : "NOT ";
                 Expr(depth + 1);
                 break;
             case 6:
@@ -268,19 +267,19 @@ private:
         for (TArgType k : {Script::atInteger, Script::atFloat, Script::atString, Script::atBoolean})
             if (kinds & k) offered.push_back(k);
         if (offered.empty()) offered.push_back(Script::atInteger);
-        const TArgType kind = offered[in_.ConsumeIntegralInRange<size_t>(0, offered.size() - 1)];
+        const TArgType kind = offered[in_.InRange<size_t>(0, offered.size() - 1)];
         switch (kind) {
             case Script::atInteger:
-                switch (in_.ConsumeIntegralInRange(0, 2)) {
-                    case 0: out_ += std::to_string(in_.ConsumeIntegralInRange(0, 20)); break;
+                switch (in_.InRange(0, 2)) {
+                    case 0: out_ += std::to_string(in_.InRange(0, 20)); break;
                     case 1: Pick(kIntegers); break;
                     default: Pick(ExamplePools().numbers); break;
                 }
                 break;
             case Script::atFloat: Pick(kFloats); break;
             case Script::atString:
-                switch (in_.ConsumeIntegralInRange(0, 3)) {
-                    case 0: out_ += QuoteLiteral(in_.ConsumeRandomLengthString(12)); break;
+                switch (in_.InRange(0, 3)) {
+                    case 0: out_ += QuoteLiteral(in_.String(12)); break;
                     case 1:
                         out_ += '\'';
                         Pick(kDirectives);
@@ -296,7 +295,7 @@ private:
                         std::string value;
                         const auto& strings = ExamplePools().strings;
                         if (!strings.empty())
-                            value = strings[in_.ConsumeIntegralInRange<size_t>(0, strings.size() - 1)];
+                            value = strings[in_.InRange<size_t>(0, strings.size() - 1)];
                         out_ += QuoteLiteral(value);
                         break;
                     }
@@ -315,7 +314,7 @@ private:
         }
         const TFunction* f = nullptr;
         for (int tries = 0; tries < 3; ++tries) {
-            f = callable_[in_.ConsumeIntegralInRange<size_t>(0, callable_.size() - 1)];
+            f = callable_[in_.InRange<size_t>(0, callable_.size() - 1)];
             if (!wantResult || f->ResType != Script::atVoid) break;
         }
         out_ += f->Name;
@@ -323,20 +322,20 @@ private:
         const bool none = f->ParamCount == 1 && f->Params[0] == Script::atVoid;
         if (!none) {
             for (TArgType p : f->Params) {
-                const int count = (p & Script::atOpen) ? in_.ConsumeIntegralInRange(0, 3) : 1;
+                const int count = (p & Script::atOpen) ? in_.InRange(0, 3) : 1;
                 for (int i = 0; i < count; ++i) args.push_back(p);
             }
         }
         // Now and then one argument too few or too many.
-        switch (in_.ConsumeIntegralInRange(0, 15)) {
+        switch (in_.InRange(0, 15)) {
             case 1:
-                if (!args.empty() && !Ignored("missing-argument")) args.pop_back();
+                if (!args.empty() && options_.missingArguments) args.pop_back();
                 break;
             case 2: args.push_back(Script::atAll); break;
             default: break;
         }
         if (args.empty()) {
-            if (in_.ConsumeBool()) out_ += "()";
+            if (in_.Bool()) out_ += "()";
             return;
         }
         out_ += '(';
@@ -356,14 +355,15 @@ private:
             } else {
                 Call(depth, false);
             }
-        } else if (in_.ConsumeBool()) {
+        } else if (in_.Bool()) {
             Literal(p);
         } else {
             Expr(depth);
         }
     }
 
-    FuzzedDataProvider in_;
+    TByteReader in_;
+    const TGeneratorOptions& options_;
     std::vector<const TFunction*> callable_;
     std::string out_;
     int nodes_ = 0;
@@ -392,8 +392,9 @@ std::string QuoteLiteral(const std::string& value) {
     return out;
 }
 
-std::string GenerateScript(const uint8_t* data, size_t size, const Script::TFuncs& library) {
-    return TGenerator(data, size, library).Program();
+std::string GenerateScript(const uint8_t* data, size_t size, const Script::TFuncs& library,
+                           const TGeneratorOptions& options) {
+    return TGenerator(data, size, library, options).Program();
 }
 
-}  // namespace fuzz
+}  // namespace generator
