@@ -138,23 +138,28 @@ TEST(ComponentGraph, AFailedCompileKeepsTheDataItems) {
     EXPECT_EQ(Outcome(script, script.Text()), "12.5");
 }
 
+// The message of the abort a run of the text ends with when no
+// allocation at all succeeds.
+std::string MessageWithNoMemoryLeft(TScript& script) {
+    script.Compile();
+    oom::TArmed armed(1, oom::TMode::Persistent);
+    try {
+        script.Execute();
+    } catch (const ERuntimeAbort& e) {
+        oom::Disarm();
+        return e.Message();
+    }
+    return "<no abort>";
+}
+
+constexpr const char* kTenCopies = "S := 'abc'; T := S + S + S + S + S + S + S + S + S + S";
+
 // With no memory left at all, a run still ends with the documented abort
 // and its whole message, made from room the run keeps ready.
 TEST(ComponentGraph, OutOfMemoryIsReportedWithNoMemoryLeft) {
     TFuncs funcs;
-    TScript script(funcs, "S := 'abc'; T := S + S + S + S + S + S + S + S + S + S");
-    script.Compile();
-    std::string message;
-    {
-        oom::TArmed armed(1, oom::TMode::Persistent);
-        try {
-            script.Execute();
-        } catch (const ERuntimeAbort& e) {
-            oom::Disarm();
-            message = e.Message();
-        }
-    }
-    EXPECT_EQ(message, "Runtimeerror: Out of memory [Position 20]");
+    TScript script(funcs, kTenCopies);
+    EXPECT_EQ(MessageWithNoMemoryLeft(script), "Runtimeerror: Out of memory [Position 20]");
     EXPECT_EQ(Outcome(script, script.Text()), "");  // RESULT was never set
     EXPECT_EQ(fw::VarToStr(script.GetVar("T")).size(), 30u);
 }
@@ -163,18 +168,8 @@ TEST(ComponentGraph, OutOfMemoryIsReportedWithNoMemoryLeft) {
 TEST(ComponentGraph, OutOfMemoryWithNoMemoryLeftUsesReplacedTexts) {
     ASSERT_TRUE(SetMessageText(rteOutOfMemory, "Kein Speicher mehr frei"));
     TFuncs funcs;
-    TScript script(funcs, "S := 'abc'; T := S + S + S + S + S + S + S + S + S + S");
-    script.Compile();
-    std::string message;
-    {
-        oom::TArmed armed(1, oom::TMode::Persistent);
-        try {
-            script.Execute();
-        } catch (const ERuntimeAbort& e) {
-            oom::Disarm();
-            message = e.Message();
-        }
-    }
+    TScript script(funcs, kTenCopies);
+    const std::string message = MessageWithNoMemoryLeft(script);
     ResetMessageTexts();
     EXPECT_EQ(message, "Runtimeerror: Kein Speicher mehr frei [Position 20]");
 }
