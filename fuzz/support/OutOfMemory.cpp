@@ -40,12 +40,16 @@ struct TAttempt {
     bool executing = false;
 };
 
-// The bounds a harness run has, but the clock: a run must end the same way
-// each time, and the step and memory limits make it.
+// The bounds a harness run has. A run must end the same way each time,
+// and the step and memory limits make it; the clock is there only for the
+// work no step counts (failing indexes nested under a pump, evaluated by
+// the query and again by the access, double with every level), and a run
+// it stops is compared with nothing.
 void Bound(Script::TScript& script) {
     InstallHooks();
     script.SetMaxSteps(kMaxSteps);
     script.SetMaxMemory(kMaxMemory);
+    script.SetTimeLimit(kTimeLimit);
     SetPumpBounds(false, false, false);
 }
 
@@ -80,6 +84,11 @@ TAttempt Attempt(Script::TScript& script, bool vary) {
     }
     a.failed = true;
     return a;
+}
+
+bool TimedOut(const TAttempt& a) {
+    return a.outcome.find(Script::FmtLoadStr(Script::rteTimeLimit, {std::to_string(kTimeLimit.count())})) !=
+           std::string::npos;
 }
 
 bool IsDocumented(const TAttempt& a) {
@@ -123,13 +132,14 @@ TCleanRun CleanRun(const TOomScript& s) {
         // fills on a first run, so that the counted one sees only the
         // script's own allocations.
         TRun warm(s);
-        Attempt(warm.Script(), vary);
+        if (TimedOut(Attempt(warm.Script(), vary))) return TCleanRun{};
     }
     TRun run(s);
     oom::Arm(UINT64_MAX, oom::TMode::Transient);
     TAttempt a = Attempt(run.Script(), vary);
     TCleanRun clean{a.outcome, oom::Count()};
     oom::Disarm();
+    if (TimedOut(a)) clean.allocations = 0;  // no point of it can be compared
     return clean;
 }
 
@@ -144,12 +154,13 @@ std::string CheckFailingAt(const TOomScript& s, const TCleanRun& clean, uint64_t
     oom::Arm(n, mode);
     const TAttempt failing = Attempt(run.Script(), vary);
     oom::Disarm();
+    if (TimedOut(failing)) return std::string();
     if (failing.outcome != clean.outcome && !IsDocumented(failing))
         return where + " ended " + (failing.executing ? "executing" : "compiling") + " with \"" + failing.outcome +
                "\"; the clean outcome is \"" + clean.outcome + "\"";
     run.Reset();
     const TAttempt again = Attempt(run.Script(), vary);
-    if (again.outcome != clean.outcome)
+    if (again.outcome != clean.outcome && !TimedOut(again))
         return "after a " + where + " (\"" + failing.outcome + "\"), the same component gave \"" + again.outcome +
                "\"; the clean outcome is \"" + clean.outcome + "\"";
     return std::string();

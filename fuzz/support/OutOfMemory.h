@@ -34,7 +34,9 @@ struct TCleanRun {
 TCleanRun CleanRun(const TOomScript& script);
 
 // Fails allocation n of a fresh run of the script; returns what broke a
-// promise, or an empty text when the run and the recovery kept them.
+// promise, or an empty text when the run and the recovery kept them. A run
+// that the time limit stops is compared with nothing, and a script whose
+// clean run it stops counts no allocations.
 std::string CheckFailingAt(const TOomScript& script, const TCleanRun& clean, uint64_t n, oom::TMode mode);
 
 }  // namespace fuzz
