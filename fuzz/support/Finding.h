@@ -24,6 +24,8 @@ namespace fuzz {
 //   message-report     a translated message text in force made an error fail to report
 //   module-path        a language module name left the library's folder
 //   token-order        a token's position lies outside the text or out of order
+//   three-ways         a runnable program came out otherwise by the reference
+//                      protocol, the tree's evaluators or the flat code
 //   conversion         StrToInt/StrToFloat disagree with their Try forms
 //   editing            Copy/Insert/Delete/Pos gave an impossible result
 //   out-of-memory      a failed allocation ended a run otherwise than cleanly or

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Script/code/Role.h"
 #include "Script/core/Function.h"
 #include "Script/Export.h"
 
@@ -19,7 +20,8 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
 // Every built-in is a TFunction that overrides Evaluate, its body, and Plan,
 // which picks the evaluator for a call of it (OperatorPlans.cpp, SetPlans.cpp,
 // IfPlans.h, LoopPlans.h and ForPlans.cpp, beside this header).
-#define SCRIPT_DECLARE_BUILTIN_AS(Class, NoEffect)                                       \
+// CodeRole is what its calls can be to the flat code (code/Role.h).
+#define SCRIPT_DECLARE_BUILTIN_AS(Class, NoEffect, CodeRole)                             \
     class SCRIPT_API Class final : public TFunction {                                    \
     public:                                                                              \
         Class(const std::string& name, TArgType result, std::initializer_list<TArgType> params) \
@@ -27,45 +29,49 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
             ValueArgs = true;                                                            \
             EffectFree = NoEffect;                                                       \
             Builtin = true;                                                              \
+            Tag = static_cast<uint8_t>(code::TRole::CodeRole);                           \
         }                                                                                \
         void Evaluate(const TArgs& args, fw::Variant& result) override;                  \
         TFuncExpr::TPlan Plan(const TFuncExpr& node) const override;                      \
     }
 // A built-in that stores, runs statements or shows a message, and one that
-// has no effect but its result (TFunction::IsEffectFree).
-#define SCRIPT_DECLARE_BUILTIN(Class) SCRIPT_DECLARE_BUILTIN_AS(Class, false)
-#define SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(Class) SCRIPT_DECLARE_BUILTIN_AS(Class, true)
+// has no effect but its result (TFunction::IsEffectFree); the statements
+// and operators that the flat code compiles.
+#define SCRIPT_DECLARE_BUILTIN(Class) SCRIPT_DECLARE_BUILTIN_AS(Class, false, None)
+#define SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(Class) SCRIPT_DECLARE_BUILTIN_AS(Class, true, None)
+#define SCRIPT_DECLARE_CODE_STATEMENT(Class, CodeRole) SCRIPT_DECLARE_BUILTIN_AS(Class, false, CodeRole)
+#define SCRIPT_DECLARE_CODE_OPERATOR(Class, CodeRole) SCRIPT_DECLARE_BUILTIN_AS(Class, true, CodeRole)
 
 // Statements.
-SCRIPT_DECLARE_BUILTIN(TBeginFunc);
-SCRIPT_DECLARE_BUILTIN(TSetFunc);
+SCRIPT_DECLARE_CODE_STATEMENT(TBeginFunc, Begin);
+SCRIPT_DECLARE_CODE_STATEMENT(TSetFunc, Set);
 SCRIPT_DECLARE_BUILTIN(TArrayFunc);
 SCRIPT_DECLARE_BUILTIN(TElementFunc);
 SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TTypeFunc);
-SCRIPT_DECLARE_BUILTIN(TIfFunc);
-SCRIPT_DECLARE_BUILTIN(TIfElseFunc);
+SCRIPT_DECLARE_CODE_STATEMENT(TIfFunc, If);
+SCRIPT_DECLARE_CODE_STATEMENT(TIfElseFunc, IfElse);
 SCRIPT_DECLARE_BUILTIN(TWhileFunc);
 SCRIPT_DECLARE_BUILTIN(TRepeatFunc);
 SCRIPT_DECLARE_BUILTIN(TForFunc);
 
 // Operators.
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TGreaterFunc);
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TLessFunc);
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TEqualFunc);
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TUnEqualFunc);
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TGreaterEqualFunc);
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TLessEqualFunc);
+SCRIPT_DECLARE_CODE_OPERATOR(TGreaterFunc, GT);
+SCRIPT_DECLARE_CODE_OPERATOR(TLessFunc, LT);
+SCRIPT_DECLARE_CODE_OPERATOR(TEqualFunc, EQ);
+SCRIPT_DECLARE_CODE_OPERATOR(TUnEqualFunc, NE);
+SCRIPT_DECLARE_CODE_OPERATOR(TGreaterEqualFunc, GE);
+SCRIPT_DECLARE_CODE_OPERATOR(TLessEqualFunc, LE);
 SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TNotFunc);
 SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TAndFunc);
 SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TOrFunc);
 SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TXorFunc);
 SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TNegFunc);
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TAddFunc);
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TSubFunc);
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TMulFunc);
+SCRIPT_DECLARE_CODE_OPERATOR(TAddFunc, ADD);
+SCRIPT_DECLARE_CODE_OPERATOR(TSubFunc, SUB);
+SCRIPT_DECLARE_CODE_OPERATOR(TMulFunc, MUL);
 SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TDivideFunc);
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TDivFunc);
-SCRIPT_DECLARE_EFFECT_FREE_BUILTIN(TModFunc);
+SCRIPT_DECLARE_CODE_OPERATOR(TDivFunc, DIV);
+SCRIPT_DECLARE_CODE_OPERATOR(TModFunc, MOD);
 SCRIPT_DECLARE_BUILTIN(TIncFunc);
 SCRIPT_DECLARE_BUILTIN(TDecFunc);
 
@@ -88,6 +94,8 @@ SCRIPT_DECLARE_BUILTIN(TCopyrightFunc);
 
 #undef SCRIPT_DECLARE_EFFECT_FREE_BUILTIN
 #undef SCRIPT_DECLARE_BUILTIN
+#undef SCRIPT_DECLARE_CODE_STATEMENT
+#undef SCRIPT_DECLARE_CODE_OPERATOR
 #undef SCRIPT_DECLARE_BUILTIN_AS
 
 }  // namespace Script

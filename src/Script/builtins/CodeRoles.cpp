@@ -1,6 +1,7 @@
-// Which built-ins the flat code takes, by their classes: the code's table
-// (code/Operations.h) names the operators, this file the functions that
-// have them.
+// Which call nodes the flat code takes: the code's table
+// (code/Operations.h) names the operators, each built-in's descriptor the
+// role its calls have (Builtins.h), and the node's chosen evaluator whether
+// it keeps that role.
 
 #include "Script/builtins/CodeRoles.h"
 
@@ -19,22 +20,7 @@ code::TRole CodeRole(TFuncExpr& node) {
     if (plan == &eval::ReferencePlan || plan == &eval::SpinePlan) return TRole::None;
     if (plan == &ForCodePlan) return TRole::For;
     const TFunction* f = node.Function.get();
-    if (dynamic_cast<const TAddFunc*>(f)) return TRole::ADD;
-    if (dynamic_cast<const TSubFunc*>(f)) return TRole::SUB;
-    if (dynamic_cast<const TMulFunc*>(f)) return TRole::MUL;
-    if (dynamic_cast<const TDivFunc*>(f)) return TRole::DIV;
-    if (dynamic_cast<const TModFunc*>(f)) return TRole::MOD;
-    if (dynamic_cast<const TLessFunc*>(f)) return TRole::LT;
-    if (dynamic_cast<const TLessEqualFunc*>(f)) return TRole::LE;
-    if (dynamic_cast<const TGreaterFunc*>(f)) return TRole::GT;
-    if (dynamic_cast<const TGreaterEqualFunc*>(f)) return TRole::GE;
-    if (dynamic_cast<const TEqualFunc*>(f)) return TRole::EQ;
-    if (dynamic_cast<const TUnEqualFunc*>(f)) return TRole::NE;
-    if (dynamic_cast<const TSetFunc*>(f)) return TRole::Set;
-    if (dynamic_cast<const TBeginFunc*>(f)) return TRole::Begin;
-    if (dynamic_cast<const TIfFunc*>(f)) return TRole::If;
-    if (dynamic_cast<const TIfElseFunc*>(f)) return TRole::IfElse;
-    return TRole::None;
+    return f ? static_cast<TRole>(f->RoleTag()) : TRole::None;
 }
 
 void ForCodePlan(TFuncExpr& node, fw::Variant& result) { code::RunFor(node, result, &CodeRole, &TreeForPlan); }

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "Script/code/Operations.h"
+#include "Script/code/Role.h"
 #include "Script/core/Expr.h"
 #include "Script/framework/Variant.h"
 
@@ -79,24 +80,10 @@ struct Compare {
     static constexpr bool kCompare = true;
 };
 
-// What a call node is to the compiler. The operator roles follow the rows of
-// SCRIPT_CODE_OPERATORS.
-enum class TRole : uint8_t {
-    None,  // a statement or value the code runs through its node
-#define SCRIPT_CODE_OPERATOR_ROLES(name, symbol, kind, intBody, doubleBody) name,
-    SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_ROLES)
-#undef SCRIPT_CODE_OPERATOR_ROLES
-    Set,     // SET(variable, value) with its own evaluator
-    Begin,   // BEGIN whose evaluator runs its statements in place
-    If,      // IF(condition, statement)
-    IfElse,  // IF(condition, statement, statement)
-    For,     // FOR over a variable with its own evaluator
-};
 // The call node's role; the node chooses its evaluator first, as its first
-// evaluation would. Passed down by the built-ins, which know their classes.
+// evaluation would. Passed down by the built-ins, which know their evaluators.
 using TClassify = TRole (*)(TFuncExpr& node);
 
-constexpr bool IsOperator(TRole role) noexcept { return role > TRole::None && role < TRole::Set; }
 // Whether an operator role gives a Boolean.
 constexpr bool IsComparison(TRole role) noexcept {
     constexpr bool kCompares[] = {

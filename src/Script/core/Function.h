@@ -94,6 +94,10 @@ public:
     // Whether this is one of the library's own functions, whose bodies keep
     // no node they are handed beyond the call.
     bool IsBuiltin() const noexcept { return Builtin; }
+    // A number a built-in's descriptor carries so that the layers above can
+    // tell it apart in one load (the flat code's role of its calls,
+    // builtins/CodeRoles.cpp); 0 for every other function.
+    uint8_t RoleTag() const noexcept { return Tag; }
 
     const std::string Name;  // upper case
     const TArgType ResType;
@@ -108,6 +112,7 @@ protected:
     bool ValueArgs = false;
     bool EffectFree = false;
     bool Builtin = false;
+    uint8_t Tag = 0;
 
 private:
     template <typename TSlot>
