@@ -231,7 +231,6 @@ void TScript::UnderErrorPolicy(F&& body) {
 
 void TScript::Compile() {
     RefuseWhileRunning("Compile");
-    ReserveOutOfMemoryMessage();
     if (!functions_) throw fw::Exception(LoadStr(msgFunctionsUndefined));
     tree_.reset();
     machinery_->packed.Clear();
@@ -308,7 +307,6 @@ void TScript::Execute() { Execute({}); }
 
 void TScript::Execute(std::initializer_list<TNamedValue> presets) {
     RefuseWhileRunning("Execute");
-    ReserveOutOfMemoryMessage();
     // One run for the compile that Execute may start and the execution.
     TRunScope scope(machinery_->run, TRunScope::TPhase::Execute);
     if (!compiled_) Compile();

@@ -526,19 +526,18 @@ bool Reaches(const TExpr& root, const TExpr* node) {
 }  // namespace
 
 void TFuncExpr::RefuseWhileRunning() const {
-    // Nodes being made where no run lives (a compile that host code of
-    // the run started) are the common case: one look at the current arena.
-    const TNodeArena* current = detail::CurrentArena();
-    bool fresh = current && current->Holds(this);
-    for (const TRunningTree* tree = tRunningTrees; tree; tree = tree->Outer) {
-        if (tree->Arena == current || (tree->Packed && tree->Packed->HoldsBuilt(this))) fresh = false;
+    const auto refuse = [] { throw fw::Exception(FmtLoadStr(msgScriptRunning, {"AddArg"})); };
+    // The nodes of a running tree lie in its arena or where its packed
+    // statements are built, but for a host's.
+    for (const TRunningTree* tree = tRunningTrees; tree; tree = tree->Outer)
         if (tree->Root == this || tree->Arena->Holds(this) || (tree->Packed && tree->Packed->HoldsBuilt(this)))
-            throw fw::Exception(FmtLoadStr(msgScriptRunning, {"AddArg"}));
-    }
-    if (fresh || detail::InAnArena(this)) return;
+            refuse();
+    // A node in some other arena is being made where no run lives (a
+    // compile that host code of the run started): the common case.
+    if (detail::InAnArena(this)) return;
     // A node of a host's may have been added to a running tree.
     for (const TRunningTree* tree = tRunningTrees; tree; tree = tree->Outer)
-        if (tree->Root && Reaches(*tree->Root, this)) throw fw::Exception(FmtLoadStr(msgScriptRunning, {"AddArg"}));
+        if (tree->Root && Reaches(*tree->Root, this)) refuse();
 }
 
 void TFuncExpr::AppendArg(std::unique_ptr<TExpr> arg) {

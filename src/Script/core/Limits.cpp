@@ -206,6 +206,8 @@ TRunScope::TRunScope(TRun& run, TPhase phase)
     }
     run.compiling_ = phase == TPhase::Compile;
     if (continued_) return;
+    // A new run keeps the room its out-of-memory abort's message needs.
+    ReserveOutOfMemoryMessage();
     run.active_ = true;
     run.terminate_.store(false, std::memory_order_relaxed);
     run.steps_ = 0;
