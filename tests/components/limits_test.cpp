@@ -2,6 +2,7 @@
 // calls made, time taken, and a stop request. Each ends the run with a
 // run-time error where it happened and leaves the component usable.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -556,7 +557,10 @@ TEST(Limits, AnOuterRunsLimitsStopARunInsideIt) {
         while (!looping) std::this_thread::yield();
         n.outer.script.Terminate();
         runner.join();
-        EXPECT_EQ(outcome, RuntimeMessage("Script terminated by the host", PosOf(loop, "F")));
+        // The stop lands at the inner loop's next completed call: its
+        // condition's or F's, whichever comes first after the request.
+        EXPECT_THAT(outcome, testing::AnyOf(RuntimeMessage("Script terminated by the host", PosOf(loop, "=")),
+                                            RuntimeMessage("Script terminated by the host", PosOf(loop, "F"))));
         EXPECT_TRUE(n.outer.script.GetVar("X").IsEmpty());
     }
     const std::string grow = "S := 'x'; WHILE 1 = 1 DO S := S + S";
