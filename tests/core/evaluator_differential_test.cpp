@@ -541,6 +541,50 @@ TEST(EvaluatorDifferential, FlatCodeShapes) {
     }
 }
 
+// WHILE and REPEAT as code of their own and inside FOR's, their conditions
+// falling back to their nodes (a condition of another kind, a stop at the
+// branch); elements read and stored in place, and back to the tree where
+// the index is outside the array or no Integer, the element empty or of a
+// String, the array shared or no array; AND, OR, XOR, NOT, "/" and unary
+// minus on the kinds they compute and on the others. Each under every step
+// limit, and with either pump.
+TEST(EvaluatorDifferential, FlatCodeLoopsElementsAndLogic) {
+    const char* const scripts[] = {
+        "K := 0; S := 0.0; WHILE (K < 20) AND (S < 1E300) DO BEGIN S := S + K / (K + 1.0); K := K + 1 END; "
+        "RESULT := S",
+        "K := 0; REPEAT K := K + 3 UNTIL K >= 20; RESULT := K",
+        "K := 0; REPEAT BEGIN K := K + 1; WRITE(K) END UNTIL (K > 5) OR (K = 3); RESULT := K",
+        "K := 5; WHILE K DO K := K - 1",
+        "K := 0; WHILE K < 10 DO BEGIN K := K + 1; IF K = 4 THEN K := 'x' END",
+        "S := 0; FOR I := 1 TO 4 DO BEGIN K := I; WHILE K > 0 DO BEGIN S := S + K; K := K - 1 END END; RESULT := S",
+        "S := 0; FOR I := 1 TO 4 DO BEGIN K := 0; REPEAT K := K + I UNTIL K > 9; S := S + K END; RESULT := S",
+        "ARRAY(A, 10); FOR I := 0 TO 9 DO A[I] := 9 - I; S := 0; FOR I := 0 TO 9 DO S := S * 3 + A[A[I]]; RESULT := S",
+        "ARRAY(A, 5); S := 0; FOR I := 0 TO 6 DO S := S + A[I]",
+        "ARRAY(A, 5); FOR I := 0 TO 6 DO A[I] := I",
+        "ARRAY(A, 5); FOR I := 0 TO 4 DO A[I] := I; B := A; FOR I := 0 TO 4 DO A[I] := A[I] * 2; "
+        "RESULT := B[4] * 100 + A[4]",
+        "ARRAY(A, 3); A[0] := 'x'; FOR I := 0 TO 2 DO A[I] := I",
+        "ARRAY(A, 3); A[1] := 'x'; S := 0; FOR I := 0 TO 2 DO IF A[I] = 'x' THEN S := S + I; RESULT := S",
+        "ARRAY(A, 4); FOR I := 0 TO 3 DO A[I] := I > 1; S := 0; FOR I := 0 TO 3 DO IF A[I] THEN S := S + I; "
+        "RESULT := S",
+        "ARRAY(A, 4); S := 0; FOR I := 0 TO 3 DO IF A[I] THEN S := S + I",
+        "A := 3; FOR I := 0 TO 3 DO A[I] := I",
+        "ARRAY(A, 4); X := 1.5; FOR I := 0 TO 3 DO A[X] := I",
+        "B := FALSE; S := 0; FOR I := 1 TO 8 DO BEGIN B := NOT B; IF B XOR (I > 4) THEN S := S + I END; RESULT := S",
+        "S := 0; FOR I := 1 TO 6 DO IF (I > 2) AND NOT (I = 4) OR (I = 1) THEN S := S + I; RESULT := S",
+        "S := 0; FOR I := 1 TO 3 DO IF I AND 1 THEN S := S + 1",
+        "S := 0.0; FOR I := 1 TO 5 DO S := S + 1 / I - -I; RESULT := S",
+        "S := 0; FOR I := -2 TO 2 DO S := S + 6 / I",
+        "S := 0; M := -2147483647 - 1; FOR I := 1 TO 3 DO S := -M; RESULT := S",
+        "S := 0.5; FOR I := 1 TO 3 DO S := -S - I; RESULT := S",
+        "S := 0; FOR I := 1 TO 3 DO S := -'x'",
+    };
+    for (const char* text : scripts) {
+        ExpectSameEitherPump(text);
+        ExpectSameUnderStepLimits(text, 200);
+    }
+}
+
 // Failing indexes nested in indexes, each queried and then accessed: an
 // index that only computes fails again the same way after the same calls,
 // which the access counts and raises without evaluating it again; one that

@@ -24,6 +24,8 @@ code::TRole CodeRole(TFuncExpr& node) {
 }
 
 void ForCodePlan(TFuncExpr& node, fw::Variant& result) { code::RunFor(node, result, &CodeRole, &TreeForPlan); }
+void WhileCodePlan(TFuncExpr& node, fw::Variant& result) { code::RunLoop(node, result, &CodeRole, &TreeWhilePlan); }
+void RepeatCodePlan(TFuncExpr& node, fw::Variant& result) { code::RunLoop(node, result, &CodeRole, &TreeRepeatPlan); }
 
 std::string CodeListing(TFuncExpr& root, const std::string& text) { return code::ListingOf(root, &CodeRole, text); }
 

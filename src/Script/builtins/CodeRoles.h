@@ -21,6 +21,13 @@ void ForCodePlan(TFuncExpr& node, fw::Variant& result);
 // whose flat code would compute nothing itself.
 void TreeForPlan(TFuncExpr& node, fw::Variant& result);
 
+// WHILE and REPEAT as flat code, and the tree's own evaluators of the same
+// loops (WhilePlans.cpp, RepeatPlans.cpp).
+void WhileCodePlan(TFuncExpr& node, fw::Variant& result);
+void RepeatCodePlan(TFuncExpr& node, fw::Variant& result);
+void TreeWhilePlan(TFuncExpr& node, fw::Variant& result);
+void TreeRepeatPlan(TFuncExpr& node, fw::Variant& result);
+
 // The flat code of every FOR in the tree below root (code::ListingOf), for
 // the loops that chose it: those that chose their evaluator, or choose it
 // now, while FlatCode() is on.

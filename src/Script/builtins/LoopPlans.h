@@ -5,6 +5,7 @@
 // every operator and operand shape of a condition makes its own, and one
 // file for both loops was the build's slowest.
 
+#include "Script/builtins/CodeRoles.h"
 #include "Script/builtins/Plans.h"
 
 namespace Script::plans {
@@ -122,8 +123,9 @@ struct TLoopOn {
     };
 };
 
+// The tree's own evaluator of the loop, where it has one.
 template <bool Repeat>
-TPlan SelectLoop(const TFuncExpr& node) noexcept {
+TPlan SelectTreeLoop(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, atVoid, {kCondition, kStatements}) || node.Args.empty() ||
         !SettledChecksPass(node, 0, kCondition) || !AllStatements(node, 1, kStatements))
         return nullptr;
@@ -131,6 +133,13 @@ TPlan SelectLoop(const TFuncExpr& node) noexcept {
     if (TPlan plan = ForComparison<TLoopOn<Repeat>::template Plan>(condition)) return plan;
     if (TPlan plan = Repeat ? SelectRepeatOnLogic(condition) : SelectWhileOnLogic(condition)) return plan;
     return &LoopPlan<Repeat>;
+}
+
+template <bool Repeat>
+TPlan SelectLoop(const TFuncExpr& node) noexcept {
+    TPlan tree = SelectTreeLoop<Repeat>(node);
+    if (tree && FlatCode()) return Repeat ? &RepeatCodePlan : &WhileCodePlan;
+    return tree;
 }
 
 }  // namespace

@@ -8,4 +8,6 @@ using namespace plans;
 
 TPlan TRepeatFunc::Plan(const TFuncExpr& node) const { return SelectLoop<true>(node); }
 
+void plans::TreeRepeatPlan(TFuncExpr& node, Variant& result) { SelectTreeLoop<true>(node)(node, result); }
+
 }  // namespace Script

@@ -8,4 +8,6 @@ using namespace plans;
 
 TPlan TWhileFunc::Plan(const TFuncExpr& node) const { return SelectLoop<false>(node); }
 
+void plans::TreeWhilePlan(TFuncExpr& node, Variant& result) { SelectTreeLoop<false>(node)(node, result); }
+
 }  // namespace Script

@@ -69,56 +69,93 @@ constexpr int kOpCount = static_cast<int>(TOp::END) + 1;
 constexpr TOp StoreForm(TOp op) noexcept { return static_cast<TOp>(static_cast<int>(op) + 3); }
 constexpr TOp BranchForm(TOp op) noexcept { return static_cast<TOp>(static_cast<int>(op) + 6); }
 
-// The kinds of result of the operators' rows.
+// The kinds of the operators' rows: whether one gives a Boolean (and has a
+// _B form), and whether it takes one operand.
 struct Arith {
-    static constexpr bool kCompare = false;
+    static constexpr bool kBoolean = false, kUnary = false;
+};
+struct Divide {
+    static constexpr bool kBoolean = false, kUnary = false;
 };
 struct Division {
-    static constexpr bool kCompare = false;
+    static constexpr bool kBoolean = false, kUnary = false;
 };
 struct Compare {
-    static constexpr bool kCompare = true;
+    static constexpr bool kBoolean = true, kUnary = false;
+};
+struct Logic {
+    static constexpr bool kBoolean = true, kUnary = false;
+};
+struct Not {
+    static constexpr bool kBoolean = true, kUnary = true;
+};
+struct Neg {
+    static constexpr bool kBoolean = false, kUnary = true;
 };
 
 // The call node's role; the node chooses its evaluator first, as its first
 // evaluation would. Passed down by the built-ins, which know their evaluators.
 using TClassify = TRole (*)(TFuncExpr& node);
 
-// Whether an operator role gives a Boolean.
-constexpr bool IsComparison(TRole role) noexcept {
-    constexpr bool kCompares[] = {
+// Whether an operator role gives a Boolean, and whether it takes one operand.
+constexpr bool GivesBoolean(TRole role) noexcept {
+    constexpr bool kBooleans[] = {
         false,
-#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, intBody, doubleBody) kind::kCompare,
+#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, intBody, doubleBody) kind::kBoolean,
         SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_KINDS)
 #undef SCRIPT_CODE_OPERATOR_KINDS
     };
-    return IsOperator(role) && kCompares[static_cast<int>(role)];
+    return IsOperator(role) && kBooleans[static_cast<int>(role)];
+}
+constexpr bool IsUnary(TRole role) noexcept {
+    constexpr bool kUnaries[] = {
+        false,
+#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, intBody, doubleBody) kind::kUnary,
+        SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_KINDS)
+#undef SCRIPT_CODE_OPERATOR_KINDS
+    };
+    return IsOperator(role) && kUnaries[static_cast<int>(role)];
 }
 
 class TCode;
 
+// What a failed guard runs: the statement's node from its start, or (for
+// the operations of a WHILE's or REPEAT's condition) the condition's node,
+// whose truth then takes the branch.
+enum class TFallback : uint8_t { Statement, Condition };
+
 struct TInstr {
     TOp op;
+    TFallback fallback = TFallback::Statement;
     // The calls a commit counts: the statement's, or the condition's.
     int32_t calls = 0;
-    // Where a branch or a jump goes; where a statement's fallback goes on.
+    // Where a branch or a jump goes; where a statement's fallback goes on,
+    // or a condition's where true (where false: the target).
     int32_t target = 0;
     int32_t resume = 0;
-    fw::Variant* out = nullptr;  // scratch, or SET's variable
+    fw::Variant* out = nullptr;  // scratch, SET's variable, or the array
     const fw::Variant* a = nullptr;
     const fw::Variant* b = nullptr;
     // The node the instruction was made from: its position, and what
     // EVAL, COMPLETE and FOR run.
     TFuncExpr* node = nullptr;
-    // The statement the instruction belongs to: a failed guard runs it.
+    // The statement (or condition) the instruction belongs to: a failed
+    // guard runs it.
     TFuncExpr* statement = nullptr;
-    TCode* code = nullptr;  // FOR's own
+    // FOR's own code; an element's node (ELEM, STORE_E); the loop whose
+    // condition a condition's fallback takes, whose position its errors
+    // then have.
+    TCode* code = nullptr;
+    TArrayExpr* element = nullptr;
+    TFuncExpr* loop = nullptr;
 };
 
 class TCode {
 public:
     // The code of a FOR's statements, from its fifth argument on.
     static std::unique_ptr<TCode> ForBody(TFuncExpr& loop, TClassify classify);
+    // The code of a WHILE or REPEAT, the loop whole.
+    static std::unique_ptr<TCode> LoopOf(TFuncExpr& loop, TClassify classify);
 
     // The control variable's range, for LOOP: the pass goes on while its
     // value v has (uint32_t)v - low <= span, each pass adding step.
@@ -164,6 +201,10 @@ private:
 void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree);
 // The same with code already made (a FOR nested in code).
 void RunForWith(TFuncExpr& loop, fw::Variant& result, TCode& code);
+
+// WHILE's or REPEAT's evaluator with flat code for the loop, made as FOR's
+// is; a loop whose code would compute nothing runs by tree.
+void RunLoop(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree);
 
 // The listing of every FOR's code in the tree below root, outermost first:
 // the code a loop runs where it has run, as it has quickened.

@@ -1,8 +1,8 @@
 // The compiler from the tree to the flat code: statements it knows (SET of a
-// variable, IF on a comparison, BEGIN, FOR) become instructions that compute
-// into scratch and commit at their end; every other statement, and every
-// statement with a value it does not know, one instruction that runs the
-// statement's node.
+// variable or an element, IF, WHILE and REPEAT on a condition it computes,
+// BEGIN, FOR) become instructions that compute into scratch and commit at
+// their end; every other statement, and every statement with a value it does
+// not know, one instruction that runs the statement's node.
 
 #include <optional>
 
@@ -22,6 +22,17 @@ constexpr TOp kScratchOps[] = {
 };
 TOp OperationOf(TRole role) noexcept { return kScratchOps[static_cast<int>(role) - 1]; }
 
+// Whether an operation into scratch has a form that branches.
+constexpr bool kBranches[] = {
+#define SCRIPT_CODE_FORM_BRANCHES(F, name, symbol, kind, ...) kind::kBoolean, kind::kBoolean, kind::kBoolean,
+#define SCRIPT_CODE_OPERATOR_BRANCHES(name, symbol, kind, intBody, doubleBody) \
+    SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_BRANCHES, name, symbol, kind, intBody, doubleBody)
+    SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_BRANCHES)
+#undef SCRIPT_CODE_OPERATOR_BRANCHES
+#undef SCRIPT_CODE_FORM_BRANCHES
+};
+bool HasBranchForm(TOp op) noexcept { return op < TOp::ELEM && kBranches[static_cast<int>(op)]; }
+
 }  // namespace
 
 class TCompiler {
@@ -31,39 +42,6 @@ public:
     void Statements(TFuncExpr& node, size_t first) {
         for (size_t i = first; i < node.Args.size(); ++i) Statement(*static_cast<TFuncExpr*>(node.Args[i].get()));
     }
-
-    // The next pass of the loop, over its control variable's value, in
-    // place where that is a plain variable; looking at the tree's edits
-    // first where a statement runs its node every pass (EVAL, FOR), as that
-    // may edit it.
-    void Loop(TFuncExpr& loop) {
-        TExpr* control = loop.Args[0].get();
-        if (control->Kind() != TExprKind::Var) return Emit({.op = TOp::END, .node = &loop});
-        bool runsNodes = false;
-        for (const TInstr& instr : code_.instrs_) runsNodes = runsNodes || instr.op == TOp::EVAL || instr.op == TOp::FOR;
-        Emit({.op = runsNodes ? TOp::LOOP_W : TOp::LOOP,
-              .out = &static_cast<TVarExpr*>(control)->Variable->Value,
-              .node = &loop});
-    }
-
-private:
-    struct TValue {
-        const fw::Variant* slot;
-        int32_t calls;  // the operator calls that compute it
-    };
-
-    int32_t Here() const noexcept { return static_cast<int32_t>(code_.instrs_.size()); }
-    // The operator instruction just emitted where it computes the value,
-    // which a commit can then make in its place; else null.
-    TInstr* Computing(const TValue& value) noexcept {
-        if (value.calls == 0 || code_.instrs_.empty()) return nullptr;
-        TInstr& last = code_.instrs_.back();
-        if (last.op >= TOp::STORE || last.out != value.slot) return nullptr;
-        // Its scratch, the last made, is no longer needed.
-        code_.scratch_.pop_back();
-        return &last;
-    }
-    void Emit(const TInstr& instr) { code_.instrs_.push_back(instr); }
 
     // A statement's instructions; those that commit or fall back learn
     // where the statement ends once it is compiled.
@@ -78,6 +56,44 @@ private:
                 code_.instrs_[static_cast<size_t>(i)].resume = Here();
     }
 
+    // The next pass of the loop, over its control variable's value, in
+    // place where that is a plain variable; looking at the tree's edits
+    // first where a statement runs its node every pass (EVAL, FOR), as that
+    // may edit it.
+    void Loop(TFuncExpr& loop) {
+        TExpr* control = loop.Args[0].get();
+        if (control->Kind() != TExprKind::Var) return End();
+        Emit({.op = RunsNodes(0) ? TOp::LOOP_W : TOp::LOOP,
+              .out = &static_cast<TVarExpr*>(control)->Variable->Value,
+              .node = &loop});
+    }
+    void End() { Emit({.op = TOp::END}); }
+
+private:
+    struct TValue {
+        const fw::Variant* slot;
+        int32_t calls;  // the operator calls that compute it
+    };
+
+    int32_t Here() const noexcept { return static_cast<int32_t>(code_.instrs_.size()); }
+    TInstr& At(int32_t i) noexcept { return code_.instrs_[static_cast<size_t>(i)]; }
+    bool RunsNodes(int32_t from) const noexcept {
+        for (size_t i = static_cast<size_t>(from); i < code_.instrs_.size(); ++i)
+            if (code_.instrs_[i].op == TOp::EVAL || code_.instrs_[i].op == TOp::FOR) return true;
+        return false;
+    }
+    // The operator instruction just emitted where it computes the value,
+    // which a commit can then make in its place; else null.
+    TInstr* Computing(const TValue& value) noexcept {
+        if (value.calls == 0 || code_.instrs_.empty()) return nullptr;
+        TInstr& last = code_.instrs_.back();
+        if (last.op >= TOp::ELEM || last.out != value.slot) return nullptr;
+        // Its scratch, the last made, is no longer needed.
+        code_.scratch_.pop_back();
+        return &last;
+    }
+    void Emit(const TInstr& instr) { code_.instrs_.push_back(instr); }
+
     bool Compiled(TFuncExpr& statement) {
         switch (classify_(statement)) {
             case TRole::Set: return Set(statement);
@@ -87,14 +103,19 @@ private:
                 return true;
             case TRole::If: return If(statement, false);
             case TRole::IfElse: return If(statement, true);
+            case TRole::While: return While(statement);
+            case TRole::Repeat: return Repeat(statement);
             case TRole::For: return For(statement);
             default: return false;
         }
     }
 
-    // SET(variable, value): the value computed, then the store committed.
+    // SET(variable, value): the value computed, then the store committed;
+    // SET(element, value): the index, then the value, as the tree takes them.
     bool Set(TFuncExpr& statement) {
+        if (statement.Args.size() != 2) return false;
         TExpr* target = statement.Args[0].get();
+        if (target->Kind() == TExprKind::Array) return SetElement(statement, *static_cast<TArrayExpr*>(target));
         if (target->Kind() != TExprKind::Var) return false;
         const std::optional<TValue> value = Value(statement.Args[1].get(), statement);
         if (!value) return false;
@@ -114,34 +135,107 @@ private:
               .statement = &statement});
         return true;
     }
+    bool SetElement(TFuncExpr& statement, TArrayExpr& element) {
+        const std::optional<TValue> index = Value(element.Index.get(), statement);
+        if (!index) return false;
+        const std::optional<TValue> value = Value(statement.Args[1].get(), statement);
+        if (!value) return false;
+        Emit({.op = TOp::STORE_E,
+              .calls = index->calls + value->calls + 1,
+              .out = &element.Variable->Value,
+              .a = index->slot,
+              .b = value->slot,
+              .node = &statement,
+              .statement = &statement,
+              .element = &element});
+        return true;
+    }
 
-    // IF on a comparison: the condition computed and committed with a
-    // branch; the statements, and IF's completion after either.
-    bool If(TFuncExpr& statement, bool hasElse) {
-        TExpr* condition = statement.Args[0].get();
-        if (condition->Kind() != TExprKind::Func || !IsComparison(classify_(*static_cast<TFuncExpr*>(condition))))
-            return false;
+    // A condition computed and committed with its branch, which goes on to
+    // the next instruction where true and to the target (set later) where
+    // false: the branch's index, or none.
+    std::optional<int32_t> Condition(TExpr* condition, TFuncExpr& statement) {
         const std::optional<TValue> truth = Value(condition, statement);
-        if (!truth) return false;
-        // The comparison commits the condition and branches.
-        TInstr* compare = Computing(*truth);
-        if (!compare) return false;
-        compare->op = BranchForm(compare->op);
-        compare->calls = truth->calls;
-        const int32_t branch = Here() - 1;
+        if (!truth) return std::nullopt;
+        if (!code_.instrs_.empty() && HasBranchForm(code_.instrs_.back().op))
+            if (TInstr* compare = Computing(*truth)) {
+                compare->op = BranchForm(compare->op);
+                compare->calls = truth->calls;
+                return Here() - 1;
+            }
+        Emit({.op = TOp::BRANCH, .calls = truth->calls, .a = truth->slot, .node = &statement, .statement = &statement});
+        return Here() - 1;
+    }
+
+    // IF: the condition committed with a branch; the statements, and IF's
+    // completion after either. The condition's instructions fall back to
+    // the whole IF, whose node checks its kind; the statements' to
+    // themselves.
+    bool If(TFuncExpr& statement, bool hasElse) {
+        if (statement.Args.size() != (hasElse ? 3u : 2u)) return false;
+        const std::optional<int32_t> branch = Condition(statement.Args[0].get(), statement);
+        if (!branch) return false;
         Statement(*static_cast<TFuncExpr*>(statement.Args[1].get()));
         if (hasElse) {
             const int32_t jump = Here();
             Emit({.op = TOp::JUMP, .node = &statement});
-            code_.instrs_[static_cast<size_t>(branch)].target = Here();
+            At(*branch).target = Here();
             Statement(*static_cast<TFuncExpr*>(statement.Args[2].get()));
-            code_.instrs_[static_cast<size_t>(jump)].target = Here();
+            At(jump).target = Here();
         } else {
-            code_.instrs_[static_cast<size_t>(branch)].target = Here();
+            At(*branch).target = Here();
         }
-        // The condition's instructions fall back to the whole IF; the
-        // statements' to themselves.
         Emit({.op = TOp::COMPLETE, .node = &statement});
+        return true;
+    }
+
+    // A loop's condition, a call: its instructions fall back to the
+    // condition's node, whose truth takes the branch, to whenTrue or to
+    // whenFalse.
+    std::optional<int32_t> LoopCondition(TFuncExpr& loop) {
+        if (loop.Args.empty() || loop.Args[0]->Kind() != TExprKind::Func) return std::nullopt;
+        auto& condition = *static_cast<TFuncExpr*>(loop.Args[0].get());
+        const int32_t start = Here();
+        const std::optional<int32_t> branch = Condition(&condition, condition);
+        if (!branch) return std::nullopt;
+        for (int32_t i = start; i < Here(); ++i) {
+            At(i).fallback = TFallback::Condition;
+            At(i).loop = &loop;
+        }
+        return branch;
+    }
+    void Targets(int32_t from, int32_t to, int32_t whenTrue, int32_t whenFalse) {
+        for (int32_t i = from; i < to; ++i)
+            if (At(i).fallback == TFallback::Condition) {
+                At(i).resume = whenTrue;
+                At(i).target = whenFalse;
+            }
+    }
+
+    // WHILE: the condition at the top, the statements, a jump back; its
+    // completion where the condition is false.
+    bool While(TFuncExpr& loop) {
+        const int32_t top = Here();
+        const std::optional<int32_t> branch = LoopCondition(loop);
+        if (!branch) return false;
+        const int32_t body = Here();
+        Statements(loop, 1);
+        Emit({.op = TOp::JUMP, .target = top, .node = &loop});
+        Targets(top, body, body, Here());
+        Emit({.op = TOp::COMPLETE, .node = &loop});
+        return true;
+    }
+
+    // REPEAT: the statements, then the condition, which goes back where
+    // false; its completion where true.
+    bool Repeat(TFuncExpr& loop) {
+        const int32_t top = Here();
+        Statements(loop, 1);
+        const int32_t condition = Here();
+        const std::optional<int32_t> branch = LoopCondition(loop);
+        if (!branch) return false;
+        Targets(condition, Here(), Here(), top);
+        Emit({.op = TOp::COMPLETE, .node = &loop});
         return true;
     }
 
@@ -160,39 +254,72 @@ private:
     }
 
     // Where a value the statement takes lies once computed: a constant's or
-    // a variable's slot, or scratch that operators compute into. None for a
-    // value of another shape, which the statement's node then takes.
+    // a variable's slot, or scratch that operators and elements compute
+    // into. None for a value of another shape, which the statement's node
+    // then takes.
     std::optional<TValue> Value(TExpr* node, TFuncExpr& statement) {
         switch (node->Kind()) {
             case TExprKind::Const: return TValue{&static_cast<TConstExpr*>(node)->Value, 0};
             case TExprKind::Var: return TValue{&static_cast<TVarExpr*>(node)->Variable->Value, 0};
+            case TExprKind::Array: return Element(*static_cast<TArrayExpr*>(node), statement);
             case TExprKind::Func: break;
             default: return std::nullopt;
         }
         auto& call = *static_cast<TFuncExpr*>(node);
         const TRole role = classify_(call);
         if (!IsOperator(role)) return std::nullopt;
+        const size_t operands = IsUnary(role) ? 1 : 2;
+        if (call.Args.size() != operands) return std::nullopt;
         // A constant of another kind than the code computes (a String)
         // would fall back at every pass.
-        if (!Computable(call.Args[0].get()) || !Computable(call.Args[1].get())) return std::nullopt;
+        for (size_t i = 0; i < operands; ++i)
+            if (!Computable(call.Args[i].get())) return std::nullopt;
         const std::optional<TValue> a = Value(call.Args[0].get(), statement);
         if (!a) return std::nullopt;
-        const std::optional<TValue> b = Value(call.Args[1].get(), statement);
+        std::optional<TValue> b = TValue{nullptr, 0};
+        if (operands == 2) b = Value(call.Args[1].get(), statement);
         if (!b) return std::nullopt;
-        fw::Variant* out = code_.scratch_.emplace_back(std::make_unique<fw::Variant>()).get();
+        fw::Variant* out = Scratch();
         Emit({.op = OperationOf(role), .out = out, .a = a->slot, .b = b->slot, .node = &call, .statement = &statement});
         return TValue{out, a->calls + b->calls + 1};
     }
 
+    // An element at an index the code computes: read into scratch.
+    std::optional<TValue> Element(TArrayExpr& element, TFuncExpr& statement) {
+        const std::optional<TValue> index = Value(element.Index.get(), statement);
+        if (!index) return std::nullopt;
+        fw::Variant* out = Scratch();
+        Emit({.op = TOp::ELEM,
+              .out = out,
+              .a = index->slot,
+              .b = &element.Variable->Value,
+              .statement = &statement,
+              .element = &element});
+        return TValue{out, index->calls};
+    }
+
+    fw::Variant* Scratch() { return code_.scratch_.emplace_back(std::make_unique<fw::Variant>()).get(); }
+
     static bool Computable(const TExpr* operand) noexcept {
         if (operand->Kind() != TExprKind::Const) return true;
         const fw::TVarType type = static_cast<const TConstExpr*>(operand)->Value.Type();
-        return type == fw::varInteger || type == fw::varDouble;
+        return type == fw::varInteger || type == fw::varDouble || type == fw::varBoolean;
     }
 
     TCode& code_;
     TClassify classify_;
 };
+
+namespace {
+
+// Whether code computes anything itself, beyond running nodes.
+bool ComputesItself(const std::vector<TInstr>& instrs) noexcept {
+    for (const TInstr& instr : instrs)
+        if (instr.op < TOp::JUMP || instr.op == TOp::FOR) return true;
+    return false;
+}
+
+}  // namespace
 
 std::unique_ptr<TCode> TCode::ForBody(TFuncExpr& loop, TClassify classify) {
     auto code = std::make_unique<TCode>();
@@ -200,8 +327,18 @@ std::unique_ptr<TCode> TCode::ForBody(TFuncExpr& loop, TClassify classify) {
     TCompiler compiler(*code, classify);
     compiler.Statements(loop, 4);
     compiler.Loop(loop);
-    for (const TInstr& instr : code->instrs_)
-        if (instr.op < TOp::JUMP || instr.op == TOp::FOR) code->computes_ = true;
+    code->computes_ = ComputesItself(code->instrs_);
+    return code;
+}
+
+std::unique_ptr<TCode> TCode::LoopOf(TFuncExpr& loop, TClassify classify) {
+    auto code = std::make_unique<TCode>();
+    code->madeAt_ = TreeEdits();
+    TCompiler compiler(*code, classify);
+    compiler.Statement(loop);
+    compiler.End();
+    // The loop itself run by its node is no code.
+    code->computes_ = code->instrs_.front().op != TOp::EVAL && ComputesItself(code->instrs_);
     return code;
 }
 

@@ -67,7 +67,8 @@ std::string TCode::Listing(const std::string& text) const {
         const TInstr& instr = instrs_[i];
         std::snprintf(line, sizeof line, "\t%zu\t", i + 1);
         out += line;
-        out += instr.node ? Place(text, instr.node->Position) : "[-]";
+        const TExpr* from = instr.node ? static_cast<const TExpr*>(instr.node) : instr.element;
+        out += from ? Place(text, from->Position) : "[-]";
         out += "\t";
         const TOpInfo& info = kOps[static_cast<int>(instr.op)];
         const std::string name = info.name;
@@ -79,7 +80,9 @@ std::string TCode::Listing(const std::string& text) const {
         if (info.form != TForm::None) {
             const TFuncExpr& call = *instr.node;
             const std::string value =
-                operand(call.Args[0].get(), instr.a) + " " + info.symbol + " " + operand(call.Args[1].get(), instr.b);
+                call.Args.size() == 1
+                    ? std::string(info.symbol) + " " + operand(call.Args[0].get(), instr.a)
+                    : operand(call.Args[0].get(), instr.a) + " " + info.symbol + " " + operand(call.Args[1].get(), instr.b);
             const std::string calls = "\t; " + std::to_string(instr.calls) + " calls";
             switch (info.form) {
                 case TForm::Store: out += instr.statement->Args[0]->Name() + " := " + value + calls; break;
@@ -91,6 +94,21 @@ std::string TCode::Listing(const std::string& text) const {
                 case TOp::STORE:
                     out += instr.node->Args[0]->Name() + " := " + operand(instr.node->Args[1].get(), instr.a) + "\t; " +
                            std::to_string(instr.calls) + " calls";
+                    break;
+                case TOp::ELEM:
+                    out += operand(instr.element, instr.out) + " = " + instr.element->Name() + "[" +
+                           operand(instr.element->Index.get(), instr.a) + "]";
+                    break;
+                case TOp::STORE_E:
+                    out += instr.element->Name() + "[" + operand(instr.element->Index.get(), instr.a) +
+                           "] := " + operand(instr.node->Args[1].get(), instr.b) + "\t; " + std::to_string(instr.calls) +
+                           " calls";
+                    break;
+                case TOp::BRANCH:
+                    out += "if not " + operand(instr.fallback == TFallback::Condition ? static_cast<const TExpr*>(instr.statement)
+                                                                         : instr.statement->Args[0].get(),
+                                   instr.a) +
+                           " to " + std::to_string(instr.target + 1) + "\t; " + std::to_string(instr.calls) + " calls";
                     break;
                 case TOp::JUMP: out += "to " + std::to_string(instr.target + 1); break;
                 case TOp::COMPLETE:
@@ -108,12 +126,12 @@ std::string TCode::Listing(const std::string& text) const {
 
 std::string ListingOf(TFuncExpr& root, TClassify classify, const std::string& text) {
     std::string out;
-    // Each FOR lists its code, then the FORs within it, as a nested
+    // Each loop lists its code, then the FORs within it, as a nested
     // function follows its parent in luac's listing.
     std::function<void(const TCode&, const TFuncExpr&)> list = [&](const TCode& code, const TFuncExpr& loop) {
-        out += "FOR " + loop.Args[0]->Name() + " at " + Place(text, loop.Position) + " (" +
-               std::to_string(code.instrs_.size()) + " instructions, " + std::to_string(code.scratch_.size()) +
-               " scratch)\n";
+        out += loop.Name() + (classify(const_cast<TFuncExpr&>(loop)) == TRole::For ? " " + loop.Args[0]->Name() : "") +
+               " at " + Place(text, loop.Position) + " (" + std::to_string(code.instrs_.size()) + " instructions, " +
+               std::to_string(code.scratch_.size()) + " scratch)\n";
         out += code.Listing(text);
         for (const TInstr& instr : code.instrs_)
             if (instr.op == TOp::FOR) list(*instr.code, *instr.node);
@@ -124,14 +142,18 @@ std::string ListingOf(TFuncExpr& root, TClassify classify, const std::string& te
         pending.pop_back();
         if (node->Kind() != TExprKind::Func) continue;
         auto& call = *static_cast<TFuncExpr*>(node);
-        if (classify(call) == TRole::For) {
+        const TRole role = classify(call);
+        if (role == TRole::For || role == TRole::While || role == TRole::Repeat) {
             // The code the loop runs, as it has quickened, where it has run.
             const std::shared_ptr<void> kept = call.KeptCode();
             const auto* code = static_cast<const TCode*>(kept.get());
             std::unique_ptr<TCode> made;
-            if (!code || code->MadeAt() != TreeEdits()) code = (made = TCode::ForBody(call, classify)).get();
-            list(*code, call);
-            continue;
+            if (!code || code->MadeAt() != TreeEdits())
+                code = (made = role == TRole::For ? TCode::ForBody(call, classify) : TCode::LoopOf(call, classify)).get();
+            if (code->Computes()) {
+                list(*code, call);
+                continue;
+            }
         }
         for (auto it = call.Args.rbegin(); it != call.Args.rend(); ++it) pending.push_back(it->get());
     }

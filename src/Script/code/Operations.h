@@ -10,55 +10,80 @@
 // order.
 
 // Operators: name, the symbol the listing shows, the kind of operator (its
-// rules, Run.cpp: Arith gives its operands' kind, Division Integers only,
-// Compare a Boolean), the body on two Integers x, y and the body on two
-// Doubles x, y (unused where the kind takes no Doubles). Each row makes
-// three operations: NAME, which looks at its operands' kinds, runs mixed
-// Integer and Double operands as Doubles and quickens to one of the other
-// two; NAME_II on two Integers and NAME_DD on two Doubles, each of which
-// checks its operands' kinds and undoes the quickening where they differ.
-// The bodies are the operators' fast paths (builtins/Plans.h): Integers
-// wrap, a Double that is not finite, a comparison with NaN, a zero divisor
-// and the one overflowing quotient fall back to the tree, which gives the
-// body's error or value.
+// rules, Run.cpp: Arith gives its operands' kind, Divide a Double, Division
+// Integers only, Compare a Boolean, Logic a Boolean of two Booleans, Not
+// and Neg take one operand), the body on Integers x, y (Booleans for Logic
+// and Not) and the body on Doubles x, y (unused where the kind takes no
+// Doubles). Each row makes three operations: NAME, which looks at its
+// operands' kinds, runs mixed Integer and Double operands as Doubles and
+// quickens to one of the other two; NAME_II on Integers and NAME_DD on
+// Doubles, each of which checks its operands' kinds and undoes the
+// quickening where they differ (Logic and Not do not quicken: theirs are
+// NAME's). The bodies are the operators' fast paths (builtins/Plans.h):
+// Integers wrap, a Double that is not finite, a comparison with NaN, a zero
+// divisor and the one overflowing quotient fall back to the tree, which
+// gives the body's error or value.
 //
 // Each operation comes in forms (the columns): into scratch; _S, which
 // commits SET straight into its variable (the kind rule checked); and, for
-// a Compare, _B, which commits IF's condition with its branch.
-#define SCRIPT_CODE_OPERATORS(X)                        \
-    X(ADD, "+", Arith, fw::WrapAdd(x, y), x + y)        \
-    X(SUB, "-", Arith, fw::WrapSub(x, y), x - y)        \
-    X(MUL, "*", Arith, fw::WrapMul(x, y), x * y)        \
-    X(DIV, "DIV", Division, x / y, 0)                   \
-    X(MOD, "MOD", Division, x % y, 0)                   \
-    X(LT, "<", Compare, x < y, x < y)                   \
-    X(LE, "<=", Compare, x <= y, x <= y)                \
-    X(GT, ">", Compare, x > y, x > y)                   \
-    X(GE, ">=", Compare, x >= y, x >= y)                \
-    X(EQ, "=", Compare, x == y, x == y)                 \
-    X(NE, "<>", Compare, x != y, x != y)
+// an operator that gives a Boolean, _B, which commits a condition with its
+// branch.
+#define SCRIPT_CODE_OPERATORS(X)                                   \
+    X(ADD, "+", Arith, fw::WrapAdd(x, y), x + y)                   \
+    X(SUB, "-", Arith, fw::WrapSub(x, y), x - y)                   \
+    X(MUL, "*", Arith, fw::WrapMul(x, y), x * y)                   \
+    X(DIVIDE, "/", Divide, static_cast<double>(x) / y, x / y)      \
+    X(DIV, "DIV", Division, x / y, 0)                              \
+    X(MOD, "MOD", Division, x % y, 0)                              \
+    X(LT, "<", Compare, x < y, x < y)                              \
+    X(LE, "<=", Compare, x <= y, x <= y)                           \
+    X(GT, ">", Compare, x > y, x > y)                              \
+    X(GE, ">=", Compare, x >= y, x >= y)                           \
+    X(EQ, "=", Compare, x == y, x == y)                            \
+    X(NE, "<>", Compare, x != y, x != y)                           \
+    X(AND, "AND", Logic, x && y, 0)                                \
+    X(OR, "OR", Logic, x || y, 0)                                  \
+    X(XOR, "XOR", Logic, x != y, 0)                                \
+    X(NOT, "NOT", Not, !x, 0)                                      \
+    X(NEG, "-", Neg, fw::WrapNeg(x), -x)
 
 // The forms a kind of operator has: FORM(suffix, row...) once per form.
 #define SCRIPT_CODE_FORMS_Arith(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__)
+#define SCRIPT_CODE_FORMS_Divide(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__)
 #define SCRIPT_CODE_FORMS_Division(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__)
+#define SCRIPT_CODE_FORMS_Neg(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__)
 #define SCRIPT_CODE_FORMS_Compare(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__) FORM(_B, __VA_ARGS__)
+#define SCRIPT_CODE_FORMS_Logic(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__) FORM(_B, __VA_ARGS__)
+#define SCRIPT_CODE_FORMS_Not(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__) FORM(_B, __VA_ARGS__)
 
 // Statement operations: name and the operands the listing shows. Their
 // bodies are the cases of the dispatch loop (Run.cpp), in this order.
+//   ELEM      an element's value into scratch, at an Integer index inside
+//             an array, where it holds an Integer, a Double or a Boolean
 //   STORE     commits SET of a constant or a variable: the kind rule, then
 //             its calls counted, the store
+//   STORE_E   commits SET of an element: in place, into an array no other
+//             value shares, at an index inside it, by the kind rule
+//   BRANCH    commits a condition that is a Boolean in a slot: its calls
+//             counted, then on to the next instruction where true, else
+//             to the target
 //   JUMP      a jump
-//   COMPLETE  the completion of a BEGIN or an IF whose statements ran here
+//   COMPLETE  the completion of a BEGIN, IF, WHILE or REPEAT whose
+//             statements ran here
 //   EVAL      a statement its tree node runs
 //   FOR       a FOR whose statements have flat code of their own
 //   LOOP      the end of a FOR's statements: the next pass, while the
 //             control variable stays in range, from the top of the code
 //   LOOP_W    the same where statements run their nodes every pass, which
 //             may edit the tree: it looks at the edits first
-//   END       the end of a FOR's statements over a control that is no plain
-//             variable: the caller takes each next pass
+//   END       the end of the code: a WHILE's or REPEAT's, or a FOR's over a
+//             control that is no plain variable, whose caller takes each
+//             next pass
 #define SCRIPT_CODE_STATEMENTS(X)   \
+    X(ELEM, "index array")          \
     X(STORE, "var value calls")     \
+    X(STORE_E, "element value calls") \
+    X(BRANCH, "value target calls") \
     X(JUMP, "target")               \
     X(COMPLETE, "node")             \
     X(EVAL, "node")                 \

@@ -20,6 +20,8 @@ enum class TRole : uint8_t {
     If,      // IF(condition, statement)
     IfElse,  // IF(condition, statement, statement)
     For,     // FOR over a variable with its own evaluator
+    While,   // WHILE(condition, statement...)
+    Repeat,  // REPEAT(condition, statement...)
 };
 
 constexpr bool IsOperator(TRole role) noexcept { return role > TRole::None && role < TRole::Set; }

@@ -10,6 +10,7 @@
 #include "Script/core/Guard.h"
 #include "Script/core/Limits.h"
 #include "Script/framework/IntWrap.h"
+#include "Script/framework/VariantOps.h"
 
 // Computed goto where the compiler has it: each operation jumps to the next
 // one's body from its own end, which predicts better than one shared switch.
@@ -69,6 +70,15 @@ struct TRules<Arith> {
     using OfDoubles = TDoubleValue;
 };
 template <>
+struct TRules<Divide> {
+    static constexpr bool kDoubles = true;
+    // A zero divisor gives an infinity or NaN, left to the body.
+    static bool IntFits(int32_t, int32_t y) noexcept { return y != 0; }
+    static bool DoubleFits(double, double, double value) noexcept { return TRules<Arith>::DoubleFits(0, 0, value); }
+    using OfInts = TDoubleValue;
+    using OfDoubles = TDoubleValue;
+};
+template <>
 struct TRules<Division> {
     static constexpr bool kDoubles = false;
     // A zero divisor and the one overflowing quotient are the body's.
@@ -85,6 +95,9 @@ struct TRules<Compare> {
     using OfInts = TBoolValue;
     using OfDoubles = TBoolValue;
 };
+
+// A condition's truth where its node gave it: what the tree's loops take.
+inline bool Truth(const Variant& v) { return v.Type() == fw::varBoolean ? v.BoolValue() : fw::VarToBool(v); }
 
 }  // namespace
 
@@ -226,12 +239,84 @@ dispatch:
         SCRIPT_CODE_FINISH##F(TRules<kind>::OfDoubles, v)                                      \
     }                                                                                         \
     }
+// Logic and Not take Booleans only and do not quicken: their _II and _DD
+// operations, never made, are NAME's.
+#define SCRIPT_CODE_LOGIC_FORM(F, name, symbol, kind, intBody, doubleBody)                       \
+    CASE(name##_II##F)                                                                         \
+    CASE(name##_DD##F)                                                                         \
+    CASE(name##F) {                                                                            \
+        if (ip->a->Type() != fw::varBoolean || ip->b->Type() != fw::varBoolean) [[unlikely]]    \
+            goto fallback;                                                                     \
+        const bool x = ip->a->BoolValue(), y = ip->b->BoolValue();                             \
+        SCRIPT_CODE_FINISH##F(TBoolValue, (intBody))                                           \
+    }
+#define SCRIPT_CODE_NOT_FORM(F, name, symbol, kind, intBody, doubleBody) \
+    CASE(name##_II##F)                                                 \
+    CASE(name##_DD##F)                                                 \
+    CASE(name##F) {                                                    \
+        if (ip->a->Type() != fw::varBoolean) [[unlikely]]              \
+            goto fallback;                                             \
+        const bool x = ip->a->BoolValue();                             \
+        SCRIPT_CODE_FINISH##F(TBoolValue, (intBody))                   \
+    }
+// Neg quickens as the binary operators do, on its one operand.
+#define SCRIPT_CODE_NEG_FORM(F, name, symbol, kind, intBody, doubleBody)  \
+    CASE(name##F) {                                                     \
+        if (ip->a->Type() == fw::varInteger) {                          \
+            ip->op = TOp::name##_II##F;                                 \
+            goto name##F##_ints;                                        \
+        }                                                               \
+        if (ip->a->Type() != fw::varDouble) goto unsuited;              \
+        ip->op = TOp::name##_DD##F;                                     \
+        goto name##F##_doubles;                                         \
+    }                                                                   \
+    CASE(name##_II##F) {                                                \
+        if (ip->a->Type() != fw::varInteger) [[unlikely]] {             \
+            ip->op = TOp::name##F;                                      \
+            DISPATCH();                                                 \
+        }                                                               \
+    name##F##_ints : {                                                  \
+        const int32_t x = ip->a->IntValue();                            \
+        SCRIPT_CODE_FINISH##F(TIntValue, (intBody))                     \
+    }                                                                   \
+    }                                                                   \
+    CASE(name##_DD##F) {                                                \
+        if (ip->a->Type() != fw::varDouble) [[unlikely]] {              \
+            ip->op = TOp::name##F;                                      \
+            DISPATCH();                                                 \
+        }                                                               \
+    name##F##_doubles : {                                               \
+        const double x = ip->a->DoubleValue();                          \
+        SCRIPT_CODE_FINISH##F(TDoubleValue, (doubleBody))               \
+    }                                                                   \
+    }
+#define SCRIPT_CODE_CASES_Arith SCRIPT_CODE_OPERATOR_FORM
+#define SCRIPT_CODE_CASES_Divide SCRIPT_CODE_OPERATOR_FORM
+#define SCRIPT_CODE_CASES_Division SCRIPT_CODE_OPERATOR_FORM
+#define SCRIPT_CODE_CASES_Compare SCRIPT_CODE_OPERATOR_FORM
+#define SCRIPT_CODE_CASES_Logic SCRIPT_CODE_LOGIC_FORM
+#define SCRIPT_CODE_CASES_Not SCRIPT_CODE_NOT_FORM
+#define SCRIPT_CODE_CASES_Neg SCRIPT_CODE_NEG_FORM
 #define SCRIPT_CODE_OPERATOR_CASES(name, symbol, kind, intBody, doubleBody) \
-    SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_OPERATOR_FORM, name, symbol, kind, intBody, doubleBody)
+    SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_CASES_##kind, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_CASES)
 #undef SCRIPT_CODE_OPERATOR_CASES
 #undef SCRIPT_CODE_OPERATOR_FORM
+#undef SCRIPT_CODE_LOGIC_FORM
+#undef SCRIPT_CODE_NOT_FORM
+#undef SCRIPT_CODE_NEG_FORM
 
+    CASE(ELEM) {
+        // The element's value, as the tree reads one at a plain index.
+        const Variant& index = *ip->a;
+        if (index.Type() != fw::varInteger || ip->element->CachedIndex != -1) [[unlikely]]
+            goto fallback;
+        const Variant* item = eval::ElementPlace(std::as_const(*ip->b), index.IntValue());
+        if (!item || !item->IsInline() || item->IsEmpty()) [[unlikely]]
+            goto fallback;
+        ip->out->AssignInline(*item);
+        NEXT();
+    }
     CASE(STORE) {
         // The kind rule; an inline value over an inline one needs no release.
         Variant& variable = *ip->out;
@@ -241,6 +326,29 @@ dispatch:
         COUNT(ip->calls);
         variable.AssignInline(value);
         NEXT();
+    }
+    CASE(STORE_E) {
+        // In place, as the tree's SET stores into an element it may.
+        const Variant& index = *ip->a;
+        const Variant& value = *ip->b;
+        if (index.Type() != fw::varInteger || !value.IsInline() || value.IsEmpty() ||
+            ip->element->CachedIndex != -1) [[unlikely]]
+            goto fallback;
+        Variant* item = eval::UnsharedItem(*ip->out, index.IntValue());
+        if (!item || (item->Type() != value.Type() && !item->IsEmpty())) [[unlikely]]
+            goto fallback;
+        COUNT(ip->calls);
+        item->AssignInline(value);
+        NEXT();
+    }
+    CASE(BRANCH) {
+        const Variant& truth = *ip->a;
+        if (truth.Type() != fw::varBoolean) [[unlikely]]
+            goto fallback;
+        COUNT(ip->calls);
+        if (truth.BoolValue()) NEXT();
+        ip = base + ip->target;
+        DISPATCH();
     }
     CASE(JUMP) {
         ip = base + ip->target;
@@ -311,8 +419,20 @@ unsuited:
     stale = true;
 fallback:
     // The statement from its start, through its node: nothing before its
-    // commit has changed anything.
-    {
+    // commit has changed anything. A loop's condition is taken by its node,
+    // under the loop's guard as the tree's loop takes it, and branches.
+    if (ip->fallback == TFallback::Condition) {
+        const TInstr& at = *ip;
+        LEAVE();
+        bool truth = false;
+        GuardedAt(at.loop->Position, [&] {
+            eval::EvalCall(*at.statement, slot);
+            truth = Truth(slot);
+        });
+        slot.Clear();
+        REENTER_RARELY();
+        ip = base + (truth ? at.resume : at.target);
+    } else {
         const int32_t resume = ip->resume;
         LEAVE();
         eval::EvalCall(*ip->statement, slot);
@@ -339,7 +459,7 @@ namespace {
 // The passes of FOR, its statements run by the code while no tree has been
 // edited since it was made and its operands are of kinds it computes, else
 // by their nodes, as the tree runs them.
-void RunLoop(TFuncExpr& loop, fw::Variant& result, TCode* code) {
+void RunPasses(TFuncExpr& loop, fw::Variant& result, TCode* code) {
     GuardedAt(loop.Position, [&] {
         const auto [s, e, d] = TakeForLimits(loop);
         result.Clear();
@@ -373,7 +493,7 @@ void RunLoop(TFuncExpr& loop, fw::Variant& result, TCode* code) {
 
 }  // namespace
 
-void RunForWith(TFuncExpr& loop, fw::Variant& result, TCode& code) { RunLoop(loop, result, &code); }
+void RunForWith(TFuncExpr& loop, fw::Variant& result, TCode& code) { RunPasses(loop, result, &code); }
 
 void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree) {
     std::shared_ptr<void> kept = loop.KeptCode();
@@ -391,7 +511,27 @@ void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr:
         }
     }
     if (code && !code->Computes()) return tree(loop, result);
-    RunLoop(loop, result, code);
+    RunPasses(loop, result, code);
+}
+
+void RunLoop(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree) {
+    std::shared_ptr<void> kept = loop.KeptCode();
+    auto* code = static_cast<TCode*>(kept.get());
+    if (!code || code->MadeAt() != TreeEdits()) [[unlikely]] {
+        try {
+            std::shared_ptr<TCode> made = TCode::LoopOf(loop, classify);
+            code = made.get();
+            kept = made;
+            loop.KeepCode(std::move(made));
+        } catch (const std::bad_alloc&) {
+            return tree(loop, result);
+        }
+    }
+    if (!code->Computes()) return tree(loop, result);
+    GuardedAt(loop.Position, [&] {
+        result.Clear();
+        code->Run(TCode::TPasses{});
+    });
 }
 
 }  // namespace Script::code

@@ -11,7 +11,7 @@ namespace Script {
 
 namespace {
 thread_local bool tReferenceProtocol = false;
-thread_local bool tFlatCode = false;
+thread_local bool tFlatCode = true;
 }
 
 void SetReferenceProtocol(bool on) noexcept { tReferenceProtocol = on; }
