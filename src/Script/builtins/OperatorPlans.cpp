@@ -8,16 +8,6 @@ namespace Script {
 using namespace plans;
 using TPlan = TFuncExpr::TPlan;
 
-TScalar plans::QuietConditionLeaf(TFuncExpr& call) noexcept {
-    constexpr TShape V = TShape::Var;
-    TScalar value;
-    const TPlan plan = TPlanAccess::Get(call);
-    if (QuietLeafCall(call, value) || QuietOperation<TAddOp, V, V>(call, plan, value) ||
-        QuietOperation<TSubOp, V, V>(call, plan, value))
-        return value;
-    return TScalar();
-}
-
 TPlan TGreaterFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TGreater>>(node); }
 TPlan TLessFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TLess>>(node); }
 TPlan TEqualFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TEqual>>(node); }

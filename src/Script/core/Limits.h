@@ -174,6 +174,19 @@ inline void CountStep() {
     if (left <= 0) [[unlikely]] CountdownExpired();
 }
 
+// The tree's evaluators count a call they complete without its guard where
+// the call neither pumps nor reaches a checkpoint: where the countdown stays
+// above zero. Work the host has pending keeps the countdown at one call, so
+// the countdown alone tells. False, with nothing counted, otherwise; a stop
+// request that the store overwrites is seen as CountStep's is.
+inline bool CountQuietly(int32_t calls) noexcept {
+    const int32_t left = tCountdown.load(std::memory_order_relaxed) - calls;
+    if (left <= 0) [[unlikely]]
+        return false;
+    tCountdown.store(left, std::memory_order_relaxed);
+    return true;
+}
+
 // The flat code (code/Run.cpp) holds the countdown in a register while it
 // runs: it takes it, counts the quiet calls of each commit off its own copy
 // (falling back to the tree before the copy would reach zero) and gives it
