@@ -546,9 +546,10 @@ TEST(EvaluatorDifferential, FlatCodeShapes) {
 // branch); elements read and stored in place, and back to the tree where
 // the index is outside the array or no Integer, the element empty or of a
 // String, the array shared or no array; AND, OR, XOR, NOT, "/" and unary
-// minus on the kinds they compute and on the others. Each under every step
-// limit, and with either pump.
-TEST(EvaluatorDifferential, FlatCodeLoopsElementsAndLogic) {
+// minus on the kinds they compute and on the others; the bodies of built-ins
+// run on values, their arguments of other kinds and their failures made
+// again by the tree. Each under every step limit, and with either pump.
+TEST(EvaluatorDifferential, FlatCodeLoopsElementsLogicAndCalls) {
     const char* const scripts[] = {
         "K := 0; S := 0.0; WHILE (K < 20) AND (S < 1E300) DO BEGIN S := S + K / (K + 1.0); K := K + 1 END; "
         "RESULT := S",
@@ -578,6 +579,14 @@ TEST(EvaluatorDifferential, FlatCodeLoopsElementsAndLogic) {
         "S := 0; M := -2147483647 - 1; FOR I := 1 TO 3 DO S := -M; RESULT := S",
         "S := 0.5; FOR I := 1 TO 3 DO S := -S - I; RESULT := S",
         "S := 0; FOR I := 1 TO 3 DO S := -'x'",
+        "S := 0; FOR I := 1 TO 20 DO S := S + TRUNC(I * 0.7) MOD 3 + ROUND(I / 4); RESULT := S",
+        "S := 0; T := 'abc'; FOR I := 1 TO 6 DO BEGIN S := S + LENGTH(T) * POS('c', T); IF I = 3 THEN T := 5 END",
+        "S := 0; FOR I := 1 TO 4 DO S := S + TRUNC(1E10 * I)",
+        "S := 0; FOR I := 1 TO 4 DO S := S + TRUNC(U)",
+        "S := 0; FOR I := 1 TO 5 DO S := S + STRTOINT(INTTOSTR(I)) + STRTOINT('x' + 'y')",
+        "S := 0.0; FOR I := 1 TO 5 DO S := S + INT(I / 3) + FRAC(I * 0.25); RESULT := S",
+        "S := 0; FOR I := 1 TO 8 DO IF TRUNC(I / 2) = I DIV 2 THEN S := S + LENGTH('ab'); RESULT := S",
+        "ARRAY(A, 3); A[1] := 'xy'; S := 0; FOR I := 0 TO 2 DO S := S + LENGTH(A[I])",
     };
     for (const char* text : scripts) {
         ExpectSameEitherPump(text);

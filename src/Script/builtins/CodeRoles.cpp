@@ -16,11 +16,19 @@ using code::TRole;
 code::TRole CodeRole(TFuncExpr& node) {
     eval::ChooseOnly(node);
     const TFuncExpr::TPlan plan = TPlanAccess::Get(node);
-    // A node that keeps the protocol has shapes its evaluators do not take.
-    if (plan == &eval::ReferencePlan || plan == &eval::SpinePlan) return TRole::None;
-    if (plan == &ForCodePlan) return TRole::For;
     const TFunction* f = node.Function.get();
-    return f ? static_cast<TRole>(f->RoleTag()) : TRole::None;
+    if (plan == &eval::SpinePlan || !f) return TRole::None;
+    // The code runs the bodies of the built-ins that have no effect but a
+    // Boolean or a number on values, making the protocol's checks itself,
+    // whatever evaluator their nodes have.
+    const auto role = static_cast<TRole>(f->RoleTag());
+    constexpr TArgType kInline = atBoolean | atInteger | atFloat;
+    if (role == TRole::None && f->IsBuiltin() && f->IsEffectFree() && f->ResType != 0 && (f->ResType & ~kInline) == 0)
+        return TRole::Body;
+    // A node that keeps the protocol has shapes its evaluators do not take.
+    if (plan == &eval::ReferencePlan) return TRole::None;
+    if (plan == &ForCodePlan) return TRole::For;
+    return role;
 }
 
 void ForCodePlan(TFuncExpr& node, fw::Variant& result) { code::RunFor(node, result, &CodeRole, &TreeForPlan); }

@@ -148,6 +148,9 @@ struct TInstr {
     TCode* code = nullptr;
     TArrayExpr* element = nullptr;
     TFuncExpr* loop = nullptr;
+    // CALL's arguments: where they start in the code's lists, how many.
+    int32_t args = 0;
+    int32_t argc = 0;
 };
 
 class TCode {
@@ -189,6 +192,11 @@ private:
     // deque would allocate even for code with none.
     std::vector<std::unique_ptr<fw::Variant>> scratch_;
     std::vector<std::unique_ptr<TCode>> loops_;  // nested FORs' code
+    // CALL's argument slots, and the parameter flags the protocol checks
+    // each against (0 for a value the code computed, whose call's declared
+    // kinds the compiler has checked).
+    std::vector<const fw::Variant*> args_;
+    std::vector<TArgType> kinds_;
     uint64_t madeAt_ = 0;                        // TreeEdits() when made
     bool computes_ = false;
 };

@@ -267,6 +267,7 @@ private:
         }
         auto& call = *static_cast<TFuncExpr*>(node);
         const TRole role = classify_(call);
+        if (role == TRole::Body) return Call(call, statement);
         if (!IsOperator(role)) return std::nullopt;
         const size_t operands = IsUnary(role) ? 1 : 2;
         if (call.Args.size() != operands) return std::nullopt;
@@ -282,6 +283,54 @@ private:
         fw::Variant* out = Scratch();
         Emit({.op = OperationOf(role), .out = out, .a = a->slot, .b = b->slot, .node = &call, .statement = &statement});
         return TValue{out, a->calls + b->calls + 1};
+    }
+
+    // A call of an effect-free built-in on values the code computes, whose
+    // parameters the protocol takes by value: the arguments, then the body
+    // into scratch. None where the protocol would refuse the arguments'
+    // count or a computed argument's declared kinds, which the node then
+    // reports.
+    static constexpr size_t kMostArgs = 8;
+    std::optional<TValue> Call(TFuncExpr& call, TFuncExpr& statement) {
+        const TFunction& function = *call.Function;
+        const size_t count = call.Args.size();
+        if (count > kMostArgs) return std::nullopt;
+        std::vector<TArgType> kinds;
+        TArgType t = function.Params[0];
+        for (size_t i = 0; i < count; ++i) {
+            if (i < static_cast<size_t>(function.ParamCount))
+                t = function.Params[i];
+            else if (t == atVoid)
+                return std::nullopt;
+            if (t & (atVar | atFunc)) return std::nullopt;
+            kinds.push_back(t);
+            if (!(t & atOpen)) t = atVoid;
+        }
+        if (count < static_cast<size_t>(function.ParamCount) && !(t & atOpen) && t != atVoid) return std::nullopt;
+        std::vector<const fw::Variant*> slots;
+        int32_t calls = 1;
+        for (size_t i = 0; i < count; ++i) {
+            TExpr* arg = call.Args[i].get();
+            if (arg->Kind() == TExprKind::Func) {
+                if ((static_cast<TFuncExpr*>(arg)->ResType & kinds[i]) == 0) return std::nullopt;
+                kinds[i] = 0;  // the declared kinds pass; the callee checks its value's
+            }
+            const std::optional<TValue> value = Value(arg, statement);
+            if (!value) return std::nullopt;
+            slots.push_back(value->slot);
+            calls += value->calls;
+        }
+        const auto first = static_cast<int32_t>(code_.args_.size());
+        code_.args_.insert(code_.args_.end(), slots.begin(), slots.end());
+        code_.kinds_.insert(code_.kinds_.end(), kinds.begin(), kinds.end());
+        fw::Variant* out = Scratch();
+        Emit({.op = TOp::CALL,
+              .out = out,
+              .node = &call,
+              .statement = &statement,
+              .args = first,
+              .argc = static_cast<int32_t>(count)});
+        return TValue{out, calls};
     }
 
     // An element at an index the code computes: read into scratch.

@@ -99,6 +99,14 @@ std::string TCode::Listing(const std::string& text) const {
                     out += operand(instr.element, instr.out) + " = " + instr.element->Name() + "[" +
                            operand(instr.element->Index.get(), instr.a) + "]";
                     break;
+                case TOp::CALL: {
+                    out += operand(instr.node, instr.out) + " = " + instr.node->Name() + "(";
+                    for (int32_t i = 0; i < instr.argc; ++i)
+                        out += (i ? ", " : "") +
+                               operand(instr.node->Args[static_cast<size_t>(i)].get(), args_[static_cast<size_t>(instr.args + i)]);
+                    out += ")";
+                    break;
+                }
                 case TOp::STORE_E:
                     out += instr.element->Name() + "[" + operand(instr.element->Index.get(), instr.a) +
                            "] := " + operand(instr.node->Args[1].get(), instr.b) + "\t; " + std::to_string(instr.calls) +

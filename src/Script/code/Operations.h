@@ -60,6 +60,11 @@
 // bodies are the cases of the dispatch loop (Run.cpp), in this order.
 //   ELEM      an element's value into scratch, at an Integer index inside
 //             an array, where it holds an Integer, a Double or a Boolean
+//   CALL      an effect-free built-in's body on the values the code has
+//             computed into scratch, where the call protocol's checks of
+//             them pass and the body gives a value without an error (its
+//             calls are counted with the statement's; a call that fails
+//             is made again by the tree, as its node makes it)
 //   STORE     commits SET of a constant or a variable: the kind rule, then
 //             its calls counted, the store
 //   STORE_E   commits SET of an element: in place, into an array no other
@@ -81,6 +86,7 @@
 //             next pass
 #define SCRIPT_CODE_STATEMENTS(X)   \
     X(ELEM, "index array")          \
+    X(CALL, "function args")        \
     X(STORE, "var value calls")     \
     X(STORE_E, "element value calls") \
     X(BRANCH, "value target calls") \

@@ -22,6 +22,8 @@ enum class TRole : uint8_t {
     For,     // FOR over a variable with its own evaluator
     While,   // WHILE(condition, statement...)
     Repeat,  // REPEAT(condition, statement...)
+    Body,    // an effect-free built-in of a Boolean or a number, whose body
+             // the code may run on values (code/Operations.h, CALL)
 };
 
 constexpr bool IsOperator(TRole role) noexcept { return role > TRole::None && role < TRole::Set; }

@@ -96,6 +96,23 @@ struct TRules<Compare> {
     using OfDoubles = TBoolValue;
 };
 
+// An effect-free built-in's body on values, with the protocol's check of
+// its result: false, with no effect but the result slot's, where it fails
+// or gives a value the slot holds not inline (the compiler takes only
+// built-ins that declare Booleans and numbers). Out of line: the bodies'
+// failures are caught here.
+[[gnu::noinline]] bool CallBody(TFuncExpr& call, const Variant* const* values, int32_t count,
+                                Variant& out) noexcept {
+    TExpr* const items[8] = {};
+    try {
+        eval::RunBody(*call.Function, TArgs(items, values, count), out);
+    } catch (...) {
+        out.Clear();
+        return false;
+    }
+    return out.IsInline();
+}
+
 // A condition's truth where its node gave it: what the tree's loops take.
 inline bool Truth(const Variant& v) { return v.Type() == fw::varBoolean ? v.BoolValue() : fw::VarToBool(v); }
 
@@ -325,6 +342,18 @@ dispatch:
         if (variable.Type() != value.Type() && !variable.IsEmpty()) goto fallback;
         COUNT(ip->calls);
         variable.AssignInline(value);
+        NEXT();
+    }
+    CASE(CALL) {
+        // The protocol's checks of the arguments it takes in place, then
+        // the body.
+        const Variant* const* values = args_.data() + ip->args;
+        const TArgType* kinds = kinds_.data() + ip->args;
+        for (int32_t i = 0; i < ip->argc; ++i)
+            if (kinds[i] != 0 && (values[i]->IsEmpty() || (VT2AT(values[i]->Type()) & kinds[i]) == 0)) [[unlikely]]
+                goto fallback;
+        if (!CallBody(*ip->node, values, ip->argc, *ip->out)) [[unlikely]]
+            goto fallback;
         NEXT();
     }
     CASE(STORE_E) {
