@@ -17,8 +17,9 @@ const ui = {
   notes: $('notes'), share: $('share'),
 };
 
-// What tests and curious users can read: when the engine first became ready.
-window.playground = { readyMs: null, readyAt: null };
+// What tests and curious users can read: when the engine first became ready,
+// and the editor's view.
+window.playground = { readyMs: null, readyAt: null, editor: null };
 
 const memo = new Memo($('editor'), {
   keys: { run: () => run(), check: () => check() },
@@ -28,12 +29,14 @@ const memo = new Memo($('editor'), {
     keep();
   },
 });
+window.playground.editor = memo.view;
 const tree = new TreeView($('tree'), selectPosition);
 const output = new OutputPane(ui.output);
 let busy = false;
 let treeSource = null;  // the text the tree shown was compiled from
 let lastError = null;
 let runStarted = 0;
+let startNote = '';  // what the page has to say about how it opened
 
 const engine = new EngineClient({
   onReady(ms) {
@@ -41,7 +44,7 @@ const engine = new EngineClient({
     window.playground.readyMs ??= ms;
     window.playground.readyAt ??= performance.now();
     setState('ready', `Engine ready (${Math.round(ms)} ms)`);
-    if (first) check();
+    if (first) check().then(() => { if (startNote) appendOutput(startNote, 'note'); });
   },
   onOutput: (text) => appendOutput(text),
   onMessage: (text) => appendOutput(`${text}\n`, 'message'),
@@ -218,7 +221,7 @@ function run() {
 
 function check() {
   const text = memo.text;
-  perform('check', 'check', { text }, (answer) => {
+  return perform('check', 'check', { text }, (answer) => {
     if (answer.ok) {
       showFine(answer.warnings.length ? 'No errors; see the warnings.' : 'No errors.');
       memo.markProblems(showWarnings(answer.warnings));
@@ -290,7 +293,7 @@ async function loadFirst() {
       return;
     }
   } catch {
-    appendOutput('The address holds no script that can be read; the script kept last is shown.\n', 'note');
+    startNote = 'The address holds no script that can be read; the script kept last is shown.\n';
   }
   const stored = loadStored();
   if (stored) loadScript(stored);
