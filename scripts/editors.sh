@@ -9,15 +9,18 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 tscript="${1:-$root/build/default/tools/tscript/tscript}"
 out="${2:-$root/editors}"
 
-# The function names, one a line, in the library's order.
-functions="$("$tscript" --list-functions | sed 's/(.*//')"
+# The declarations and the function names, one a line, in the library's order.
+declarations="$("$tscript" --list-functions)"
+functions="$(sed 's/(.*//' <<<"$declarations")"
 [ -n "$functions" ] || { echo "editors.sh: $tscript listed no functions" >&2; exit 1; }
 statements="CONST BEGIN END IF THEN ELSE WHILE REPEAT UNTIL FOR TO DOWNTO DO"
 operators="AND OR XOR DIV MOD NOT"
 constants="TRUE FALSE STRING INTEGER FLOAT BOOLEAN"
 alternatives() { tr ' \n' '||' <<<"$*" | sed 's/|*$//'; }
+# Words as the items of a JSON array.
+jsonWords() { tr ' \n' '\n\n' <<<"$*" | sed '/^$/d; s/.*/"&"/' | paste -sd, | sed 's/,/, /g'; }
 
-mkdir -p "$out/vim/syntax" "$out/vim/ftdetect" "$out/vscode/syntaxes"
+mkdir -p "$out/vim/syntax" "$out/vim/ftdetect" "$out/vscode/syntaxes" "$out/codemirror"
 
 cat >"$out/vim/syntax/tscript.vim" <<EOF
 " Vim syntax file for Script programs (*.tsc). Written by scripts/editors.sh.
@@ -110,3 +113,19 @@ cat >"$out/vscode/package.json" <<'EOF'
   }
 }
 EOF
+
+# The playground's editor (web/site/language.js) reads this: the words, the
+# declarations for completion, and the number patterns of the grammar above.
+{
+  echo '{'
+  echo '  "comment": "The words of Script programs for the playground editor. Written by scripts/editors.sh.",'
+  echo "  \"statements\": [$(jsonWords $statements)],"
+  echo "  \"operators\": [$(jsonWords $operators)],"
+  echo "  \"constants\": [$(jsonWords $constants)],"
+  echo '  "number": "[0-9]+(\\.[0-9]*)?([eE][+-]?[0-9]+)?(?![A-Za-z0-9_])",'
+  echo '  "hex": "\\$[0-9A-Fa-f]+",'
+  echo '  "functions": ['
+  sed 's/"/\\"/g; s/^\(\([^(]*\).*\)$/    { "name": "\2", "declaration": "\1" },/; $ s/,$//' <<<"$declarations"
+  echo '  ]'
+  echo '}'
+} >"$out/codemirror/language.json"

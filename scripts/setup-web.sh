@@ -15,10 +15,8 @@ need=()
 command -v em++ >/dev/null || need+=(emscripten)
 [ -d /usr/share/nodejs/acorn ] || have node-acorn || need+=(node-acorn)
 command -v node >/dev/null || need+=(nodejs)
-if ((withTest)); then
-  command -v npm >/dev/null || need+=(npm)
-  command -v chromium >/dev/null || need+=(chromium)
-fi
+command -v npm >/dev/null || need+=(npm)
+((withTest)) && { command -v chromium >/dev/null || need+=(chromium); }
 if ((${#need[@]})); then
   echo "setup-web: installing ${need[*]}"
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -29,10 +27,11 @@ if ((${#need[@]})); then
 fi
 echo "setup-web: $(em++ --version | head -n 1)"
 
-if ((withTest)); then
+# The page's bundler and editor are npm packages too, so every build needs them.
+if true; then
   # Reinstalled only when the lock file changed since the last install.
   if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
-    echo "setup-web: installing the browser test's npm packages"
+    echo "setup-web: installing the npm packages of web/package-lock.json"
     if ! (cd web && npm ci --no-audit --no-fund --loglevel=error); then
       echo "setup-web: could not install the npm packages of web/package-lock.json" >&2
       exit 3

@@ -29,6 +29,7 @@
 #include "Script/framework/Memo.h"
 #include "Script/framework/Palette.h"
 #include "Script/framework/TreeView.h"
+#include "Script/hints/Hints.h"
 #include "Script/package/LanguageModule.h"
 #include "Script/package/Package.h"
 #include "Script/package/Resources.h"

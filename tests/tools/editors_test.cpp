@@ -26,7 +26,7 @@ TEST(Editors, SyntaxFilesAreWhatTheGeneratorWritesNow) {
         tooltest::Run("/bin/bash", {(kSource / "scripts/editors.sh").string(), tooltest::TscriptPath(), dir.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* file : {"vim/syntax/tscript.vim", "vim/ftdetect/tscript.vim", "vscode/syntaxes/tscript.tmLanguage.json",
-                             "vscode/language-configuration.json", "vscode/package.json"}) {
+                             "vscode/language-configuration.json", "vscode/package.json", "codemirror/language.json"}) {
         SCOPED_TRACE(file);
         const std::string shipped = ReadFile(kSource / "editors" / file);
         EXPECT_FALSE(shipped.empty());

@@ -1,7 +1,5 @@
 #include "Report.h"
 
-#include "Hints.h"
-
 namespace tscript {
 
 void PrintError(std::string_view text) {
@@ -16,7 +14,7 @@ void ShowMessageOnStdErr(void*, const std::string& text) { PrintError(text); }
 void ReportScriptError(SourceRef source, const Script::EScriptError& error, const Script::TFuncs& library) {
     StdOut().Flush();
     std::string text = Script::ErrorReport(error, source.text, source.name);
-    for (const std::string& hint : HintsFor(error, source.text, library)) text += "hint: " + hint + "\n";
+    for (const std::string& hint : Script::HintsFor(error, source.text, library)) text += "hint: " + hint + "\n";
     StdErr().Write(text);
     StdErr().Flush();
 }

@@ -18,7 +18,6 @@
 
 #include "Console.h"
 #include "Host.h"
-#include "Lint.h"
 #include "Options.h"
 #include "Repl.h"
 #include "Report.h"
@@ -59,11 +58,11 @@ void PrintResult(Script::TScript& script) {
     out.Write("\n");
 }
 
-void WarnUnassignedReads(SourceRef source, const UnassignedReads& reads, const std::vector<Preset>& presets) {
+void WarnUnassignedReads(SourceRef source, const Script::TUnassignedReads& reads, const std::vector<Preset>& presets) {
     std::vector<std::string> preset;
     for (const Preset& p : presets) preset.push_back(p.name);
-    for (const UnassignedRead& read : reads.Found(preset))
-        ReportWarning(source, read.position, "variable " + read.name + " is read but never assigned");
+    for (const Script::TUnassignedRead& read : reads.Found(preset))
+        ReportWarning(source, read.Position, Script::TUnassignedReads::Warning(read));
 }
 
 int RunSource(const Options& options, Source source) {
@@ -78,7 +77,7 @@ int RunSource(const Options& options, Source source) {
         // The time limit covers compiling too.
         ArmTimer(options.timeout);
         StopIfRequested();
-        std::optional<UnassignedReads> reads;
+        std::optional<Script::TUnassignedReads> reads;
         if (options.command == Command::Check) reads.emplace(script);
         script.Compile();
         if (options.command == Command::Check) {

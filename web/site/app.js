@@ -2,31 +2,41 @@
 // engine worker. Everything the page shows about a script (its errors and
 // their places, its tree, its output and results) comes from the library.
 
-import { examples } from './examples.js';
+import { examples } from 'playground:examples';
 import { Memo } from './editor.js';
 import { TreeView } from './tree.js';
 import { EngineClient } from './engine.js';
 import { OutputPane } from './output.js';
+import { loadStored, store, shareAddress, loadShared } from './saved.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
   example: $('example'), run: $('run'), check: $('check'), stop: $('stop'), maxSteps: $('max-steps'),
   status: $('status'), output: $('output'), problem: $('problem'), result: $('result'),
   variables: $('variables'), variablesBox: $('variables-box'), treeNote: $('tree-note'), input: $('input'),
+  notes: $('notes'), share: $('share'),
 };
 
-// What tests and curious users can read: when the engine first became ready.
-window.playground = { readyMs: null, readyAt: null };
+// What tests and curious users can read: when the engine first became ready,
+// and the editor's view.
+window.playground = { readyMs: null, readyAt: null, editor: null };
 
-const memo = new Memo($('editor'), $('gutter'), ({ line, col }) => {
-  $('caret-place').textContent = `${line}:${col}`;
+const memo = new Memo($('editor'), {
+  keys: { run: () => run(), check: () => check() },
+  onCaret: ({ line, col }) => { $('caret-place').textContent = `${line}:${col}`; },
+  onChange: () => {
+    tree.markStale();
+    keep();
+  },
 });
+window.playground.editor = memo.view;
 const tree = new TreeView($('tree'), selectPosition);
 const output = new OutputPane(ui.output);
 let busy = false;
 let treeSource = null;  // the text the tree shown was compiled from
 let lastError = null;
 let runStarted = 0;
+let startNote = '';  // what the page has to say about how it opened
 
 const engine = new EngineClient({
   onReady(ms) {
@@ -34,7 +44,7 @@ const engine = new EngineClient({
     window.playground.readyMs ??= ms;
     window.playground.readyAt ??= performance.now();
     setState('ready', `Engine ready (${Math.round(ms)} ms)`);
-    if (first) check();
+    if (first) check().then(() => { if (startNote) appendOutput(startNote, 'note'); });
   },
   onOutput: (text) => appendOutput(text),
   onMessage: (text) => appendOutput(`${text}\n`, 'message'),
@@ -69,8 +79,24 @@ function clearResults() {
   ui.result.replaceChildren();
   ui.variables.replaceChildren();
   ui.variablesBox.hidden = true;
+  ui.notes.replaceChildren();
+  ui.notes.hidden = true;
   lastError = null;
-  memo.markError(0);
+  memo.markProblems([]);
+}
+
+// Hints below an error and warnings, as the library gives them.
+function addNote(text, kind) {
+  const item = document.createElement('li');
+  item.className = kind;
+  item.textContent = text;
+  ui.notes.append(item);
+  ui.notes.hidden = false;
+}
+
+function showWarnings(warnings = []) {
+  for (const warning of warnings) addNote(`${errorText(warning)}`, 'warning');
+  return warnings.map((w) => ({ ...w, severity: 'warning' }));
 }
 
 function errorText(error) {
@@ -84,8 +110,11 @@ function showProblem(error) {
   ui.problem.textContent = errorText(error);
   ui.problem.title = error.line > 0 ? 'Click to put the caret there again' : '';
   ui.problem.hidden = false;
+  const hints = error.hints ?? [];
+  for (const hint of hints) addNote(`hint: ${hint}`, 'hint');
   if (error.line > 0) {
-    memo.markError(error.line);
+    const message = [error.message, ...hints.map((h) => `hint: ${h}`)].join('\n');
+    memo.markProblems([{ line: error.line, col: error.col, severity: 'error', message }]);
     memo.select(error.line, error.col);
   }
 }
@@ -176,21 +205,26 @@ function run() {
   const maxSteps = Math.max(0, Math.floor(Number(ui.maxSteps.value) || 0));
   const text = memo.text;
   perform('run', 'run', { text, input: ui.input.value, maxSteps }, (answer, ms) => {
-    if (answer.ok) showResult(answer.result);
-    else showProblem(answer.error);
+    const warnings = showWarnings(answer.warnings);
+    if (answer.ok) {
+      showResult(answer.result);
+      memo.markProblems(warnings);
+    } else {
+      showProblem(answer.error);
+    }
     showVariables(answer.variables);
     if (answer.tree) showTree(answer.tree, text);
     else clearTree('The script does not compile.');
-    const calls = answer.steps.toLocaleString('en');
-    return `${answer.ok ? 'Ran' : 'Failed'}: ${calls} calls in ${Math.round(ms)} ms`;
+    return `${answer.ok ? 'Ran' : 'Failed'} in ${Math.round(ms)} ms`;
   });
 }
 
 function check() {
   const text = memo.text;
-  perform('check', 'check', { text }, (answer) => {
+  return perform('check', 'check', { text }, (answer) => {
     if (answer.ok) {
-      showFine('No errors.');
+      showFine(answer.warnings.length ? 'No errors; see the warnings.' : 'No errors.');
+      memo.markProblems(showWarnings(answer.warnings));
       showTree(answer.tree, text);
     } else {
       showProblem(answer.error);
@@ -218,20 +252,52 @@ async function selectPosition(position) {
     return;  // the engine was stopped meanwhile
   }
   if (place.line < 1) return;
-  const offset = memo.offsetOf(place.line, place.col);
-  const token = /^([A-Za-z_][A-Za-z0-9_]*|\$[0-9A-Fa-f]+|[0-9]+(\.[0-9]+)?([eE][+-]?[0-9]+)?|'([^']|'')*'|#[0-9]+|:=|<>|<=|>=|.)/s
-    .exec(memo.text.slice(offset, offset + 4096));
-  memo.select(place.line, place.col, token ? token[0].length : 0);
+  memo.select(place.line, place.col, memo.tokenLength(memo.offsetOf(place.line, place.col)));
+}
+
+function loadScript({ text, input }) {
+  memo.text = text;
+  ui.input.value = input;
+  clearResults();
+  clearTree('Press Check or Run to see the compiled tree.');
+  if (engine.ready) check();
 }
 
 function loadExample(name) {
   const example = examples.find((e) => e.name === name) ?? examples[0];
-  if (!example) return;
-  memo.text = example.text;
-  ui.input.value = example.input;
-  clearResults();
-  clearTree('Press Check or Run to see the compiled tree.');
-  if (engine.ready) check();
+  if (example) loadScript(example);
+}
+
+function keep() {
+  store({ text: memo.text, input: ui.input.value });
+}
+
+async function share() {
+  const address = await shareAddress({ text: memo.text, input: ui.input.value });
+  history.replaceState(null, '', address);
+  try {
+    await navigator.clipboard.writeText(address);
+    ui.status.textContent = 'The address now holds the script; copied';
+  } catch {
+    ui.status.textContent = 'The address now holds the script';
+  }
+}
+
+// A shared address wins over what was kept; the first start shows an example.
+async function loadFirst() {
+  try {
+    const shared = await loadShared();
+    if (shared) {
+      loadScript(shared);
+      keep();
+      return;
+    }
+  } catch {
+    startNote = 'The address holds no script that can be read; the script kept last is shown.\n';
+  }
+  const stored = loadStored();
+  if (stored) loadScript(stored);
+  else loadExample(ui.example.value);
 }
 
 // ---------------------------------------------------------------------------
@@ -243,20 +309,24 @@ ui.example.addEventListener('change', () => loadExample(ui.example.value));
 ui.run.addEventListener('click', run);
 ui.check.addEventListener('click', check);
 ui.stop.addEventListener('click', stop);
+ui.share.addEventListener('click', share);
+ui.input.addEventListener('input', keep);
+window.addEventListener('hashchange', () => loadFirst());
 ui.problem.addEventListener('click', () => {
   if (lastError?.line > 0) memo.select(lastError.line, lastError.col);
 });
 $('expand-all').addEventListener('click', () => tree.expandAll(true));
 $('collapse-all').addEventListener('click', () => tree.expandAll(false));
-$('editor').addEventListener('input', () => tree.markStale());
 document.addEventListener('keydown', (event) => {
+  // The editor takes its own keys; these work anywhere else on the page.
+  if (event.defaultPrevented) return;
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
     event.preventDefault();
     if (event.shiftKey) check();
     else run();
-  } else if (event.key === 'Escape') {
+  } else if (event.key === 'Escape' && !ui.stop.disabled) {
     stop();
   }
 });
 
-loadExample(ui.example.value);
+loadFirst();

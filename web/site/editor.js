@@ -1,84 +1,109 @@
-// The script editor: a textarea with a gutter of line numbers. Places are
-// lines and columns as the library computes them (1-based); the editor only
-// turns one into an offset of its own text.
+// The script editor, CodeMirror with the Script language. Places are lines
+// and columns as the library computes them (1-based); the editor only turns
+// one into an offset of its own text. Errors and warnings are diagnostics:
+// underlined, with their message on hover.
+
+import { EditorState, Prec } from '@codemirror/state';
+import {
+  EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection,
+} from '@codemirror/view';
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { syntaxHighlighting, bracketMatching, indentUnit } from '@codemirror/language';
+import { autocompletion, completionKeymap } from '@codemirror/autocomplete';
+import { setDiagnostics, lintGutter } from '@codemirror/lint';
+import { tagHighlighter, tags } from '@lezer/highlight';
+import { scriptLanguage } from './language.js';
+
+// Stable class names, so that style.css colours them and tests find them.
+const highlighter = tagHighlighter([
+  { tag: tags.keyword, class: 'sc-keyword' },
+  { tag: tags.atom, class: 'sc-constant' },
+  { tag: tags.standard(tags.variableName), class: 'sc-function' },
+  { tag: tags.string, class: 'sc-string' },
+  { tag: tags.character, class: 'sc-char' },
+  { tag: tags.number, class: 'sc-number' },
+  { tag: tags.comment, class: 'sc-comment' },
+  { tag: tags.operator, class: 'sc-operator' },
+]);
+
+// The token that starts at an offset: what a mark or a selection spans.
+const TOKEN = /^([A-Za-z_][A-Za-z0-9_]*|\$[0-9A-Fa-f]+|[0-9]+(\.[0-9]+)?([eE][+-]?[0-9]+)?|'([^'\n]|'')*'?|#[0-9]+|:=|<>|<=|>=|\S)/;
 
 export class Memo {
-  constructor(textarea, gutter, onCaret) {
-    this.textarea = textarea;
-    this.gutter = gutter;
-    this.lineCount = 0;
-    this.errorLine = 0;
-    textarea.addEventListener('input', () => this.renumber());
-    textarea.addEventListener('scroll', () => { gutter.scrollTop = textarea.scrollTop; });
-    textarea.addEventListener('keydown', (event) => this.onKey(event));
-    for (const type of ['keyup', 'click', 'select', 'input'])
-      textarea.addEventListener(type, () => onCaret?.(this.caretPlace()));
-    this.renumber();
+  // keys: {run, check}; onCaret({line, col}); onChange(text).
+  constructor(parent, { keys, onCaret, onChange }) {
+    this.view = new EditorView({
+      parent,
+      state: EditorState.create({
+        extensions: [
+          Prec.highest(keymap.of([
+            { key: 'Mod-Enter', run: () => { keys.run(); return true; } },
+            { key: 'Shift-Mod-Enter', run: () => { keys.check(); return true; } },
+          ])),
+          lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), drawSelection(), history(),
+          bracketMatching(), indentUnit.of('  '), lintGutter(),
+          scriptLanguage(), syntaxHighlighting(highlighter),
+          autocompletion({ icons: false }),
+          keymap.of([...completionKeymap, ...defaultKeymap, ...historyKeymap, indentWithTab]),
+          EditorView.contentAttributes.of({ 'aria-label': 'Script text', spellcheck: 'false', autocapitalize: 'off' }),
+          EditorView.updateListener.of((update) => {
+            if (update.docChanged) onChange?.(this.text);
+            if (update.docChanged || update.selectionSet) onCaret?.(this.caretPlace());
+          }),
+        ],
+      }),
+    });
   }
 
-  get text() { return this.textarea.value; }
+  get text() { return this.view.state.doc.toString(); }
   set text(value) {
-    this.textarea.value = value;
-    this.textarea.scrollTop = 0;
-    this.markError(0);
-    this.renumber();
+    this.view.dispatch({ changes: { from: 0, to: this.view.state.doc.length, insert: value }, selection: { anchor: 0 } });
+    this.view.scrollDOM.scrollTop = 0;
+    this.markProblems([]);
   }
 
   // Offset in the text of a line and column; the column may be one past the
   // line's end.
   offsetOf(line, col) {
-    const lines = this.text.split('\n');
-    const index = Math.min(Math.max(line, 1), lines.length) - 1;
-    let offset = 0;
-    for (let i = 0; i < index; ++i) offset += lines[i].length + 1;
-    return offset + Math.min(Math.max(col, 1) - 1, lines[index].length);
+    const { doc } = this.view.state;
+    const at = doc.line(Math.min(Math.max(line, 1), doc.lines));
+    return at.from + Math.min(Math.max(col, 1) - 1, at.length);
+  }
+
+  // The length of the token at an offset, 0 at a line's end.
+  tokenLength(offset) {
+    const line = this.view.state.doc.lineAt(offset);
+    const token = TOKEN.exec(line.text.slice(offset - line.from));
+    return token ? token[0].length : 0;
   }
 
   // Selects `length` characters at line and column, or puts the caret there.
   select(line, col, length = 0) {
-    const start = this.offsetOf(line, col);
-    const end = Math.min(start + length, this.text.length);
-    this.textarea.focus();
-    this.textarea.setSelectionRange(start, end);
-    const lineHeight = parseFloat(getComputedStyle(this.textarea).lineHeight) || 19;
-    const top = (line - 1) * lineHeight;
-    const view = this.textarea.clientHeight;
-    if (top < this.textarea.scrollTop || top > this.textarea.scrollTop + view - 2 * lineHeight)
-      this.textarea.scrollTop = Math.max(0, top - view / 3);
-    this.gutter.scrollTop = this.textarea.scrollTop;
-    this.textarea.dispatchEvent(new Event('select'));
+    const anchor = this.offsetOf(line, col);
+    const head = Math.min(anchor + length, this.view.state.doc.length);
+    this.view.dispatch({ selection: { anchor, head }, scrollIntoView: true });
+    this.view.focus();
   }
 
   // The caret's line and column, for the pane's title.
   caretPlace() {
-    const before = this.text.slice(0, this.textarea.selectionStart);
-    const lineStart = before.lastIndexOf('\n') + 1;
-    return { line: before.split('\n').length, col: before.length - lineStart + 1 };
+    const { state } = this.view;
+    const head = state.selection.main.head;
+    const line = state.doc.lineAt(head);
+    return { line: line.number, col: head - line.from + 1 };
   }
 
-  markError(line) {
-    this.errorLine = line;
-    this.renumber(true);
-  }
-
-  renumber(force = false) {
-    const count = this.text.split('\n').length;
-    if (count === this.lineCount && !force) return;
-    this.lineCount = count;
-    const parts = [];
-    for (let i = 1; i <= count; ++i)
-      parts.push(i === this.errorLine ? `<span class="error-line">${i}</span>` : String(i));
-    // One more line than the text so that the last one scrolls level with it.
-    this.gutter.innerHTML = parts.join('\n') + '\n ';
-    this.gutter.scrollTop = this.textarea.scrollTop;
-  }
-
-  // Tab indents by two blanks instead of leaving the editor.
-  onKey(event) {
-    if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return;
-    event.preventDefault();
-    const { selectionStart: start, selectionEnd: end } = this.textarea;
-    this.textarea.setRangeText('  ', start, end, 'end');
-    this.renumber();
+  // problems: [{line, col, severity: 'error'|'warning', message}]; each is
+  // underlined over the token at its place (the character before it at a
+  // line's end).
+  markProblems(problems) {
+    const diagnostics = problems.filter((p) => p.line > 0).map((p) => {
+      let from = this.offsetOf(p.line, p.col);
+      let to = from + this.tokenLength(from);
+      if (to === from && from > this.view.state.doc.lineAt(from).from) from -= 1;
+      if (to === from) to = Math.min(from + 1, this.view.state.doc.length);
+      return { from, to, severity: p.severity, message: p.message };
+    });
+    this.view.dispatch(setDiagnostics(this.view.state, diagnostics));
   }
 }

@@ -24,13 +24,6 @@ constexpr int kMaxVariables = 500;
 constexpr size_t kMaxResultText = 1 << 20;
 constexpr size_t kMaxVariableText = 200;
 
-// Stops a run from the message pump; the call it is thrown at reports it as
-// a run-time error with its position.
-class EStepLimit : public fw::Exception {
-public:
-    using fw::Exception::Exception;
-};
-
 const char* KindName(Script::TExprKind kind) {
     switch (kind) {
         case Script::TExprKind::Func: return "func";
@@ -122,7 +115,6 @@ Engine::Engine(Sinks sinks) : sinks_(std::move(sinks)) {
     });
     readln_.SetFuncs(&funcs_);
     script_.SetFunctions(&funcs_);
-    fw::Application().SetProcessMessagesHook(&Engine::Pump, this);
     fw::Application().SetShowMessageHook(
         [](void* context, const std::string& text) {
             auto* self = static_cast<Engine*>(context);
@@ -132,20 +124,7 @@ Engine::Engine(Sinks sinks) : sinks_(std::move(sinks)) {
         this);
 }
 
-Engine::~Engine() {
-    fw::Application().SetProcessMessagesHook(nullptr);
-    fw::Application().SetShowMessageHook(nullptr);
-}
-
-void Engine::Pump(void* context) {
-    auto* self = static_cast<Engine*>(context);
-    ++self->steps_;
-    if (self->maxSteps_ > 0 && self->steps_ > self->maxSteps_)
-        throw EStepLimit("Script stopped: step limit of " + std::to_string(self->maxSteps_) + " calls reached");
-    if ((self->steps_ & 1023) == 0 && !self->pending_.empty() &&
-        std::chrono::steady_clock::now() - self->lastFlush_ >= kFlushInterval)
-        self->FlushOutput();
-}
+Engine::~Engine() { fw::Application().SetShowMessageHook(nullptr); }
 
 void Engine::Write(std::string_view text) {
     if (dropping_) return;
@@ -156,8 +135,16 @@ void Engine::Write(std::string_view text) {
     }
     pending_.append(text);
     written_ += static_cast<int64_t>(text.size());
-    if (dropping_) pending_ += "\n[further output dropped: a run shows at most 4 MiB]\n";
-    if (pending_.size() >= kFlushSize || dropping_) FlushOutput();
+    if (dropping_) {
+        pending_ += "\n[further output dropped: a run shows at most 4 MiB]\n";
+        // Nobody sees what the run does from here on.
+        script_.Terminate();
+    }
+    // Output is handed on as the script writes, the page's only view of a
+    // long run; the clock is read per write, never per call.
+    if (pending_.size() >= kFlushSize || dropping_ ||
+        std::chrono::steady_clock::now() - lastFlush_ >= kFlushInterval)
+        FlushOutput();
 }
 
 void Engine::FlushOutput() {
@@ -196,17 +183,22 @@ Engine::Place Engine::PlaceOf(const fw::TMemo& memo, int position) {
     return {line + 1, col};
 }
 
-std::string Engine::ErrorJson(const char* kind, const std::string& message, int position) const {
+void Engine::PlaceJson(JsonWriter& json, const std::string& message, int position) const {
     const Place at = PlaceOf(memo_, position);
-    JsonWriter json;
-    json.BeginObject()
-        .Key("kind").String(kind)
-        .Key("message").String(message)
+    json.Key("message").String(message)
         .Key("position").Number(int64_t{position})
         .Key("line").Number(int64_t{at.line})
-        .Key("col").Number(int64_t{at.col})
-        .EndObject();
-    return json.Text();
+        .Key("col").Number(int64_t{at.col});
+}
+
+std::string Engine::ErrorJson(const char* kind, const std::string& message, int position,
+                              const std::vector<std::string>& hints) const {
+    JsonWriter json;
+    json.BeginObject().Key("kind").String(kind);
+    PlaceJson(json, message, position);
+    json.Key("hints").BeginArray();
+    for (const std::string& hint : hints) json.String(hint);
+    return json.EndArray().EndObject().Text();
 }
 
 // Runs body: "" when it succeeds, else ERROR for what it raised.
@@ -216,9 +208,9 @@ std::string Engine::Attempt(F&& body) {
         body();
         return std::string();
     } catch (const Script::ESyntaxError& e) {
-        return ErrorJson("syntax", e.Message(), e.Position());
+        return ErrorJson("syntax", e.Message(), e.Position(), Script::HintsFor(e, script_.Text(), funcs_));
     } catch (const Script::EScriptError& e) {
-        return ErrorJson("runtime", e.Message(), e.Position());
+        return ErrorJson("runtime", e.Message(), e.Position(), Script::HintsFor(e, script_.Text(), funcs_));
     } catch (const fw::Exception& e) {
         return ErrorJson("other", e.Message(), -1);
     } catch (const std::bad_alloc&) {
@@ -235,17 +227,31 @@ std::string Engine::TreeJson() {
     return "{\"error\":" + error + "}";
 }
 
+void Engine::WarningsJson(JsonWriter& json, const Script::TUnassignedReads& reads) const {
+    json.Key("warnings").BeginArray();
+    for (const Script::TUnassignedRead& read : reads.Found()) {
+        json.BeginObject();
+        PlaceJson(json, Script::TUnassignedReads::Warning(read), read.Position);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 std::string Engine::Check(std::string_view text) {
-    steps_ = 0;
-    maxSteps_ = kDefaultMaxSteps;
+    script_.SetMaxSteps(kDefaultMaxSteps);
+    Script::TUnassignedReads reads(script_);
     const std::string error = Attempt([&] {
         Load(text);
         script_.Compile();
     });
     JsonWriter json;
     json.BeginObject().Key("ok").Bool(error.empty());
-    if (error.empty()) json.Key("tree").Raw(TreeJson());
-    else json.Key("error").Raw(error);
+    if (error.empty()) {
+        WarningsJson(json, reads);
+        json.Key("tree").Raw(TreeJson());
+    } else {
+        json.Key("error").Raw(error);
+    }
     return json.EndObject().Text();
 }
 
@@ -255,9 +261,9 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
     pending_.clear();
     written_ = 0;
     dropping_ = false;
-    steps_ = 0;
-    maxSteps_ = maxSteps;
     lastFlush_ = std::chrono::steady_clock::now();
+    script_.SetMaxSteps(static_cast<uint64_t>(maxSteps));
+    Script::TUnassignedReads reads(script_);
     bool compiled = false;
     const std::string error = Attempt([&] {
         Load(text);
@@ -266,15 +272,13 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
         script_.Execute();
     });
     FlushOutput();
-    const int64_t steps = steps_;
     // Reading the results runs no script code but the index of an element
     // node, which the tree shows; no limit applies to that.
-    maxSteps_ = 0;
+    script_.SetMaxSteps(0);
 
     JsonWriter json;
     json.BeginObject().Key("ok").Bool(error.empty());
     if (!error.empty()) json.Key("error").Raw(error);
-    json.Key("steps").Number(steps);
     json.Key("result");
     const Script::TVariable* variable = script_.ResultVariable();
     const fw::Variant result = variable ? variable->Value : fw::Variant();
@@ -294,7 +298,10 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
         json.Key("text").String(ValueText(data->Value, kMaxVariableText)).EndObject();
     }
     json.EndArray();
-    if (compiled) json.Key("tree").Raw(TreeJson());
+    if (compiled) {
+        WarningsJson(json, reads);
+        json.Key("tree").Raw(TreeJson());
+    }
     return json.EndObject().Text();
 }
 

@@ -10,11 +10,14 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Script/Script.h"
 #include "Script/framework/Memo.h"
 
 namespace playground {
+
+class JsonWriter;
 
 struct Sinks {
     // Text written by WRITE and WRITELN, in chunks as they are flushed.
@@ -33,13 +36,16 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Compiles text: {"ok":true,"tree":TREE} or {"ok":false,"error":ERROR}.
+    // Compiles text: {"ok":true,"warnings":[WARNING],"tree":TREE} or
+    // {"ok":false,"error":ERROR}.
     std::string Check(std::string_view text);
     // Compiles and executes text. READLN reads the lines of input one by
     // one, then empty texts; after maxSteps completed calls (0: no limit)
-    // the run stops with a run-time error at the call it reached.
-    // {"ok":BOOL,"error":ERROR?,"result":RESULT|null,"steps":N,
-    //  "variables":[{"name","value"}],"tree":TREE?}
+    // the run stops with a run-time error at the call it reached (the
+    // library's step limit), and once it has written kMaxOutput it is
+    // terminated.
+    // {"ok":BOOL,"error":ERROR?,"result":RESULT|null,
+    //  "variables":[{"name","type","text"}],"warnings":[WARNING]?,"tree":TREE?}
     std::string Run(std::string_view text, std::string_view input, int64_t maxSteps);
     // The tree of the script last compiled: TREE, or {"error":ERROR}.
     std::string Tree();
@@ -47,7 +53,10 @@ public:
     // LineOfPos and ColOfPos; 0 for both when it has no place.
     std::string Locate(std::string_view text, int position) const;
 
-    // ERROR: {"kind":"syntax"|"runtime"|"other","message","position","line","col"}
+    // ERROR: {"kind":"syntax"|"runtime"|"other","message","position","line","col",
+    //         "hints":[TEXT]}, the hints from Script::HintsFor
+    // WARNING: {"message","position","line","col"}: a variable read but never
+    //         assigned (Script::TUnassignedReads)
     // TREE:  {"total":N,"nodes":[{"level","kind","text","position"}]} in
     //        depth-first order; the text as tscript tree writes it.
 
@@ -57,12 +66,14 @@ private:
         int col = 0;
     };
 
-    static void Pump(void* context);
     void Write(std::string_view text);
     void FlushOutput();
     void Load(std::string_view text);
     static Place PlaceOf(const fw::TMemo& memo, int position);
-    std::string ErrorJson(const char* kind, const std::string& message, int position) const;
+    void PlaceJson(JsonWriter& json, const std::string& message, int position) const;
+    std::string ErrorJson(const char* kind, const std::string& message, int position,
+                          const std::vector<std::string>& hints = {}) const;
+    void WarningsJson(JsonWriter& json, const Script::TUnassignedReads& reads) const;
     template <typename F>
     std::string Attempt(F&& body);
     std::string TreeJson();
@@ -80,8 +91,6 @@ private:
     std::string pending_;  // output not yet flushed
     int64_t written_ = 0;  // output bytes of this run
     bool dropping_ = false;  // the run reached kMaxOutput
-    int64_t steps_ = 0;
-    int64_t maxSteps_ = 0;
     std::chrono::steady_clock::time_point lastFlush_;
 };
 

@@ -1,9 +1,12 @@
-#include "Hints.h"
+#include "Script/hints/Hints.h"
 
 #include <algorithm>
-#include <optional>
 
-namespace tscript {
+#include "Script/framework/Format.h"
+#include "Script/framework/SysUtils.h"
+#include "Script/tokenizer/Tokenizer.h"
+
+namespace Script {
 
 namespace {
 
@@ -19,7 +22,7 @@ std::string NameAt(std::string_view text, int32_t position) {
     const size_t start = end;
     while (end < text.size() && IsNameChar(text[end])) ++end;
     std::string name = fw::UpperCase(std::string(text.substr(start, end - start)));
-    return Script::IsName(name) ? name : std::string();
+    return IsName(name) ? name : std::string();
 }
 
 // Edit distance with a swap of neighbours counting as one edit, the slip
@@ -41,30 +44,30 @@ size_t Distance(std::string_view a, std::string_view b) {
 
 // True when the error's message is the table's message id for these
 // arguments, as a syntax or a run-time error at the error's position.
-bool MessageIs(const Script::EScriptError& error, Script::TMessageId id,
+bool MessageIs(const EScriptError& error, TMessageId id,
                std::initializer_list<fw::FormatArg> args) {
-    const std::string text = Script::FmtLoadStr(id, args);
-    return error.Message() == Script::ESyntaxError(text, error.Position()).Message() ||
-           error.Message() == Script::ERuntimeError(text, error.Position()).Message();
+    const std::string text = FmtLoadStr(id, args);
+    return error.Message() == ESyntaxError(text, error.Position()).Message() ||
+           error.Message() == ERuntimeError(text, error.Position()).Message();
 }
 
-bool IsMissingArgument(const Script::EScriptError& error, const Script::TFunction& function) {
-    if (MessageIs(error, Script::rteTooLessArguments, {function.Name})) return true;
+bool IsMissingArgument(const EScriptError& error, const TFunction& function) {
+    if (MessageIs(error, rteTooLessArguments, {function.Name})) return true;
     for (int k = 1; k <= function.ParamCount; ++k)
-        if (MessageIs(error, Script::rteArgumentMissing, {k})) return true;
+        if (MessageIs(error, rteArgumentMissing, {k})) return true;
     return false;
 }
 
 }  // namespace
 
-std::string NearestFunctionName(std::string_view word, const Script::TFuncs& library) {
+std::string NearestFunctionName(std::string_view word, const TFuncs& library) {
     // Short names are one slip from many others: ask for more likeness.
     const size_t allowed = word.size() <= 3 ? 1 : 2;
     std::string best;
     size_t bestDistance = allowed + 1;
     for (int i = 0; i < library.Count(); ++i) {
         const std::string& name = library.Functions(i)->Name;
-        if (!Script::IsName(name) || name == word) continue;
+        if (!IsName(name) || name == word) continue;
         const size_t d = Distance(word, name);
         if (d < bestDistance || (d == bestDistance && name < best)) {
             best = name;
@@ -74,19 +77,19 @@ std::string NearestFunctionName(std::string_view word, const Script::TFuncs& lib
     return bestDistance <= allowed && bestDistance < word.size() ? best : std::string();
 }
 
-std::vector<std::string> HintsFor(const Script::EScriptError& error, std::string_view text,
-                                  const Script::TFuncs& library) {
+std::vector<std::string> HintsFor(const EScriptError& error, std::string_view text,
+                                  const TFuncs& library) {
     std::vector<std::string> hints;
     const std::string name = NameAt(text, error.Position());
     if (name.empty()) return hints;
-    if (MessageIs(error, Script::cpeFunctionNotFound, {name}) ||
-        MessageIs(error, Script::rteFunctionUndefined, {name})) {
+    if (MessageIs(error, cpeFunctionNotFound, {name}) ||
+        MessageIs(error, rteFunctionUndefined, {name})) {
         const std::string nearest = NearestFunctionName(name, library);
         if (!nearest.empty()) hints.push_back("did you mean " + nearest + "?");
-    } else if (const Script::TFunction* function = library.GetFunction(name)) {
-        if (IsMissingArgument(error, *function)) hints.push_back("declared as " + Script::DeclarationOf(*function));
+    } else if (const TFunction* function = library.GetFunction(name)) {
+        if (IsMissingArgument(error, *function)) hints.push_back("declared as " + DeclarationOf(*function));
     }
     return hints;
 }
 
-}  // namespace tscript
+}  // namespace Script
