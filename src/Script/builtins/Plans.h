@@ -234,75 +234,61 @@ struct TPosOp : TOpFlags<atString, atInteger> {
 };
 
 // ---------------------------------------------------------------------------
-// Operator calls: one evaluator per pair of operand shapes.
+// Operator calls: one evaluator per operator, which tells its operands'
+// shapes apart as it takes them. Loops run as flat code, so these serve
+// statements outside loops and what the code hands back: one evaluator per
+// pair of shapes would multiply the library's size for little.
 
-template <class Op, TShape A, TShape B>
-[[SCRIPT_ALWAYS_INLINE]] inline void Binary(TFuncExpr& node, Variant& result) {
+// An operand's value as Fetch takes it for the node's shape.
+template <TArgType T>
+[[SCRIPT_ALWAYS_INLINE]] inline const Variant& AnyOperand(TExpr* node, const TFunction& function, int argument,
+                                                        Variant& slot) {
+    switch (node->Kind()) {
+        case TExprKind::Const: return Fetch<TShape::Const, T>(node, function, argument, slot);
+        case TExprKind::Var: return Fetch<TShape::Var, T>(node, function, argument, slot);
+        // The kind the call declares was checked when the evaluator was chosen.
+        case TExprKind::Func: return Fetch<TShape::Call, T>(node, function, argument, slot);
+        case TExprKind::Array: return Fetch<TShape::Elem, T>(node, function, argument, slot);
+        default: return Fetch<TShape::Other, T>(node, function, argument, slot);
+    }
+}
+
+template <class Op>
+void BinaryPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TFunction& function = *node.Function;
+        TExpr* left = InlineArg(node, 0);
+        TExpr* right = InlineArg(node, 1);
+        Variant slotA, slotB;
+        const Variant* a = &AnyOperand<Op::kParam>(left, function, 1, slotA);
         // A variable's value may change while the right operand is taken.
-        constexpr bool kCopyA = A == TShape::Var && RunsCode(B);
-        TSlot<kCopyA || RunsCode(A)> slotA;
-        TSlot<RunsCode(B)> slotB;
-        const Variant* a = &Operand<A, Op::kParam>(InlineArg(node, 0), function, 1, slotA);
-        if constexpr (kCopyA) {
+        if (left->Kind() == TExprKind::Var && RunsCode(ShapeOf(right))) {
             slotA = *a;
             a = &slotA;
         }
-        const Variant* b = &Operand<B, Op::kParam>(InlineArg(node, 1), function, 2, slotB);
+        const Variant* b = &AnyOperand<Op::kParam>(right, function, 2, slotB);
         if (!Op::Fast(*a, *b, result)) [[unlikely]]
             RunBody(function, {a, b}, result);
         AfterCall();
     });
 }
 
-// The operators' shapes, as the operator's own node chooses them.
-template <class Op, template <class, TShape, TShape> class Plan, TShape A>
-TPlan ForRight(TShape b) noexcept {
-    switch (b) {
-        case TShape::Const: return &Plan<Op, A, TShape::Const>::Run;
-        case TShape::Var: return &Plan<Op, A, TShape::Var>::Run;
-        case TShape::Call: return &Plan<Op, A, TShape::Call>::Run;
-        default: return &Plan<Op, A, TShape::Other>::Run;
-    }
-}
-
-// The Plan instance for the operator call node's operand shapes, or null
-// where the node keeps the protocol.
-template <class Op, template <class, TShape, TShape> class Plan>
-TPlan ForOperands(const TFuncExpr& node) noexcept {
+// The evaluator of the operator call node, or null where the node keeps
+// the protocol.
+template <class Op>
+TPlan SelectBinary(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, Op::kResult, {Op::kParam, Op::kParam}) || node.Args.size() != 2 ||
         !SettledChecksPass(node, 0, Op::kParam) || !SettledChecksPass(node, 1, Op::kParam))
         return nullptr;
-    const TShape b = OperandShape(node.Args[1].get());
-    switch (OperandShape(node.Args[0].get())) {
-        case TShape::Const: return ForRight<Op, Plan, TShape::Const>(b);
-        case TShape::Var: return ForRight<Op, Plan, TShape::Var>(b);
-        case TShape::Call: return ForRight<Op, Plan, TShape::Call>(b);
-        default: return ForRight<Op, Plan, TShape::Other>(b);
-    }
+    return &BinaryPlan<Op>;
 }
 
-// Each operator call's evaluator: the operator on its operands' shapes.
-template <class Op, TShape A, TShape B>
-struct TBinaryPlan {
-    static void Run(TFuncExpr& node, Variant& result) { Binary<Op, A, B>(node, result); }
-};
-
-// The completion of the call at position after its work: AfterCall, under
-// the call's guard where it pumps or reaches a checkpoint.
-[[SCRIPT_ALWAYS_INLINE]] inline void CompleteCall(int32_t position) {
-    if (CountQuietly(1)) [[likely]]
-        return;
-    GuardedAt(position, [] { AfterCall(); });
-}
-
-template <class Op, TShape A>
+template <class Op>
 void UnaryPlan(TFuncExpr& node, Variant& result) {
     GuardedAt(node.Position, [&] {
         TFunction& function = *node.Function;
-        TSlot<RunsCode(A)> slot;
-        const Variant* a = &Operand<A, Op::kParam>(InlineArg(node, 0), function, 1, slot);
+        Variant slot;
+        const Variant* a = &AnyOperand<Op::kParam>(InlineArg(node, 0), function, 1, slot);
         if (!Op::Fast(*a, result)) [[unlikely]]
             RunBody(function, {a}, result);
         AfterCall();
@@ -310,21 +296,19 @@ void UnaryPlan(TFuncExpr& node, Variant& result) {
 }
 
 template <class Op>
-TPlan SelectBinary(const TFuncExpr& node) noexcept {
-    return ForOperands<Op, TBinaryPlan>(node);
-}
-
-template <class Op>
 TPlan SelectUnary(const TFuncExpr& node) noexcept {
     if (!HasSignature(*node.Function, Op::kResult, {Op::kParam}) || node.Args.size() != 1 ||
         !SettledChecksPass(node, 0, Op::kParam))
         return nullptr;
-    switch (OperandShape(node.Args[0].get())) {
-        case TShape::Const: return &UnaryPlan<Op, TShape::Const>;
-        case TShape::Var: return &UnaryPlan<Op, TShape::Var>;
-        case TShape::Call: return &UnaryPlan<Op, TShape::Call>;
-        default: return &UnaryPlan<Op, TShape::Other>;
-    }
+    return &UnaryPlan<Op>;
+}
+
+// The completion of the call at position after its work: AfterCall, under
+// the call's guard where it pumps or reaches a checkpoint.
+[[SCRIPT_ALWAYS_INLINE]] inline void CompleteCall(int32_t position) {
+    if (CountQuietly(1)) [[likely]]
+        return;
+    GuardedAt(position, [] { AfterCall(); });
 }
 
 // ---------------------------------------------------------------------------
