@@ -13,7 +13,7 @@ const char kUsage[] =
     "       tscript check FILE | -e TEXT     compile only, and warn of variables\n"
     "                                        read but never assigned\n"
     "       tscript tree FILE | -e TEXT      print the compiled tree\n"
-    "       tscript code FILE | -e TEXT      print the flat code of its FOR loops\n"
+    "       tscript code FILE | -e TEXT      print the flat code of its loops\n"
     "       tscript repl [OPTIONS]           interactive loop (:help there)\n"
     "\n"
     "FILE '-' reads the script from standard input. Without arguments tscript\n"

@@ -3,7 +3,7 @@
 //   tscript [run] FILE | -e TEXT   compile and execute
 //   tscript check FILE | -e TEXT   compile only
 //   tscript tree FILE | -e TEXT    print the compiled tree
-//   tscript code FILE | -e TEXT    print the flat code of its FOR loops
+//   tscript code FILE | -e TEXT    print the flat code of its loops
 //   tscript repl                   interactive loop
 //   tscript --list-functions       the functions scripts can call
 //
