@@ -28,25 +28,23 @@ std::pair<size_t, size_t> StatementArgs(const TFuncExpr& call) {
     return {0, 0};
 }
 
-// Every statement below root (not root itself), depth first.
-template <typename F>
-void ForEachStatement(const TFuncExpr& root, F&& visit) {
-    std::vector<const TFuncExpr*> pending{&root};
+}  // namespace
+
+void ForEachStatement(const TFuncExpr& root, const std::function<void(const TFuncExpr&, int)>& visit) {
+    // The script's own statements are at depth 0, so root stands at -1.
+    std::vector<std::pair<const TFuncExpr*, int>> pending{{&root, -1}};
     while (!pending.empty()) {
-        const TFuncExpr* call = pending.back();
+        const auto [call, depth] = pending.back();
         pending.pop_back();
+        if (call != &root) visit(*call, depth);
         const auto [first, last] = StatementArgs(*call);
-        for (size_t i = first; i < last; ++i) {
-            const TExpr* arg = call->Args[i].get();
-            if (!arg || !arg->IsFuncNode()) continue;
-            const auto* statement = static_cast<const TFuncExpr*>(arg);
-            visit(*statement);
-            pending.push_back(statement);
+        // Pushed last to first, so that they come off in the text's order.
+        for (size_t i = last; i > first; --i) {
+            const TExpr* arg = call->Args[i - 1].get();
+            if (arg && arg->IsFuncNode()) pending.emplace_back(static_cast<const TFuncExpr*>(arg), depth + 1);
         }
     }
 }
-
-}  // namespace
 
 int LineOfPosition(const std::string& text, int position) { return PlacesOf(text).Locate(position).first; }
 
@@ -64,7 +62,7 @@ int32_t StatementStart(const TFuncExpr& statement) noexcept {
 }
 
 TStepper::TStepper(const std::string& text, const TFuncExpr& tree) : places_(PlacesOf(text)) {
-    ForEachStatement(tree, [&](const TFuncExpr& statement) {
+    ForEachStatement(tree, [&](const TFuncExpr& statement, int) {
         const int32_t start = StatementStart(statement);
         const int line = LineOf(start);
         if (line == 0) return;
@@ -123,12 +121,14 @@ bool TStepper::ShouldStop(const TStatementEvent& event) {
         case TMode::Next: stop = depth <= pausedDepth_; break;
         case TMode::Finish: stop = depth < pausedDepth_; break;
     }
-    if (!stop && !breakpoints_.empty()) {
+    atBreakpoint_ = false;
+    if (!breakpoints_.empty()) {
         const int32_t start = StatementStart(event.Statement);
         // An IF and its condition start at the same place: the breakpoint
         // pauses at the outer one only.
         const TFuncExpr* outer = depth > 0 ? chain_[static_cast<size_t>(depth) - 1] : nullptr;
-        stop = breakpoints_.count(start) && !(outer && StatementStart(*outer) == start);
+        atBreakpoint_ = breakpoints_.count(start) && !(outer && StatementStart(*outer) == start);
+        stop = stop || atBreakpoint_;
     }
     if (stop) pausedDepth_ = depth;
     return stop;

@@ -18,6 +18,7 @@
 // number them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,14 @@ int ColumnOfPosition(const std::string& text, int position);
 // on the chain has a position.
 int32_t StatementStart(const TFuncExpr& statement) noexcept;
 
+// The statements below root that the hook reports, in the order a run
+// first meets them (depth first, in the order of the text), each with the
+// depth the hook gives it: the statements of the script and of each BEGIN,
+// the condition and the parts of IF and WHILE, the condition and the
+// statements of REPEAT, the body of FOR. Only calls are statements; a
+// condition that is a variable or a constant is not.
+void ForEachStatement(const TFuncExpr& root, const std::function<void(const TFuncExpr& statement, int depth)>& visit);
+
 class TStepper {
 public:
     // The text of the script and its compiled tree: the tree tells on which
@@ -53,6 +62,8 @@ public:
     // (1-based), each time it is reached. False, and nothing set, where no
     // statement starts on the line.
     bool SetBreakpoint(int line);
+    // Whether a statement starts on the line, where SetBreakpoint succeeds.
+    bool HasStatement(int line) const { return firstStarts_.count(line) != 0; }
     void ClearBreakpoint(int line);
     void ClearBreakpoints();
     std::vector<int> Breakpoints() const;  // in order of line
@@ -67,6 +78,9 @@ public:
     // Called from the hook before each statement: true where the host
     // should pause. Remembers the statement and its depth.
     bool ShouldStop(const TStatementEvent& event);
+    // Whether the last statement ShouldStop saw is where a breakpoint
+    // pauses (whatever else would have paused there).
+    bool AtBreakpoint() const noexcept { return atBreakpoint_; }
 
     // The statements that enclose the last one ShouldStop saw, outermost
     // first, that one last; valid while it runs (during a pause).
@@ -85,6 +99,7 @@ private:
     std::unordered_map<int32_t, int> breakpoints_;
     TMode mode_ = TMode::Continue;
     int pausedDepth_ = 0;
+    bool atBreakpoint_ = false;
     std::vector<const TFuncExpr*> chain_;
 };
 
