@@ -44,9 +44,10 @@ int ColumnOfPosition(const std::string& text, int position);
 // on the chain has a position.
 int32_t StatementStart(const TFuncExpr& statement) noexcept;
 
-// The statements below root that the hook reports, in the order a run
-// first meets them (depth first, in the order of the text), each with the
-// depth the hook gives it: the statements of the script and of each BEGIN,
+// The statements below root that the hook reports, depth first in the
+// order of the tree's arguments (so a statement's enclosing ones are the
+// last seen at each smaller depth, as in a run; a REPEAT's condition comes
+// before its statements), each with the depth the hook gives it: the statements of the script and of each BEGIN,
 // the condition and the parts of IF and WHILE, the condition and the
 // statements of REPEAT, the body of FOR. Only calls are statements; a
 // condition that is a variable or a constant is not.
