@@ -1,5 +1,6 @@
 #include "Script/framework/Memo.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Script/framework/Exception.h"
@@ -85,6 +86,18 @@ std::string MemoText(std::string_view content) {
     writer.Append(content);
     writer.Finish();
     return text;
+}
+
+std::pair<int, int> LocatePos(const TMemo& memo, int pos) {
+    const TStrings& lines = memo.Lines();
+    int64_t remaining = pos;
+    for (int i = 0; i < lines.Count(); ++i) {
+        auto length = static_cast<int64_t>(lines[i].size());
+        if (length >= remaining) return {i, static_cast<int>(remaining)};
+        // Each line is followed by CR LF in the text that positions count in.
+        remaining -= length + 2;
+    }
+    return {-1, -1};
 }
 
 }  // namespace fw
