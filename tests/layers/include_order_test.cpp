@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // From the ground up.
 const std::vector<std::string> kLayers = {"framework", "errors", "tokenizer",  "core",   "code",
-                                          "parser",    "builtins", "debug",      "components", "package"};
+                                          "parser",    "builtins", "debug", "components", "package"};
 
 int LayerOf(const std::string& folder) {
     auto it = std::find(kLayers.begin(), kLayers.end(), folder);

@@ -57,10 +57,6 @@ std::string NodeText(TExpr& expr) {
 
 }  // namespace
 
-std::pair<int, int> LocatePos(const fw::TMemo& memo, int pos) {
-    return fw::TLinePlaces(memo.Lines()).Locate(pos);
-}
-
 void FillTree(TFuncExpr& root, fw::TTreeView& treeView) {
     fw::TTreeNodes& items = treeView.Items();
     items.Clear();

@@ -1,6 +1,7 @@
 #include "Script/framework/Memo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Script/framework/Exception.h"
@@ -107,5 +108,7 @@ std::string MemoText(std::string_view content) {
     writer.Finish();
     return text;
 }
+
+std::pair<int, int> LocatePos(const TMemo& memo, int pos) { return TLinePlaces(memo.Lines()).Locate(pos); }
 
 }  // namespace fw

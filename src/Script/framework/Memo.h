@@ -84,6 +84,12 @@ private:
     TStrings lines_;
 };
 
+// Where a position in the text of the memo's lines (each followed by CR LF)
+// lies: its line, counted from 0, and its column, the position left over;
+// -1 for both past the last line. The design aids' rule (TScript::LineOfPos,
+// ColOfPos), which the debug interface's lines follow too.
+std::pair<int, int> LocatePos(const TMemo& memo, int pos);
+
 }  // namespace fw
 
 SCRIPT_API_END
