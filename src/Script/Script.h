@@ -12,6 +12,8 @@
 #include "Script/core/Function.h"
 #include "Script/core/HostValues.h"
 #include "Script/core/ScriptTypes.h"
+#include "Script/debug/Debug.h"
+#include "Script/debug/Stepper.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/errors/TextLocation.h"
 #include "Script/framework/Application.h"

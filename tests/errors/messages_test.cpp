@@ -29,7 +29,7 @@ TEST(MessageTable, EveryEntryIsFoundByItsIdAndItsIdentifier) {
         EXPECT_EQ(FindMessage(entry.Id), &entry) << entry.Identifier;
         EXPECT_EQ(FindMessage(entry.Identifier), &entry) << entry.Identifier;
     }
-    EXPECT_EQ(FindMessage(65455), nullptr);
+    EXPECT_EQ(FindMessage(65454), nullptr);
     EXPECT_EQ(FindMessage("cpeNameexpected"), nullptr);
 }
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // From the ground up.
 const std::vector<std::string> kLayers = {"framework", "errors", "tokenizer",  "core",   "code",
-                                          "parser",    "builtins", "components", "package",
+                                          "parser",    "builtins", "debug",    "components", "package",
                                           "hints"};
 
 int LayerOf(const std::string& folder) {

@@ -22,7 +22,7 @@ TEST(Resources, NamesByType) {
     EXPECT_EQ(ResourceNames("ICON"), (std::vector<std::string>{"MAINICON"}));
     EXPECT_EQ(ResourceNames("RCDATA"), (std::vector<std::string>{"DESCRIPTION", "PACKAGEINFO"}));
     EXPECT_EQ(ResourceNames("VERSION"), (std::vector<std::string>{"1"}));
-    EXPECT_EQ(ResourceNames("STRING"), (std::vector<std::string>{"4092", "4093", "4094", "4095", "4096"}));
+    EXPECT_EQ(ResourceNames("STRING"), (std::vector<std::string>{"4091", "4092", "4093", "4094", "4095", "4096"}));
     EXPECT_EQ(FindResource("bitmap", "tscript").data(), FindResource("BITMAP", "TSCRIPT").data());
     EXPECT_TRUE(FindResource("BITMAP", "TFOO").empty());
     EXPECT_TRUE(FindResource("ICON", "TSCRIPT").empty());

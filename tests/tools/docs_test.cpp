@@ -115,6 +115,8 @@ std::vector<std::string> TscriptArgs(const std::string& command, std::string& in
     return args;
 }
 
+const char kDebugPrompt[] = "(tsdb) ";
+
 TEST(Docs, TscriptSessionsPrintWhatTheyShow) {
     int sessions = 0;
     for (const TBlock& block : AllBlocks()) {
@@ -125,7 +127,13 @@ TEST(Docs, TscriptSessionsPrintWhatTheyShow) {
         // The REPL on a terminal is tested through a pseudo-terminal.
         if (!args.empty() && args[0] == "repl") continue;
         std::string shown;
-        for (size_t i = 1; i < block.Lines.size(); ++i) shown += block.Lines[i] + "\n";
+        for (size_t i = 1; i < block.Lines.size(); ++i) {
+            shown += block.Lines[i] + "\n";
+            // The debugger echoes its commands after the prompt when they
+            // come from a file, so a session's commands are its input.
+            if (!args.empty() && args[0] == "debug" && block.Lines[i].rfind(kDebugPrompt, 0) == 0)
+                input += block.Lines[i].substr(sizeof kDebugPrompt - 1) + "\n";
+        }
         RunResult r = tooltest::Tscript(args, input);
         EXPECT_EQ(r.out + r.err, shown);
         ++sessions;

@@ -13,7 +13,9 @@ namespace tscript {
 volatile std::sig_atomic_t gInterrupted = 0;
 volatile std::sig_atomic_t gTimedOut = 0;
 std::atomic<Script::TScript*> gStopTarget{nullptr};
+std::atomic<bool> gInterruptPauses{false};
 static_assert(std::atomic<Script::TScript*>::is_always_lock_free, "read from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
 
 namespace {
 
@@ -21,6 +23,7 @@ extern "C" void OnSignal(int signal) {
     if (signal == SIGINT) {
         if (gInterrupted) _exit(130);
         gInterrupted = 1;
+        if (gInterruptPauses.load(std::memory_order_relaxed)) return;
     } else if (signal == SIGALRM) {
         gTimedOut = 1;
     }

@@ -18,6 +18,9 @@ extern volatile std::sig_atomic_t gInterrupted;  // Ctrl-C
 extern volatile std::sig_atomic_t gTimedOut;     // --timeout elapsed
 // The script that Ctrl-C and the timer stop (its Terminate), or null.
 extern std::atomic<Script::TScript*> gStopTarget;
+// When set, Ctrl-C only raises gInterrupted: the debugger pauses the script
+// at its next statement instead of stopping it.
+extern std::atomic<bool> gInterruptPauses;
 
 // Installs the handlers for SIGINT and SIGALRM (without SA_RESTART, so that
 // a blocking read returns) and ignores SIGPIPE, so that a closed output is a

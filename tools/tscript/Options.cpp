@@ -15,6 +15,7 @@ const char kUsage[] =
     "       tscript tree FILE | -e TEXT      print the compiled tree\n"
     "       tscript code FILE | -e TEXT      print the flat code of its loops\n"
     "       tscript repl [OPTIONS]           interactive loop (:help there)\n"
+    "       tscript debug [OPTIONS] FILE     run under the debugger (help there)\n"
     "\n"
     "FILE '-' reads the script from standard input. Without arguments tscript\n"
     "starts the REPL when standard input is a terminal and otherwise runs the\n"
@@ -30,6 +31,10 @@ const char kUsage[] =
     "  --max-memory SIZE      bytes of strings and arrays a script may hold, with\n"
     "                         an optional suffix K, M or G (default 1G; 0: none)\n"
     "  --max-steps N          calls a script may make (default and 0: no limit)\n"
+    "  --profile              run: then print the hottest lines and the source\n"
+    "                         with the times each line's statements ran\n"
+    "  --coverage[=FILE]      run: then print the source with the counts alone,\n"
+    "                         or write it to FILE\n"
     "  --list-functions       list the functions scripts can call, with their\n"
     "                         declarations\n"
     "  -h, --help             show this help\n"
@@ -136,6 +141,8 @@ void ApplyFlag(Options& options, const std::string& option) {
     if (option == "-h" || option == "--help") options.help = true;
     else if (option == "--version") options.version = true;
     else if (option == "--list-functions") options.listFunctions = true;
+    else if (option == "--profile") options.profile = true;
+    else if (option == "--coverage") options.coverage = true;
     else throw EUsage("unknown option " + option);
 }
 
@@ -148,7 +155,8 @@ void ApplyPositional(Options& options, const std::vector<std::string>& positiona
             Command command;
         };
         for (Named c : {Named{"run", Command::Run}, Named{"check", Command::Check}, Named{"tree", Command::Tree},
-                        Named{"code", Command::Code}, Named{"repl", Command::Repl}}) {
+                        Named{"code", Command::Code}, Named{"repl", Command::Repl},
+                        Named{"debug", Command::Debug}}) {
             if (positional[0] == c.name) {
                 options.command = c.command;
                 options.commandGiven = true;
@@ -178,6 +186,11 @@ Options ParseArguments(int argc, char** argv) {
             ApplyValueOption(options, arg, argv[++i]);
         } else if (arg.rfind("--", 0) == 0 && eq != std::string::npos && TakesValue(arg.substr(0, eq))) {
             ApplyValueOption(options, arg.substr(0, eq), arg.substr(eq + 1));
+        } else if (arg.rfind("--coverage=", 0) == 0) {
+            // Its file only after "=": a word after a bare --coverage is the script.
+            if (eq + 1 == arg.size()) throw EUsage("option --coverage= needs a file name");
+            options.coverage = true;
+            options.coverageFile = arg.substr(eq + 1);
         } else {
             ApplyFlag(options, arg);
         }
@@ -186,6 +199,10 @@ Options ParseArguments(int argc, char** argv) {
     if (options.command == Command::Repl && (options.file || options.eval))
         throw EUsage("repl takes no file and no -e");
     if (options.file && options.eval) throw EUsage("give either a FILE or -e TEXT, not both");
+    if (options.command == Command::Debug && options.file == "-")
+        throw EUsage("debug reads its commands from standard input; give the script as a FILE or -e TEXT");
+    if ((options.profile || options.coverage) && options.command != Command::Run)
+        throw EUsage(std::string(options.profile ? "--profile" : "--coverage") + " goes with run only");
     if (options.commandGiven && options.command != Command::Repl && !options.file && !options.eval)
         throw EUsage("missing FILE or -e TEXT");
     return options;

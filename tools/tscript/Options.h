@@ -10,7 +10,7 @@
 
 namespace tscript {
 
-enum class Command { Run, Check, Tree, Code, Repl };
+enum class Command { Run, Check, Tree, Code, Repl, Debug };
 
 struct Preset {
     std::string name;  // upper case
@@ -30,6 +30,11 @@ struct Options {
     bool help = false;
     bool version = false;
     bool listFunctions = false;
+    // run: after the run, the hottest lines and the source with counts
+    // (profile), or the counts alone (coverage), to coverageFile if given.
+    bool profile = false;
+    bool coverage = false;
+    std::optional<std::string> coverageFile;
 };
 
 extern const char kUsage[];

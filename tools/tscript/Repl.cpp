@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Console.h"
+#include "Echo.h"
 #include "Host.h"
 #include "LineReader.h"
 #include "Report.h"
@@ -35,37 +36,10 @@ const char kReplHelp[] =
     "them. Ctrl-C stops a running entry or drops the one being typed; Ctrl-D\n"
     "ends, as :quit does.\n";
 
-// What an expression entry is compiled as: its value goes to RESULT. The
-// line break keeps a line comment at the entry's end from hiding the
-// closing parenthesis.
-const char kEchoPrefix[] = "RESULT := (";
-const char kEchoSuffix[] = "\r\n)";
-constexpr int32_t kEchoShift = sizeof kEchoPrefix - 1;
-
 struct SavedVar {
     std::string name;
     fw::Variant value;
 };
-
-// A run-time error of the echo text, placed in the entry's text: the
-// message's own position is the entry's too.
-Script::ERuntimeError InEntry(const Script::ERuntimeError& error, int32_t entryLength) {
-    if (error.Position() < 1) return error;
-    const int32_t position = std::clamp(error.Position() - kEchoShift, 1, std::max(entryLength, 1));
-    // The message reads like the table's runtime-error text around the
-    // original message; take that message out and put it back with the new
-    // position.
-    const std::string format = Script::ERuntimeError("\x01", error.Position()).Message();
-    const size_t hole = format.find('\x01');
-    const std::string& full = error.Message();
-    const std::string before = format.substr(0, hole);
-    const std::string after = format.substr(hole + 1);
-    if (full.size() >= before.size() + after.size() && full.compare(0, before.size(), before) == 0 &&
-        full.compare(full.size() - after.size(), after.size(), after) == 0)
-        return Script::ERuntimeError(full.substr(before.size(), full.size() - before.size() - after.size()),
-                                     position);
-    return Script::ERuntimeError(error.Message(), position);
-}
 
 class Session {
 public:
@@ -205,7 +179,7 @@ private:
 
     bool CompileExpression(const std::string& text) {
         Script::TScript& script = host_.script();
-        script.SetText(kEchoPrefix + text + kEchoSuffix);
+        script.SetText(EchoText(text));
         try {
             script.Compile();
             return true;

@@ -12,13 +12,16 @@
 // TScript per text. Exit codes: 0 success, 1 script error, 2 usage or I/O
 // error, 3 any other failure.
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Console.h"
+#include "Debugger.h"
 #include "Host.h"
 #include "Options.h"
+#include "Profile.h"
 #include "Repl.h"
 #include "Report.h"
 #include "Script/Script.h"
@@ -65,6 +68,36 @@ void WarnUnassignedReads(SourceRef source, const Script::TUnassignedReads& reads
         ReportWarning(source, read.Position, Script::TUnassignedReads::Warning(read));
 }
 
+// The run records its counts and times; the report follows what the script
+// printed, or goes to the coverage file.
+int RunProfiled(const Options& options, Script::TScript& script) {
+    // Every statement is built now, so that the profile's statements are
+    // the tree's for good.
+    const Script::TFuncExpr& tree = *script.Tree();
+    Script::TProfile profile;
+    script.SetProfile(&profile);
+    script.Execute();
+    script.SetProfile(nullptr);
+    DisarmTimer();
+    PrintResult(script);
+    Output& out = StdOut();
+    if (!out.AtLineStart()) out.Write("\n");
+    if (options.profile) {
+        PrintHotLines(profile, tree, script.Text(), out);
+        out.Write("\n");
+    }
+    const std::string coverage = CoverageText(profile, tree, script.Text());
+    if (!options.coverageFile) out.Write(coverage);
+    if (options.coverageFile) {
+        std::FILE* file = std::fopen(options.coverageFile->c_str(), "wb");
+        const bool written = file && std::fwrite(coverage.data(), 1, coverage.size(), file) == coverage.size();
+        if (file && std::fclose(file) != 0) throw EUsage("cannot write " + *options.coverageFile);
+        if (!written) throw EUsage("cannot write " + *options.coverageFile);
+    }
+    out.Flush();
+    return kExitOk;
+}
+
 int RunSource(const Options& options, Source source) {
     Host host;
     host.ApplyLimits(options.maxMemory, options.maxSteps);
@@ -99,6 +132,7 @@ int RunSource(const Options& options, Source source) {
         }
         ApplyPresets(script, options.presets);
         StopIfRequested();
+        if (options.profile || options.coverage) return RunProfiled(options, script);
         script.Execute();
         DisarmTimer();
         PrintResult(script);
@@ -164,6 +198,7 @@ int Main(int argc, char** argv) {
         }
         source = std::move(*loaded);
     }
+    if (options.command == Command::Debug) return Debug(options, std::move(source));
     return RunSource(options, std::move(source));
 }
 

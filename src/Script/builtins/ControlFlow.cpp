@@ -2,6 +2,7 @@
 // type inquiry, IF, WHILE, REPEAT and FOR.
 
 #include "Script/builtins/Builtins.h"
+#include "Script/core/Debugging.h"
 #include "Script/core/ForLoop.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/VariantOps.h"
@@ -15,15 +16,26 @@ inline TVarExpr& VarArg(const TArgs& args, int i) { return *static_cast<TVarExpr
 inline void EvalStatements(const TArgs& args, int first) {
     fw::Variant scratch;
     for (int i = first; i < args.Count(); ++i) {
-        EvalNode(*args[i], scratch);
+        debug::Watched(*args[i], [&] { EvalNode(*args[i], scratch); });
         scratch.Clear();
     }
 }
 
 inline bool Condition(TExpr& node) {
     fw::Variant value;
-    EvalNode(node, value);
+    debug::Watched(node, [&] { EvalNode(node, value); });
     return value.Type() == fw::varBoolean ? value.BoolValue() : fw::VarToBool(value);
+}
+
+// A watched IF's condition, which the protocol has evaluated, ends here.
+inline void EndCondition() noexcept {
+    if (debug::TWatchedRun* run = debug::tWatchedRun) [[unlikely]]
+        run->EndCondition();
+}
+
+inline void Body(TExpr& node) {
+    fw::Variant scratch;
+    debug::Watched(node, [&] { node.Eval(scratch); });
 }
 
 }  // namespace
@@ -61,18 +73,13 @@ void TTypeFunc::Evaluate(const TArgs& args, fw::Variant& result) {
 }
 
 void TIfFunc::Evaluate(const TArgs& args, fw::Variant&) {
-    if (fw::VarToBool(args.Value(0))) {
-        fw::Variant scratch;
-        args[1]->Eval(scratch);
-    }
+    EndCondition();
+    if (fw::VarToBool(args.Value(0))) Body(*args[1]);
 }
 
 void TIfElseFunc::Evaluate(const TArgs& args, fw::Variant&) {
-    fw::Variant scratch;
-    if (fw::VarToBool(args.Value(0)))
-        args[1]->Eval(scratch);
-    else
-        args[2]->Eval(scratch);
+    EndCondition();
+    Body(fw::VarToBool(args.Value(0)) ? *args[1] : *args[2]);
 }
 
 void TWhileFunc::Evaluate(const TArgs& args, fw::Variant&) {

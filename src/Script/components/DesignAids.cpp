@@ -57,18 +57,6 @@ std::string NodeText(TExpr& expr) {
 
 }  // namespace
 
-std::pair<int, int> LocatePos(const fw::TMemo& memo, int pos) {
-    const fw::TStrings& lines = memo.Lines();
-    int64_t remaining = pos;
-    for (int i = 0; i < lines.Count(); ++i) {
-        auto length = static_cast<int64_t>(lines[i].size());
-        if (length >= remaining) return {i, static_cast<int>(remaining)};
-        // Each line is followed by CR LF in the text that positions count in.
-        remaining -= length + 2;
-    }
-    return {-1, -1};
-}
-
 void FillTree(TFuncExpr& root, fw::TTreeView& treeView) {
     fw::TTreeNodes& items = treeView.Items();
     items.Clear();

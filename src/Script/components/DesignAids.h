@@ -18,8 +18,6 @@ class TFuncExpr;
 // expands them all. Runs nothing of the script.
 void FillTree(TFuncExpr& root, fw::TTreeView& treeView);
 
-// Where the walk over the memo's lines stops: the line and the position
-// left over, or -1 for both when it passes the last line.
-std::pair<int, int> LocatePos(const fw::TMemo& memo, int pos);
+// Script positions as memo lines and columns: fw::LocatePos (Memo.h).
 
 }  // namespace Script

@@ -4,12 +4,14 @@
 
 #include "Script/components/DesignAids.h"
 #include "Script/components/Funcs.h"
+#include "Script/components/StatementWatcher.h"
 #include "Script/core/Limits.h"
 #include "Script/core/NodeArena.h"
 #include "Script/core/PackedTrees.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
 #include "Script/framework/CharCase.h"
+#include "Script/framework/Memo.h"
 #include "Script/framework/Properties.h"
 #include "Script/framework/SysUtils.h"
 #include "Script/parser/Parser.h"
@@ -22,6 +24,11 @@ struct TScript::TMachinery {
     // The statements packed; building them does not change the tree a host sees.
     TPackedTrees packed{arena};
     TRun run;  // limits, and the state of the Compile or Execute in progress
+    // What watches the runs, and whether the tree's statements last chose
+    // their evaluators for a watched run.
+    TStatementHook hook;
+    TProfile* profile = nullptr;
+    bool plansWatched = false;
 };
 
 // What the constructor allocates is held from the start: should a later
@@ -233,6 +240,7 @@ void TScript::Compile() {
     RefuseWhileRunning("Compile");
     if (!functions_) throw fw::Exception(LoadStr(msgFunctionsUndefined));
     tree_.reset();
+    machinery_->plansWatched = false;
     machinery_->packed.Clear();
     machinery_->arena.Release();
     struct CompilingFlag {
@@ -318,10 +326,38 @@ void TScript::Execute(std::initializer_list<TNamedValue> presets) {
         ~RunningFlag() { --running; }
     } flag(running_);
     TRunningTreeScope running(tree_.get(), &machinery_->arena, &machinery_->packed);
+    TMachinery& m = *machinery_;
+    const bool watched = m.hook || m.profile;
+    if (watched != m.plansWatched) [[unlikely]] {
+        debug::RechooseStatementPlans(*tree_);
+        m.plansWatched = watched;
+    }
+    TScriptWatcher watcher(*this, m.hook ? &m.hook : nullptr, m.profile);
+    debug::TWatchedRun watch(watcher);
+    debug::TWatchScope watching(watched ? &watch : nullptr);
+    struct TTimed {
+        TProfile* profile;
+        debug::TClock::time_point start = debug::TClock::now();
+        ~TTimed() {
+            if (profile) profile->AddRunTime(debug::TClock::now() - start);
+        }
+    } timed{m.profile};
     UnderErrorPolicy([&] {
         fw::Variant scratch;
         tree_->Eval(scratch);
     });
+}
+
+void TScript::SetStatementHook(TStatementHook hook) {
+    RefuseWhileRunning("SetStatementHook");
+    machinery_->hook = std::move(hook);
+}
+
+void TScript::ClearStatementHook() { SetStatementHook(nullptr); }
+
+void TScript::SetProfile(TProfile* profile) {
+    RefuseWhileRunning("SetProfile");
+    machinery_->profile = profile;
 }
 
 TFuncExpr* TScript::Tree() {
@@ -348,8 +384,8 @@ void TScript::ShowTree(fw::TTreeView& treeView) {
     FillTree(*Tree(), treeView);
 }
 
-int TScript::LineOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).first; }
+int TScript::LineOfPos(const fw::TMemo& memo, int pos) { return fw::LocatePos(memo, pos).first; }
 
-int TScript::ColOfPos(const fw::TMemo& memo, int pos) { return LocatePos(memo, pos).second; }
+int TScript::ColOfPos(const fw::TMemo& memo, int pos) { return fw::LocatePos(memo, pos).second; }
 
 }  // namespace Script

@@ -28,6 +28,7 @@
 #include "Script/core/Expr.h"
 #include "Script/core/HostValues.h"
 #include "Script/core/LimitConstants.h"
+#include "Script/debug/Debug.h"
 #include "Script/framework/Component.h"
 #include "Script/framework/Variant.h"
 #include "Script/Export.h"
@@ -147,6 +148,14 @@ public:
     // and run. 0: every statement is packed.
     void SetTreeBudget(size_t bytes) noexcept;
     size_t TreeBudget() const noexcept;
+
+    // Watching a run (debug/Debug.h). The hook is called before each
+    // statement of each run from the next Execute on; a profile set here
+    // records each run into it, and must outlive the runs (null: none).
+    // Refused, with the framework's Exception, while the script runs.
+    void SetStatementHook(TStatementHook hook);
+    void ClearStatementHook();
+    void SetProfile(TProfile* profile);
 
     // The data items: the constants and variables in the order they were
     // made. Looking a name up folds it to upper case; the first item of

@@ -1,5 +1,6 @@
 #include "Script/core/Evaluator.h"
 
+#include "Script/core/Debugging.h"
 #include "Script/core/Spine.h"
 
 #include <algorithm>
@@ -84,7 +85,9 @@ void ChooseOnly(TFuncExpr& node) {
     auto hostCode = [&] {
         return std::any_of(node.Args.begin(), node.Args.end(), [](const auto& arg) { return RunsHostCode(arg.get()); });
     };
-    if (!tReferenceProtocol) plan = EvaluatesSpine(node) ? &SpinePlan : hostCode() ? nullptr : node.Function->Plan(node);
+    // A watched run's statements pass through the hook (core/Debugging.h).
+    if (debug::Watching()) plan = debug::StatementPlan(node);
+    if (!plan && !tReferenceProtocol) plan = EvaluatesSpine(node) ? &SpinePlan : hostCode() ? nullptr : node.Function->Plan(node);
     if (!plan) plan = &ReferencePlan;
     TPlanAccess::Set(node, plan);
 }

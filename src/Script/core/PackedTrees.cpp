@@ -4,7 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <typeinfo>
+#include <utility>
 
+#include "Script/core/Debugging.h"
 #include "Script/core/Evaluator.h"
 #include "Script/core/Function.h"
 #include "Script/core/Limits.h"
@@ -427,7 +429,7 @@ void TPackedTrees::Run(TFuncExpr& statement, fw::Variant& result) {
     }
     if (keep) {
         packed.reset();
-        eval::ChoosePlan(statement, result);
+        debug::Watched(statement, [&] { eval::ChoosePlan(statement, result); });
         return;
     }
     running_ = true;
@@ -446,7 +448,15 @@ void TPackedTrees::Run(TFuncExpr& statement, fw::Variant& result) {
             packed.reset();
         }
     } after{*this, statement, packed};
-    eval::ChoosePlan(statement, result);
+    // Its nodes are let go after the run: a profile must not keep them.
+    debug::TWatchedRun* watched = debug::tWatchedRun;
+    if (!watched) return eval::ChoosePlan(statement, result);
+    struct TTransient {
+        debug::TWatchedRun& run;
+        bool outer = std::exchange(run.Transient, true);
+        ~TTransient() { run.Transient = outer; }
+    } transient{*watched};
+    debug::Watched(statement, [&] { eval::ChoosePlan(statement, result); });
 }
 
 void TPackedTrees::BuildAll(TFuncExpr& root) {

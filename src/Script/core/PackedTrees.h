@@ -63,6 +63,8 @@ public:
     bool HoldsBuilt(const void* node) const noexcept { return scratch_ && scratch_->Holds(node); }
     // What Take shows each statement to first, whole.
     void SetOnStatement(TOnStatement handler) { onStatement_ = std::move(handler); }
+    // Whether the statement stands for its packed arguments, not yet built.
+    static bool IsPacked(const TFuncExpr& statement) noexcept { return PackedOf(statement) != nullptr; }
 
 private:
     class TPackedArgs;

@@ -14,6 +14,7 @@ namespace Script {
 namespace {
 
 constexpr TMessageEntry kTable[] = {
+    {rteStoppedByDebugger, "rteStoppedByDebugger", "Script stopped by the debugger"},
     {cpeStateComment, "cpeStateComment", "Comment"},
     {cpeStateSlashComment, "cpeStateSlashComment", "SlashComment"},
     {cpeStateCharF, "cpeStateCharF", "CharF"},

@@ -32,6 +32,8 @@ enum TMessageId : int32_t {
     // Ids added by this implementation, in the unused ranges 65456..65471
     // and 65474..65487, so that every text the package shows can be
     // replaced. The tokenizer's state texts:
+    // A run that the debug interface's statement hook stopped.
+    rteStoppedByDebugger = 65455,
     cpeStateComment = 65456,
     cpeStateSlashComment = 65457,
     cpeStateCharF = 65458,

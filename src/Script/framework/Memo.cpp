@@ -1,5 +1,7 @@
 #include "Script/framework/Memo.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Script/framework/Exception.h"
@@ -38,6 +40,26 @@ void TStrings::SetText(std::string_view text) {
         start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
     lines_ = std::move(lines);
+}
+
+TLinePlaces::TLinePlaces(const TStrings& lines) {
+    ends_.reserve(static_cast<size_t>(lines.Count()));
+    int64_t before = 0;  // the characters of the lines above, breaks included
+    for (int i = 0; i < lines.Count(); ++i) {
+        const auto length = static_cast<int64_t>(lines[i].size());
+        ends_.push_back(before + length);
+        before += length + 2;
+    }
+}
+
+std::pair<int, int> TLinePlaces::Locate(int64_t pos) const noexcept {
+    // The ends rise strictly, so the first line that reaches pos is where a
+    // walk from the first line would stop.
+    const auto at = std::lower_bound(ends_.begin(), ends_.end(), pos);
+    if (at == ends_.end()) return {-1, -1};
+    const auto line = static_cast<size_t>(at - ends_.begin());
+    const int64_t before = line == 0 ? 0 : ends_[line - 1] + 2;
+    return {static_cast<int>(line), static_cast<int>(pos - before)};
 }
 
 void TMemoTextWriter::Append(std::string_view piece) {
@@ -86,5 +108,7 @@ std::string MemoText(std::string_view content) {
     writer.Finish();
     return text;
 }
+
+std::pair<int, int> LocatePos(const TMemo& memo, int pos) { return TLinePlaces(memo.Lines()).Locate(pos); }
 
 }  // namespace fw

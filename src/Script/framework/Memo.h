@@ -3,8 +3,10 @@
 // the lines joined with CR LF, which is how positions in a script loaded
 // from a memo count line breaks.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Script/framework/Component.h"
@@ -53,6 +55,23 @@ private:
     bool pendingCr_ = false;
 };
 
+// Where the positions of a memo's text fall among its lines, each line
+// counted with the CR LF after it: position p lies on the first line whose
+// end (its last character) is at or after p, at the column p minus the
+// position before the line's first character. Column 0 is the break before
+// a line, -1 the CR of the line before; a position below 1 lies on the
+// first line. Made once for many look-ups, each a binary search.
+class TLinePlaces {
+public:
+    explicit TLinePlaces(const TStrings& lines);
+    // The 0-based line and the column, or -1 for both past the last line.
+    std::pair<int, int> Locate(int64_t pos) const noexcept;
+    int Count() const noexcept { return static_cast<int>(ends_.size()); }
+
+private:
+    std::vector<int64_t> ends_;  // the position of each line's last character
+};
+
 class TMemo : public TComponent {
 public:
     explicit TMemo(TComponent* owner = nullptr) : TComponent(owner) {}
@@ -64,6 +83,12 @@ public:
 private:
     TStrings lines_;
 };
+
+// Where a position in the text of the memo's lines (each followed by CR LF)
+// lies: its line, counted from 0, and its column, the position left over;
+// -1 for both past the last line. The design aids' rule (TScript::LineOfPos,
+// ColOfPos), which the debug interface's lines follow too.
+std::pair<int, int> LocatePos(const TMemo& memo, int pos);
 
 }  // namespace fw
 
