@@ -90,13 +90,16 @@ TEST(Stepper, PausesWhereStepNextFinishAndBreakpointsSay) {
         {"next from an IF runs it whole",
          {"X := 1;", "IF X > 0 THEN", "  Y := 1", "ELSE", "  Y := 2;", "Z := Y"}, {2}, "cn", {"2:4", "6:1"}},
         {"finish leaves the block, and breakpoints still pause on the way",
-         {"FOR I := 1 TO 2 DO BEGIN", "  X := I;", "  Y := I", "END;", "Z := 0"}, {2}, "cff",
+         {"FOR I := 1 TO 2 DO BEGIN", "  X := I;", "  Y := I", "END;", "Z := 0"}, {2}, "cfff",
          {"2:3", "1:20", "2:3", "5:1"}},
         {"a breakpoint on UNTIL pauses at the condition of each turn",
          {"I := 0;", "REPEAT", "  I := I + 1", "UNTIL I = 2;", "J := I"}, {4}, "c", {"4:7", "4:7"}},
-        {"next from inside a body stays at its depth",
-         {"FOR I := 1 TO 2 DO BEGIN", "  X := I;", "  Y := I", "END;", "Z := 0"}, {2}, "cnnn",
-         {"2:3", "3:3", "2:3", "3:3"}},
+        {"next at the top runs a FOR and its block whole",
+         {"FOR I := 1 TO 2 DO BEGIN", "  X := I;", "  Y := I", "END;", "Z := 0"}, {}, "snnnnnn",
+         {"1:1", "5:1"}},
+        {"next from inside a body stays at its depth or above: the block's next turn",
+         {"FOR I := 1 TO 2 DO BEGIN", "  X := I;", "  Y := I", "END;", "Z := 0"}, {2}, "cnnnnn",
+         {"2:3", "3:3", "1:20", "2:3", "3:3", "5:1"}},
     };
     for (const StepCase& c : cases) EXPECT_EQ(Pauses(c), c.stops) << c.name;
 }

@@ -135,7 +135,11 @@ TEST(Docs, TscriptSessionsPrintWhatTheyShow) {
                 input += block.Lines[i].substr(sizeof kDebugPrompt - 1) + "\n";
         }
         RunResult r = tooltest::Tscript(args, input);
-        EXPECT_EQ(r.out + r.err, shown);
+        // The manual names the example files as given, from the source tree.
+        std::string printed = r.out + r.err;
+        const std::string absolute = (kSource / "").string();
+        for (size_t at; (at = printed.find(absolute)) != std::string::npos;) printed.erase(at, absolute.size());
+        EXPECT_EQ(printed, shown);
         ++sessions;
     }
     EXPECT_GE(sessions, 3);

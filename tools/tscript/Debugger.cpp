@@ -328,8 +328,9 @@ private:
         const int32_t length = static_cast<int32_t>(expression.size());
         const Source shown = Source::FromText("<print>", expression);
         Guarded(shown, host_.library(), [&] {
+            // The constants every script starts with are the probe's own.
             for (int i = 0; i < script.DataItemCount(); ++i)
-                if (Script::TDataItem* item = script.DataItems(i); item->AsConstant())
+                if (Script::TDataItem* item = script.DataItems(i); item->AsConstant() && !probe.FindDataItem(item->Name))
                     probe.SetConst(item->Name, item->Value);
             probe.SetText(EchoText(shown.text));
             try {

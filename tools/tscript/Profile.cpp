@@ -39,9 +39,12 @@ std::string TimeText(nanoseconds time) {
     return buffer;
 }
 
-// 1-based line -> its figures, for the lines with a statement that ran.
+// 1-based line -> its figures, for the lines with a statement that ran. A
+// line belongs to the statements that start on it (where a breakpoint
+// pauses), and ran as often as the one of them that ran most: a loop's
+// header as often as its body, an IF once for itself and its condition.
 std::map<int, LineFigures> FiguresByLine(const Script::TProfile& profile, const Script::TFuncExpr& tree,
-                                         const std::string& text, const Script::TStepper& lines) {
+                                         const Script::TStepper& lines) {
     std::unordered_map<const Script::TFuncExpr*, const Script::TProfile::TStatementCounts*> recorded;
     const std::vector<Script::TProfile::TStatementCounts> statements = profile.Statements();
     for (const auto& s : statements) recorded[s.Statement] = &s;
@@ -63,6 +66,7 @@ std::map<int, LineFigures> FiguresByLine(const Script::TProfile& profile, const 
         }
         const nanoseconds time = found->second->Time;
         LineFigures& figure = figures[line];
+        figure.count = std::max(figure.count, found->second->Count);
         figure.self += time;
         // Time an enclosing statement on the same line has counted already.
         const Open* outer = nullptr;
@@ -72,10 +76,6 @@ std::map<int, LineFigures> FiguresByLine(const Script::TProfile& profile, const 
         if (!outer || outer->line != line) figure.total += time;
         open.push_back({line, &figure.self});
     });
-    for (const auto& [line, count] : profile.LineCounts(text)) {
-        const auto at = figures.find(line);
-        if (at != figures.end()) at->second.count = count;
-    }
     return figures;
 }
 
@@ -84,7 +84,7 @@ std::map<int, LineFigures> FiguresByLine(const Script::TProfile& profile, const 
 void PrintHotLines(const Script::TProfile& profile, const Script::TFuncExpr& tree, const std::string& text,
                    Output& out) {
     const Script::TStepper lines(text, tree);
-    const std::map<int, LineFigures> figures = FiguresByLine(profile, tree, text, lines);
+    const std::map<int, LineFigures> figures = FiguresByLine(profile, tree, lines);
     std::vector<std::pair<int, LineFigures>> hot(figures.begin(), figures.end());
     std::stable_sort(hot.begin(), hot.end(), [](const auto& a, const auto& b) { return a.second.self > b.second.self; });
     if (hot.size() > kHotLinesShown) hot.resize(kHotLinesShown);
@@ -105,16 +105,15 @@ void PrintHotLines(const Script::TProfile& profile, const Script::TFuncExpr& tre
 
 std::string CoverageText(const Script::TProfile& profile, const Script::TFuncExpr& tree, const std::string& text) {
     const Script::TStepper lines(text, tree);
-    std::map<int, uint64_t> counts;
-    for (const auto& [line, count] : profile.LineCounts(text)) counts[line] = count;
+    const std::map<int, LineFigures> figures = FiguresByLine(profile, tree, lines);
     fw::TStrings source;
     source.SetText(text);
     std::string coverage;
     for (int line = 1; line <= source.Count(); ++line) {
         std::string count = "-";
         if (lines.HasStatement(line)) {
-            const auto at = counts.find(line);
-            count = at == counts.end() || at->second == 0 ? "#####" : std::to_string(at->second);
+            const auto at = figures.find(line);
+            count = at == figures.end() ? "#####" : std::to_string(at->second.count);
         }
         coverage += Padded(count, 9) + ":" + Padded(std::to_string(line), 5) + ":" + source[line - 1] + "\n";
     }

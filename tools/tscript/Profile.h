@@ -18,8 +18,9 @@ class Output;
 void PrintHotLines(const Script::TProfile& profile, const Script::TFuncExpr& tree, const std::string& text,
                    Output& out);
 
-// The source, each line led by how often its statements ran, as gcov shows
-// it: "-" where no statement starts, "#####" where none ran.
+// The source, each line led by how often it ran, as gcov shows it: "-"
+// where no statement starts, "#####" where none ran. A line ran as often as
+// the statement starting on it that ran most.
 std::string CoverageText(const Script::TProfile& profile, const Script::TFuncExpr& tree, const std::string& text);
 
 }  // namespace tscript
