@@ -63,11 +63,27 @@ public:
     void Loop(TFuncExpr& loop) {
         TExpr* control = loop.Args[0].get();
         if (control->Kind() != TExprKind::Var) return End();
-        Emit({.op = RunsNodes(0) ? TOp::LOOP_W : TOp::LOOP,
-              .out = &static_cast<TVarExpr*>(control)->Variable->Value,
-              .node = &loop});
+        fw::Variant* variable = &static_cast<TVarExpr*>(control)->Variable->Value;
+        if (RunsNodes(0)) return Emit({.op = TOp::LOOP_W, .out = variable, .node = &loop});
+        // A block that ends the statements completes in the loop's step.
+        if (TInstr* complete = LastComplete()) {
+            complete->op = TOp::LOOP_C;
+            complete->out = variable;
+            complete->loop = &loop;
+        }
+        // Where a fallback of the block's last statement goes on: that
+        // statement's node has completed it.
+        Emit({.op = TOp::LOOP, .out = variable, .node = &loop});
     }
     void End() { Emit({.op = TOp::END}); }
+
+    // The COMPLETE just emitted, which a jump or a loop's step can make in
+    // its place: whatever goes to it then completes and goes on, as before.
+    // The plain jump or step still follows it, for the fallbacks that go on
+    // after the completed statement.
+    TInstr* LastComplete() noexcept {
+        return !code_.instrs_.empty() && code_.instrs_.back().op == TOp::COMPLETE ? &code_.instrs_.back() : nullptr;
+    }
 
 private:
     struct TValue {
@@ -220,6 +236,11 @@ private:
         if (!branch) return false;
         const int32_t body = Here();
         Statements(loop, 1);
+        if (TInstr* complete = LastComplete()) {
+            complete->op = TOp::COMPLETE_J;
+            complete->target = top;
+        }
+        // The jump back also where a fallback of the last statement goes on.
         Emit({.op = TOp::JUMP, .target = top, .node = &loop});
         Targets(top, body, body, Here());
         Emit({.op = TOp::COMPLETE, .node = &loop});

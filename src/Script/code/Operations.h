@@ -75,11 +75,14 @@
 //   JUMP      a jump
 //   COMPLETE  the completion of a BEGIN, IF, WHILE or REPEAT whose
 //             statements ran here
+//   COMPLETE_J  COMPLETE, then a jump: a WHILE's block completing as the
+//             loop goes back to its condition
 //   EVAL      a statement its tree node runs
 //   FOR       a FOR whose statements have flat code of their own
 //   LOOP      the end of a FOR's statements: the next pass, while the
 //             control variable stays in range, from the top of the code
-//   LOOP_W    the same where statements run their nodes every pass, which
+//   LOOP_C    COMPLETE, then LOOP: a FOR's block completing each pass
+//   LOOP_W    the same as LOOP where statements run their nodes every pass, which
 //             may edit the tree: it looks at the edits first
 //   END       the end of the code: a WHILE's or REPEAT's, or a FOR's over a
 //             control that is no plain variable, whose caller takes each
@@ -92,8 +95,10 @@
     X(BRANCH, "value target calls") \
     X(JUMP, "target")               \
     X(COMPLETE, "node")             \
+    X(COMPLETE_J, "node target")    \
     X(EVAL, "node")                 \
     X(FOR, "node code")             \
     X(LOOP, "var")                  \
+    X(LOOP_C, "node var")           \
     X(LOOP_W, "var")                \
     X(END, "")

@@ -177,6 +177,20 @@ bool TCode::Run(const TPasses& passes) {
         stale = stale || madeAt_ != TreeEdits(); \
     } while (0)
 
+// The completion of a BEGIN's, IF's, WHILE's or REPEAT's own call, under
+// its guard where it pumps or reaches a checkpoint, as the tree completes it.
+#define COMPLETE_NODE()                                           \
+    do {                                                          \
+        if (left - 1 <= 0 || StopRequested()) [[unlikely]] {      \
+            LEAVE();                                              \
+            const int32_t position_ = ip->node->Position;         \
+            GuardedAt(position_, [] { eval::AfterCall(); });      \
+            REENTER_RARELY();                                     \
+        } else {                                                  \
+            --left;                                               \
+        }                                                         \
+    } while (0)
+
 // How each form of an operator ends with its value v: into scratch; into
 // SET's variable, which takes it by the kind rule (a variable that holds a
 // value takes only values of its kind); as IF's branch where false.
@@ -384,17 +398,13 @@ dispatch:
         DISPATCH();
     }
     CASE(COMPLETE) {
-        // BEGIN's or IF's own call, under its guard where it pumps or
-        // reaches a checkpoint, as the tree completes it.
-        if (left - 1 <= 0 || StopRequested()) [[unlikely]] {
-            LEAVE();
-            const int32_t position = ip->node->Position;
-            GuardedAt(position, [] { eval::AfterCall(); });
-            REENTER_RARELY();
-        } else {
-            --left;
-        }
+        COMPLETE_NODE();
         NEXT();
+    }
+    CASE(COMPLETE_J) {
+        COMPLETE_NODE();
+        ip = base + ip->target;
+        DISPATCH();
     }
     CASE(EVAL) {
         LEAVE();
@@ -412,6 +422,10 @@ dispatch:
     }
     CASE(LOOP_W) {
         stale = stale || madeAt_ != TreeEdits();
+        goto loop;
+    }
+    CASE(LOOP_C) {
+        COMPLETE_NODE();
         goto loop;
     }
     CASE(LOOP) {
@@ -479,6 +493,7 @@ fallback:
 #undef SCRIPT_CODE_FINISH_S
 #undef SCRIPT_CODE_FINISH_B
 #undef NEXT
+#undef COMPLETE_NODE
 #undef CASE
 #undef DISPATCH
 }
