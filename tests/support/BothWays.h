@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -54,6 +55,9 @@ struct TRunOptions {
     // Records every statement a statement hook sees (its function, position
     // and depth) into the outcome's trace.
     bool traceStatements = false;
+    // Counts the starts of each statement into the outcome's counts: by a
+    // hook, or by the profile where the way is Profiled.
+    bool countStatements = false;
 };
 
 struct TRunOutcome {
@@ -66,13 +70,14 @@ struct TRunOutcome {
     uint64_t watched = 0;  // a hash of what the pump saw
     std::string variables;  // every variable's value after the run
     std::string trace;      // what the statement hook saw, where traced
+    std::string counts;     // position:starts of each statement, where counted
 
     bool operator==(const TRunOutcome&) const = default;
     std::string Describe() const {
         std::ostringstream out;
         out << "output: [" << output << "]\nresult: " << result << "\nerror: " << errorClass << " [" << message
             << "] at " << position << "\npumps: " << pumps << ", watched " << watched
-            << "\nvariables: " << variables << "\ntrace: " << trace;
+            << "\nvariables: " << variables << "\ntrace: " << trace << "\ncounts: " << counts;
         return out.str();
     }
 };
@@ -257,6 +262,12 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
         if (way == TWay::Hooked)
             script.SetStatementHook([](const Script::TStatementEvent&) { return Script::TStatementAction::Continue; });
         if (way == TWay::Profiled) script.SetProfile(&profile);
+        std::map<int32_t, uint64_t> counts;
+        if (options.countStatements && way != TWay::Profiled)
+            script.SetStatementHook([&counts](const Script::TStatementEvent& event) {
+                ++counts[event.Statement.Position];
+                return Script::TStatementAction::Continue;
+            });
         if (options.traceStatements)
             script.SetStatementHook([&outcome](const Script::TStatementEvent& event) {
                 outcome.trace += event.Statement.Function->Name + "@" + std::to_string(event.Statement.Position) +
@@ -297,6 +308,10 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
             Script::TDataItem* item = script.DataItems(i);
             if (item->AsVariable()) outcome.variables += item->Name + "=" + detail::ValueText(item->Value) + " ";
         }
+        if (options.countStatements && way == TWay::Profiled)
+            for (const auto& statement : profile.Statements()) counts[statement.Position] += statement.Count;
+        for (const auto& [position, starts] : counts)
+            outcome.counts += std::to_string(position) + ":" + std::to_string(starts) + " ";
         outcome.pumps = pump.pumps;
         outcome.watched = pump.watched;
     }
