@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "support/BothWays.h"
+#include "support/ScriptFiles.h"
 #include "support/NestedFailingIndexes.h"
 #include "support/GeneratedScripts.h"
 
@@ -19,49 +20,6 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The scripts under a folder of the source tree, with what their runs need
-// beside them: NAME.input lines for READLN, NAME.args pairs of --set and
-// NAME=VALUE.
-std::vector<fs::path> ScriptsUnder(const char* folder) {
-    std::vector<fs::path> scripts;
-    const fs::path root = fs::path(SCRIPT_SOURCE_DIR) / folder;
-    if (!fs::exists(root)) return scripts;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file() && entry.path().extension() == ".tsc") scripts.push_back(entry.path());
-    std::sort(scripts.begin(), scripts.end());
-    return scripts;
-}
-
-TRunOptions OptionsFor(const fs::path& script) {
-    TRunOptions options;
-    fs::path input = script, args = script;
-    input.replace_extension(".input");
-    args.replace_extension(".args");
-    if (fs::exists(input)) options.input = Lines(ReadFile(input));
-    if (fs::exists(args))
-        for (const std::string& line : Lines(ReadFile(args))) {
-            const size_t eq = line.find('=');
-            if (line.rfind("--", 0) != 0 && eq != std::string::npos)
-                options.vars.emplace_back(line.substr(0, eq), fw::VarFromLStr(line.substr(eq + 1)));
-        }
-    options.pumpBudget = 10'000'000;
-    return options;
-}
 
 void ExpectSameBothWays(const std::vector<fs::path>& scripts) {
     for (const fs::path& script : scripts) {

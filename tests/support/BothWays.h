@@ -1,7 +1,9 @@
 #pragma once
-// Runs a script three ways: with the general call protocol (the reference),
-// with the call nodes' specialised evaluators (the tree), and with the tree's
-// loops as flat code (code/), and tells what differs: the output of WRITE and
+// Runs a script several ways: with the general call protocol (the reference),
+// with the call nodes' specialised evaluators (the tree), with the tree's
+// loops as flat code (code/), and watched, as a debugger or a profiler would
+// (a statement hook that does nothing, a profile that counts), and tells
+// what differs: the output of WRITE and
 // WRITELN, RESULT, the error's class, message and position, and what the
 // message pump saw (how often it ran, and the variables' values each time).
 // Shared by the differential tests and the fuzz harness.
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +23,7 @@
 #include "Script/components/Funcs.h"
 #include "Script/components/ScriptComponent.h"
 #include "Script/core/Expr.h"
+#include "Script/debug/Debug.h"
 #include "Script/errors/ScriptExceptions.h"
 #include "Script/framework/Application.h"
 #include "Script/framework/Exception.h"
@@ -48,6 +52,12 @@ struct TRunOptions {
     std::optional<size_t> treeBudget;
     // How many times the compiled script is executed, until one fails.
     int runs = 1;
+    // Records every statement a statement hook sees (its function, position
+    // and depth) into the outcome's trace.
+    bool traceStatements = false;
+    // Counts the starts of each statement into the outcome's counts: by a
+    // hook, or by the profile where the way is Profiled.
+    bool countStatements = false;
 };
 
 struct TRunOutcome {
@@ -59,13 +69,15 @@ struct TRunOutcome {
     long pumps = 0;
     uint64_t watched = 0;  // a hash of what the pump saw
     std::string variables;  // every variable's value after the run
+    std::string trace;      // what the statement hook saw, where traced
+    std::string counts;     // position:starts of each statement, where counted
 
     bool operator==(const TRunOutcome&) const = default;
     std::string Describe() const {
         std::ostringstream out;
         out << "output: [" << output << "]\nresult: " << result << "\nerror: " << errorClass << " [" << message
             << "] at " << position << "\npumps: " << pumps << ", watched " << watched
-            << "\nvariables: " << variables;
+            << "\nvariables: " << variables << "\ntrace: " << trace << "\ncounts: " << counts;
         return out.str();
     }
 };
@@ -130,9 +142,18 @@ inline constexpr const char* kHostDeclarations[] = {kWriteDeclaration,    kWrite
                                                    kBumpDeclaration,     kTwiceDeclaration,   kFailDeclaration,
                                                    kDescribeDeclaration, kAddDeclaration,     kSeenDeclaration};
 
-enum class TWay { Reference, Tree, Code };
+// Hooked and Profiled ask for the flat code, which a watched run leaves
+// aside.
+enum class TWay { Reference, Tree, Code, Hooked, Profiled };
 inline const char* WayName(TWay way) {
-    return way == TWay::Reference ? "reference" : way == TWay::Tree ? "tree" : "flat code";
+    switch (way) {
+        case TWay::Reference: return "reference";
+        case TWay::Tree: return "tree";
+        case TWay::Code: return "flat code";
+        case TWay::Hooked: return "hooked";
+        case TWay::Profiled: return "profiled";
+    }
+    return "?";
 }
 
 // Runs the text once, every call node evaluated the way given.
@@ -140,7 +161,7 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
     const bool previous = Script::ReferenceProtocol();
     const bool previousCode = Script::FlatCode();
     Script::SetReferenceProtocol(way == TWay::Reference);
-    Script::SetFlatCode(way == TWay::Code);
+    Script::SetFlatCode(way == TWay::Code || way == TWay::Hooked || way == TWay::Profiled);
     TRunOutcome outcome;
     {
         Script::TScript script;
@@ -237,6 +258,22 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
         script.SetMaxSteps(options.maxSteps);
         if (options.treeBudget) script.SetTreeBudget(*options.treeBudget);
         script.SetText(text);
+        Script::TProfile profile;
+        if (way == TWay::Hooked)
+            script.SetStatementHook([](const Script::TStatementEvent&) { return Script::TStatementAction::Continue; });
+        if (way == TWay::Profiled) script.SetProfile(&profile);
+        std::map<int32_t, uint64_t> counts;
+        if (options.countStatements && way != TWay::Profiled)
+            script.SetStatementHook([&counts](const Script::TStatementEvent& event) {
+                ++counts[event.Statement.Position];
+                return Script::TStatementAction::Continue;
+            });
+        if (options.traceStatements)
+            script.SetStatementHook([&outcome](const Script::TStatementEvent& event) {
+                outcome.trace += event.Statement.Function->Name + "@" + std::to_string(event.Statement.Position) +
+                                 "/" + std::to_string(event.Depth) + " ";
+                return Script::TStatementAction::Continue;
+            });
         fw::Application().SetProcessMessagesHook(&detail::Pump, &pump, options.pendingFlag ? &pump.pending : nullptr);
         try {
             script.Compile();
@@ -271,6 +308,10 @@ inline TRunOutcome RunScript(const std::string& text, TWay way, const TRunOption
             Script::TDataItem* item = script.DataItems(i);
             if (item->AsVariable()) outcome.variables += item->Name + "=" + detail::ValueText(item->Value) + " ";
         }
+        if (options.countStatements && way == TWay::Profiled)
+            for (const auto& statement : profile.Statements()) counts[statement.Position] += statement.Count;
+        for (const auto& [position, starts] : counts)
+            outcome.counts += std::to_string(position) + ":" + std::to_string(starts) + " ";
         outcome.pumps = pump.pumps;
         outcome.watched = pump.watched;
     }
@@ -300,11 +341,11 @@ inline const Script::TFuncs& HostFunctions() {
     return library.funcs;
 }
 
-// Empty when the tree and the flat code give the reference's outcome, else
+// Empty when every other way gives the reference's outcome, else
 // the reference's and the first that differs.
 inline std::string CompareBothWays(const std::string& text, const TRunOptions& options = {}) {
     const TRunOutcome reference = RunScript(text, TWay::Reference, options);
-    for (const TWay way : {TWay::Tree, TWay::Code}) {
+    for (const TWay way : {TWay::Tree, TWay::Code, TWay::Hooked, TWay::Profiled}) {
         const TRunOutcome outcome = RunScript(text, way, options);
         if (!(outcome == reference))
             return std::string(WayName(way)) + ":\n" + outcome.Describe() + "\nreference:\n" + reference.Describe();
@@ -313,12 +354,12 @@ inline std::string CompareBothWays(const std::string& text, const TRunOptions& o
 }
 
 // Empty when the text runs alike with its top-level statements packed as
-// with its tree whole, each of the three ways, each compiled script executed
+// with its tree whole, each of the ways, each compiled script executed
 // twice; else both outcomes.
 inline std::string ComparePackedToWhole(const std::string& text, const TRunOptions& given = {}) {
     TRunOptions options = given;
     options.runs = 2;
-    for (const TWay way : {TWay::Tree, TWay::Reference, TWay::Code}) {
+    for (const TWay way : {TWay::Tree, TWay::Reference, TWay::Code, TWay::Hooked, TWay::Profiled}) {
         options.treeBudget.reset();
         const TRunOutcome whole = RunScript(text, way, options);
         options.treeBudget = 0;
