@@ -48,8 +48,18 @@ TEST(Profile, TimesAddUpWithinTheRun) {
     EXPECT_GT(body.count(), 0);
     EXPECT_LE(body, loop);  // inclusive: the body's time is part of the FOR's
     EXPECT_LE(topLevel, profile.RunTime());
+    // A line counts as often as its statement that ran most: line 4's
+    // WHILE condition, 2002 times.
     EXPECT_EQ(profile.LineCounts(script.Text()),
-              (std::vector<std::pair<int, uint64_t>>{{1, 1}, {2, 1}, {3, 2000}, {4, 1 + 2002 + 2001 + 1}}));
+              (std::vector<std::pair<int, uint64_t>>{{1, 1}, {2, 1}, {3, 2000}, {4, 2002}}));
+    // An IF's count is on the line where its condition starts, not where
+    // its node's position (after the THEN part) lies.
+    TProfile branches;
+    TScript conditional(functions, "K := 0;\r\nIF K = 0 THEN\r\n  K := 1\r\nELSE\r\n  K := 2;\r\nRESULT := K");
+    conditional.SetProfile(&branches);
+    conditional.Execute();
+    EXPECT_EQ(branches.LineCounts(conditional.Text()),
+              (std::vector<std::pair<int, uint64_t>>{{1, 1}, {2, 1}, {3, 1}, {6, 1}}));
     // A further run adds to it, until Clear.
     script.Execute();
     EXPECT_EQ(profile.LineCounts(script.Text())[2].second, 4000u);

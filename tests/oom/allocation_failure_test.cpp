@@ -190,7 +190,7 @@ std::vector<uint64_t> Points(uint64_t total) {
 
 class TScriptRun {
 public:
-    explicit TScriptRun(const TCase& c) : case_(c) {
+    explicit TScriptRun(const TCase& c) {
         script_.SetFunctions(&host_.funcs);
         script_.SetText(c.text);
         if (c.nested) {
@@ -232,7 +232,6 @@ private:
         return text;
     }
 
-    const TCase& case_;
     THost host_;
     TScript script_;
     TBinding rerun_;

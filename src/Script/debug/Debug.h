@@ -87,8 +87,10 @@ public:
     // Every statement that ran, in order of position.
     std::vector<TStatementCounts> Statements() const;
     // Line (1-based; TScript::LineOfPos + 1 in the memo that holds text)
-    // -> the starts of the statements that begin on it, for the lines where
-    // some statement ran; in order of line.
+    // -> how many times the line ran: the count of the statement that ran
+    // most of those whose text starts on it (StatementStart: an IF's line
+    // is its condition's), as gcov counts a line; for the lines where some
+    // statement ran, in order of line.
     std::vector<std::pair<int, uint64_t>> LineCounts(const std::string& text) const;
     // The time the runs took, from the start of their first statement to
     // the end of their last.
@@ -104,6 +106,7 @@ public:
 private:
     struct TEntry {
         const TFuncExpr* Statement = nullptr;
+        int32_t Start = -1;  // where the statement's text starts
         uint64_t Count = 0;
         std::chrono::nanoseconds Time{0};
     };
