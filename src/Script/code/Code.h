@@ -125,6 +125,8 @@ class TCode;
 enum class TFallback : uint8_t { Statement, Condition };
 
 struct TInstr {
+    // The dispatch loop's label of op, once the code has run (Run.cpp).
+    const void* label = nullptr;
     TOp op;
     TFallback fallback = TFallback::Statement;
     // The calls a commit counts: the statement's, or the condition's.
@@ -198,6 +200,7 @@ private:
     std::vector<const fw::Variant*> args_;
     std::vector<TArgType> kinds_;
     uint64_t madeAt_ = 0;                        // TreeEdits() when made
+    bool threaded_ = false;                      // each instruction's label set
     bool computes_ = false;
 };
 

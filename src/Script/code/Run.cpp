@@ -148,11 +148,24 @@ bool TCode::Run(const TPasses& passes) {
         SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_LABELS)
 #undef SCRIPT_CODE_STATEMENT_LABELS
     };
-#define DISPATCH() goto* kLabels[static_cast<int>(ip->op)]
+    // Each instruction carries its operation's label (direct threading): a
+    // dispatch is one load and a jump. Set once, then as an operation
+    // rewrites itself.
+    if (!threaded_) [[unlikely]] {
+        for (TInstr& instr : instrs_) instr.label = kLabels[static_cast<int>(instr.op)];
+        threaded_ = true;
+    }
+#define DISPATCH() goto* ip->label
 #define CASE(name) op_##name:
+#define BECOME(to)                                      \
+    do {                                                \
+        ip->op = (to);                                  \
+        ip->label = kLabels[static_cast<int>(ip->op)];  \
+    } while (0)
 #else
 #define DISPATCH() goto dispatch
 #define CASE(name) case TOp::name:
+#define BECOME(to) (ip->op = (to))
 #endif
 #define NEXT()      \
     do {            \
@@ -230,12 +243,12 @@ dispatch:
         const Variant& l = *ip->a;                                                            \
         const Variant& r = *ip->b;                                                            \
         if (l.Type() == fw::varInteger && r.Type() == fw::varInteger) {                       \
-            ip->op = TOp::name##_II##F;                                                       \
+            BECOME(TOp::name##_II##F);                                                       \
             goto name##F##_ints;                                                              \
         }                                                                                     \
         if (!TRules<kind>::kDoubles || !Number(l) || !Number(r)) goto unsuited;               \
         if (l.Type() == fw::varDouble && r.Type() == fw::varDouble) {                         \
-            ip->op = TOp::name##_DD##F;                                                       \
+            BECOME(TOp::name##_DD##F);                                                       \
             goto name##F##_doubles;                                                           \
         }                                                                                     \
         {                                                                                     \
@@ -247,7 +260,7 @@ dispatch:
     }                                                                                         \
     CASE(name##_II##F) {                                                                      \
         if (ip->a->Type() != fw::varInteger || ip->b->Type() != fw::varInteger) [[unlikely]] { \
-            ip->op = TOp::name##F;                                                            \
+            BECOME(TOp::name##F);                                                            \
             DISPATCH();                                                                       \
         }                                                                                     \
     name##F##_ints : {                                                                        \
@@ -259,7 +272,7 @@ dispatch:
     }                                                                                         \
     CASE(name##_DD##F) {                                                                      \
         if (ip->a->Type() != fw::varDouble || ip->b->Type() != fw::varDouble) [[unlikely]] {  \
-            ip->op = TOp::name##F;                                                            \
+            BECOME(TOp::name##F);                                                            \
             DISPATCH();                                                                       \
         }                                                                                     \
     name##F##_doubles : {                                                                     \
@@ -294,16 +307,16 @@ dispatch:
 #define SCRIPT_CODE_NEG_FORM(F, name, symbol, kind, intBody, doubleBody)  \
     CASE(name##F) {                                                     \
         if (ip->a->Type() == fw::varInteger) {                          \
-            ip->op = TOp::name##_II##F;                                 \
+            BECOME(TOp::name##_II##F);                                 \
             goto name##F##_ints;                                        \
         }                                                               \
         if (ip->a->Type() != fw::varDouble) goto unsuited;              \
-        ip->op = TOp::name##_DD##F;                                     \
+        BECOME(TOp::name##_DD##F);                                     \
         goto name##F##_doubles;                                         \
     }                                                                   \
     CASE(name##_II##F) {                                                \
         if (ip->a->Type() != fw::varInteger) [[unlikely]] {             \
-            ip->op = TOp::name##F;                                      \
+            BECOME(TOp::name##F);                                      \
             DISPATCH();                                                 \
         }                                                               \
     name##F##_ints : {                                                  \
@@ -313,7 +326,7 @@ dispatch:
     }                                                                   \
     CASE(name##_DD##F) {                                                \
         if (ip->a->Type() != fw::varDouble) [[unlikely]] {              \
-            ip->op = TOp::name##F;                                      \
+            BECOME(TOp::name##F);                                      \
             DISPATCH();                                                 \
         }                                                               \
     name##F##_doubles : {                                               \
@@ -493,6 +506,7 @@ fallback:
 #undef SCRIPT_CODE_FINISH_S
 #undef SCRIPT_CODE_FINISH_B
 #undef NEXT
+#undef BECOME
 #undef COMPLETE_NODE
 #undef CASE
 #undef DISPATCH
