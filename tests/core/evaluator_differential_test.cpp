@@ -545,6 +545,8 @@ TEST(EvaluatorDifferential, FlatCodeLoopsElementsLogicAndCalls) {
         "S := 0.0; FOR I := 1 TO 5 DO S := S + INT(I / 3) + FRAC(I * 0.25); RESULT := S",
         "S := 0; FOR I := 1 TO 8 DO IF TRUNC(I / 2) = I DIV 2 THEN S := S + LENGTH('ab'); RESULT := S",
         "ARRAY(A, 3); A[1] := 'xy'; S := 0; FOR I := 0 TO 2 DO S := S + LENGTH(A[I])",
+        "X := 1; S := 0.0; FOR I := 1 TO 8 DO BEGIN S := S + I * X - X * I; IF I = 3 THEN X := 1.5; "
+        "IF I = 6 THEN X := 2 END; RESULT := S",
         // Long enough to pass checkpoints, where a block's last statement
         // falls back and the code goes on at the loop's step or jump back.
         "K := 0; S := 0; WHILE K < 3000 DO IF K MOD 3 = 0 THEN BEGIN K := K + 1; S := S + 1 END ELSE K := K + 1; "

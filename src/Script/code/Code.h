@@ -48,16 +48,18 @@
 
 namespace Script::code {
 
-// Each form of an operator row is three operations (NAME, NAME_II,
-// NAME_DD), the forms in the order of SCRIPT_CODE_FORMS_: into scratch,
-// _S, _B. StoreForm and BranchForm count on that order.
+// Each form of an operator row is its quickened variants
+// (SCRIPT_CODE_VARIANTS), the forms in the order of SCRIPT_CODE_FORMS_:
+// into scratch, _S, _B. StoreForm and BranchForm count on that order.
 enum class TOp : uint8_t {
-#define SCRIPT_CODE_FORM_OPS(F, name, ...) name##F, name##_II##F, name##_DD##F,
+#define SCRIPT_CODE_VARIANT_OP(V, F, name) name##V##F,
+#define SCRIPT_CODE_FORM_OPS(F, name, ...) SCRIPT_CODE_VARIANTS(SCRIPT_CODE_VARIANT_OP, F, name)
 #define SCRIPT_CODE_OPERATOR_OPS(name, symbol, kind, intBody, doubleBody) \
     SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_OPS, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_OPS)
 #undef SCRIPT_CODE_OPERATOR_OPS
 #undef SCRIPT_CODE_FORM_OPS
+#undef SCRIPT_CODE_VARIANT_OP
 #define SCRIPT_CODE_STATEMENT_OPS(name, operands) name,
     SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_OPS)
 #undef SCRIPT_CODE_STATEMENT_OPS
@@ -66,8 +68,10 @@ constexpr int kOpCount = static_cast<int>(TOp::END) + 1;
 
 // The form of an unquickened operator into scratch that commits SET into its
 // variable, and (for a comparison) the one that commits IF's branch.
-constexpr TOp StoreForm(TOp op) noexcept { return static_cast<TOp>(static_cast<int>(op) + 3); }
-constexpr TOp BranchForm(TOp op) noexcept { return static_cast<TOp>(static_cast<int>(op) + 6); }
+constexpr TOp StoreForm(TOp op) noexcept { return static_cast<TOp>(static_cast<int>(op) + SCRIPT_CODE_VARIANT_COUNT); }
+constexpr TOp BranchForm(TOp op) noexcept {
+    return static_cast<TOp>(static_cast<int>(op) + 2 * SCRIPT_CODE_VARIANT_COUNT);
+}
 
 // The kinds of the operators' rows: whether one gives a Boolean (and has a
 // _B form), and whether it takes one operand.

@@ -24,12 +24,14 @@ TOp OperationOf(TRole role) noexcept { return kScratchOps[static_cast<int>(role)
 
 // Whether an operation into scratch has a form that branches.
 constexpr bool kBranches[] = {
-#define SCRIPT_CODE_FORM_BRANCHES(F, name, symbol, kind, ...) kind::kBoolean, kind::kBoolean, kind::kBoolean,
+#define SCRIPT_CODE_VARIANT_BRANCHES(V, F, kind) kind::kBoolean,
+#define SCRIPT_CODE_FORM_BRANCHES(F, name, symbol, kind, ...) SCRIPT_CODE_VARIANTS(SCRIPT_CODE_VARIANT_BRANCHES, F, kind)
 #define SCRIPT_CODE_OPERATOR_BRANCHES(name, symbol, kind, intBody, doubleBody) \
     SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_BRANCHES, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_BRANCHES)
 #undef SCRIPT_CODE_OPERATOR_BRANCHES
 #undef SCRIPT_CODE_FORM_BRANCHES
+#undef SCRIPT_CODE_VARIANT_BRANCHES
 };
 bool HasBranchForm(TOp op) noexcept { return op < TOp::ELEM && kBranches[static_cast<int>(op)]; }
 

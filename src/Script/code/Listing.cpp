@@ -23,14 +23,14 @@ struct TOpInfo {
     TForm form;
 };
 constexpr TOpInfo kOps[kOpCount] = {
-#define SCRIPT_CODE_FORM_NAMES(F, name, symbol, ...)            \
-    {#name #F, symbol, FormOf(#F)}, {#name "_II" #F, symbol, FormOf(#F)}, \
-        {#name "_DD" #F, symbol, FormOf(#F)},
+#define SCRIPT_CODE_VARIANT_NAMES(V, F, name, symbol) {#name #V #F, symbol, FormOf(#F)},
+#define SCRIPT_CODE_FORM_NAMES(F, name, symbol, ...) SCRIPT_CODE_VARIANTS(SCRIPT_CODE_VARIANT_NAMES, F, name, symbol)
 #define SCRIPT_CODE_OPERATOR_NAMES(name, symbol, kind, intBody, doubleBody) \
     SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_NAMES, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_NAMES)
 #undef SCRIPT_CODE_OPERATOR_NAMES
 #undef SCRIPT_CODE_FORM_NAMES
+#undef SCRIPT_CODE_VARIANT_NAMES
 #define SCRIPT_CODE_STATEMENT_NAMES(name, operands) {#name, nullptr, TForm::None},
     SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_NAMES)
 #undef SCRIPT_CODE_STATEMENT_NAMES

@@ -47,6 +47,13 @@
     X(NOT, "NOT", Not, !x, 0)                                      \
     X(NEG, "-", Neg, fw::WrapNeg(x), -x)
 
+// The quickened variants of each form, VARIANT(suffix, ...) once each: the
+// general one, then on two Integers, two Doubles, an Integer and a Double,
+// a Double and an Integer. StoreForm and BranchForm (Code.h) count on it.
+#define SCRIPT_CODE_VARIANTS(VARIANT, ...) \
+    VARIANT(, __VA_ARGS__) VARIANT(_II, __VA_ARGS__) VARIANT(_DD, __VA_ARGS__) VARIANT(_ID, __VA_ARGS__) VARIANT(_DI, __VA_ARGS__)
+#define SCRIPT_CODE_VARIANT_COUNT 5
+
 // The forms a kind of operator has: FORM(suffix, row...) once per form.
 #define SCRIPT_CODE_FORMS_Arith(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__)
 #define SCRIPT_CODE_FORMS_Divide(FORM, ...) FORM(, __VA_ARGS__) FORM(_S, __VA_ARGS__)

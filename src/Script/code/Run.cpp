@@ -28,10 +28,13 @@ namespace {
 
 using fw::Variant;
 
-// Only Integers and Doubles are computed here; every other kind falls back.
-inline bool Number(const Variant& v) noexcept { return v.Type() == fw::varInteger || v.Type() == fw::varDouble; }
-inline double AsDouble(const Variant& v) noexcept {
-    return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
+// The number a slot of a known kind holds, as a Double.
+template <fw::TVarType Kind>
+inline double NumberOf(const Variant& v) noexcept {
+    if constexpr (Kind == fw::varDouble)
+        return v.DoubleValue();
+    else
+        return static_cast<double>(v.IntValue());
 }
 
 // What an operator's value is as a slot holds it: its kind, and its raw
@@ -138,12 +141,14 @@ bool TCode::Run(const TPasses& passes) {
 
 #if SCRIPT_CODE_GOTO
     static const void* const kLabels[kOpCount] = {
-#define SCRIPT_CODE_FORM_LABELS(F, name, ...) &&op_##name##F, &&op_##name##_II##F, &&op_##name##_DD##F,
+#define SCRIPT_CODE_VARIANT_LABEL(V, F, name) &&op_##name##V##F,
+#define SCRIPT_CODE_FORM_LABELS(F, name, ...) SCRIPT_CODE_VARIANTS(SCRIPT_CODE_VARIANT_LABEL, F, name)
 #define SCRIPT_CODE_OPERATOR_LABELS(name, symbol, kind, intBody, doubleBody) \
     SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_LABELS, name, symbol, kind, intBody, doubleBody)
         SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_LABELS)
 #undef SCRIPT_CODE_OPERATOR_LABELS
 #undef SCRIPT_CODE_FORM_LABELS
+#undef SCRIPT_CODE_VARIANT_LABEL
 #define SCRIPT_CODE_STATEMENT_LABELS(name, operands) &&op_##name,
         SCRIPT_CODE_STATEMENTS(SCRIPT_CODE_STATEMENT_LABELS)
 #undef SCRIPT_CODE_STATEMENT_LABELS
@@ -235,59 +240,93 @@ dispatch:
     switch (ip->op) {
 #endif
 
-// NAME takes whatever kinds come: two Integers or two Doubles quicken it,
-// an Integer and a Double are computed as Doubles, anything else falls back.
-// NAME_II and NAME_DD undo the quickening where their kinds do not come.
-#define SCRIPT_CODE_OPERATOR_FORM(F, name, symbol, kind, intBody, doubleBody)                         \
-    CASE(name##F) {                                                                           \
-        const Variant& l = *ip->a;                                                            \
-        const Variant& r = *ip->b;                                                            \
-        if (l.Type() == fw::varInteger && r.Type() == fw::varInteger) {                       \
-            BECOME(TOp::name##_II##F);                                                       \
-            goto name##F##_ints;                                                              \
-        }                                                                                     \
-        if (!TRules<kind>::kDoubles || !Number(l) || !Number(r)) goto unsuited;               \
-        if (l.Type() == fw::varDouble && r.Type() == fw::varDouble) {                         \
-            BECOME(TOp::name##_DD##F);                                                       \
-            goto name##F##_doubles;                                                           \
-        }                                                                                     \
-        {                                                                                     \
-            const double x = AsDouble(l), y = AsDouble(r);                                    \
-            const auto v = doubleBody;                                                        \
-            if (!TRules<kind>::DoubleFits(x, y, v)) goto fallback;                            \
-            SCRIPT_CODE_FINISH##F(TRules<kind>::OfDoubles, v)                                  \
-        }                                                                                     \
-    }                                                                                         \
-    CASE(name##_II##F) {                                                                      \
-        if (ip->a->Type() != fw::varInteger || ip->b->Type() != fw::varInteger) [[unlikely]] { \
-            BECOME(TOp::name##F);                                                            \
-            DISPATCH();                                                                       \
-        }                                                                                     \
-    name##F##_ints : {                                                                        \
-        const int32_t x = ip->a->IntValue(), y = ip->b->IntValue();                           \
-        if (!TRules<kind>::IntFits(x, y)) [[unlikely]]                                        \
-            goto fallback;                                                                    \
-        SCRIPT_CODE_FINISH##F(TRules<kind>::OfInts, (intBody))                                   \
-    }                                                                                         \
-    }                                                                                         \
-    CASE(name##_DD##F) {                                                                      \
-        if (ip->a->Type() != fw::varDouble || ip->b->Type() != fw::varDouble) [[unlikely]] {  \
-            BECOME(TOp::name##F);                                                            \
-            DISPATCH();                                                                       \
-        }                                                                                     \
-    name##F##_doubles : {                                                                     \
-        const double x = ip->a->DoubleValue(), y = ip->b->DoubleValue();                      \
-        const auto v = doubleBody;                                                            \
-        if (!TRules<kind>::DoubleFits(x, y, v)) [[unlikely]]                                  \
-            goto fallback;                                                                    \
-        SCRIPT_CODE_FINISH##F(TRules<kind>::OfDoubles, v)                                      \
-    }                                                                                         \
+// NAME takes whatever kinds come: Integers and Doubles quicken it to the
+// variant for their kinds, anything else falls back. Each variant undoes
+// the quickening where its kinds do not come. Division takes no Doubles:
+// its _DD, _ID and _DI, never made, are NAME's.
+#define SCRIPT_CODE_MIXED_VARIANT(V, F, name, kind, doubleBody, L, R)                                       \
+    CASE(name##V##F) {                                                                                    \
+        if (ip->a->Type() != fw::L || ip->b->Type() != fw::R) [[unlikely]] {                              \
+            BECOME(TOp::name##F);                                                                         \
+            DISPATCH();                                                                                   \
+        }                                                                                                 \
+    name##V##F##_taken : {                                                                                \
+        const double x = NumberOf<fw::L>(*ip->a), y = NumberOf<fw::R>(*ip->b);                              \
+        const auto v = doubleBody;                                                                        \
+        if (!TRules<kind>::DoubleFits(x, y, v)) [[unlikely]]                                              \
+            goto fallback;                                                                                \
+        SCRIPT_CODE_FINISH##F(TRules<kind>::OfDoubles, v)                                                 \
+    }                                                                                                     \
     }
-// Logic and Not take Booleans only and do not quicken: their _II and _DD
-// operations, never made, are NAME's.
+#define SCRIPT_CODE_OPERATOR_FORM(F, name, symbol, kind, intBody, doubleBody)                    \
+    CASE(name##F) {                                                                              \
+        const fw::TVarType l = ip->a->Type(), r = ip->b->Type();                                 \
+        if (l == fw::varInteger && r == fw::varInteger) {                                        \
+            BECOME(TOp::name##_II##F);                                                           \
+            goto name##_II##F##_taken;                                                           \
+        }                                                                                        \
+        if constexpr (TRules<kind>::kDoubles) {                                                  \
+            if (l == fw::varDouble && r == fw::varDouble) {                                      \
+                BECOME(TOp::name##_DD##F);                                                       \
+                goto name##_DD##F##_taken;                                                       \
+            }                                                                                    \
+            if (l == fw::varInteger && r == fw::varDouble) {                                     \
+                BECOME(TOp::name##_ID##F);                                                       \
+                goto name##_ID##F##_taken;                                                       \
+            }                                                                                    \
+            if (l == fw::varDouble && r == fw::varInteger) {                                     \
+                BECOME(TOp::name##_DI##F);                                                       \
+                goto name##_DI##F##_taken;                                                       \
+            }                                                                                    \
+        }                                                                                        \
+        goto unsuited;                                                                           \
+    }                                                                                            \
+    CASE(name##_II##F) {                                                                         \
+        if (ip->a->Type() != fw::varInteger || ip->b->Type() != fw::varInteger) [[unlikely]] {   \
+            BECOME(TOp::name##F);                                                                \
+            DISPATCH();                                                                          \
+        }                                                                                        \
+    name##_II##F##_taken : {                                                                     \
+        const int32_t x = ip->a->IntValue(), y = ip->b->IntValue();                              \
+        if (!TRules<kind>::IntFits(x, y)) [[unlikely]]                                           \
+            goto fallback;                                                                       \
+        SCRIPT_CODE_FINISH##F(TRules<kind>::OfInts, (intBody))                                   \
+    }                                                                                            \
+    }                                                                                            \
+    SCRIPT_CODE_MIXED_VARIANT(_DD, F, name, kind, doubleBody, varDouble, varDouble)              \
+    SCRIPT_CODE_MIXED_VARIANT(_ID, F, name, kind, doubleBody, varInteger, varDouble)             \
+    SCRIPT_CODE_MIXED_VARIANT(_DI, F, name, kind, doubleBody, varDouble, varInteger)
+// Division's Doubles variants: never made.
+#define SCRIPT_CODE_DIVISION_FORM(F, name, symbol, kind, intBody, doubleBody)                   \
+    CASE(name##F) {                                                                             \
+        if (ip->a->Type() == fw::varInteger && ip->b->Type() == fw::varInteger) {               \
+            BECOME(TOp::name##_II##F);                                                          \
+            goto name##_II##F##_taken;                                                          \
+        }                                                                                       \
+        goto unsuited;                                                                          \
+    }                                                                                           \
+    CASE(name##_DD##F)                                                                          \
+    CASE(name##_ID##F)                                                                          \
+    CASE(name##_DI##F)                                                                          \
+    CASE(name##_II##F) {                                                                        \
+        if (ip->a->Type() != fw::varInteger || ip->b->Type() != fw::varInteger) [[unlikely]] {  \
+            BECOME(TOp::name##F);                                                               \
+            DISPATCH();                                                                         \
+        }                                                                                       \
+    name##_II##F##_taken : {                                                                    \
+        const int32_t x = ip->a->IntValue(), y = ip->b->IntValue();                             \
+        if (!TRules<kind>::IntFits(x, y)) [[unlikely]]                                          \
+            goto fallback;                                                                      \
+        SCRIPT_CODE_FINISH##F(TRules<kind>::OfInts, (intBody))                                  \
+    }                                                                                           \
+    }
+// Logic and Not take Booleans only and do not quicken: their variants,
+// never made, are NAME's.
 #define SCRIPT_CODE_LOGIC_FORM(F, name, symbol, kind, intBody, doubleBody)                       \
     CASE(name##_II##F)                                                                         \
     CASE(name##_DD##F)                                                                         \
+    CASE(name##_ID##F)                                                                         \
+    CASE(name##_DI##F)                                                                         \
     CASE(name##F) {                                                                            \
         if (ip->a->Type() != fw::varBoolean || ip->b->Type() != fw::varBoolean) [[unlikely]]    \
             goto fallback;                                                                     \
@@ -297,6 +336,8 @@ dispatch:
 #define SCRIPT_CODE_NOT_FORM(F, name, symbol, kind, intBody, doubleBody) \
     CASE(name##_II##F)                                                 \
     CASE(name##_DD##F)                                                 \
+    CASE(name##_ID##F)                                                 \
+    CASE(name##_DI##F)                                                 \
     CASE(name##F) {                                                    \
         if (ip->a->Type() != fw::varBoolean) [[unlikely]]              \
             goto fallback;                                             \
@@ -305,6 +346,8 @@ dispatch:
     }
 // Neg quickens as the binary operators do, on its one operand.
 #define SCRIPT_CODE_NEG_FORM(F, name, symbol, kind, intBody, doubleBody)  \
+    CASE(name##_ID##F)                                                  \
+    CASE(name##_DI##F)                                                  \
     CASE(name##F) {                                                     \
         if (ip->a->Type() == fw::varInteger) {                          \
             BECOME(TOp::name##_II##F);                                 \
@@ -336,7 +379,7 @@ dispatch:
     }
 #define SCRIPT_CODE_CASES_Arith SCRIPT_CODE_OPERATOR_FORM
 #define SCRIPT_CODE_CASES_Divide SCRIPT_CODE_OPERATOR_FORM
-#define SCRIPT_CODE_CASES_Division SCRIPT_CODE_OPERATOR_FORM
+#define SCRIPT_CODE_CASES_Division SCRIPT_CODE_DIVISION_FORM
 #define SCRIPT_CODE_CASES_Compare SCRIPT_CODE_OPERATOR_FORM
 #define SCRIPT_CODE_CASES_Logic SCRIPT_CODE_LOGIC_FORM
 #define SCRIPT_CODE_CASES_Not SCRIPT_CODE_NOT_FORM
@@ -346,6 +389,8 @@ dispatch:
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_CASES)
 #undef SCRIPT_CODE_OPERATOR_CASES
 #undef SCRIPT_CODE_OPERATOR_FORM
+#undef SCRIPT_CODE_MIXED_VARIANT
+#undef SCRIPT_CODE_DIVISION_FORM
 #undef SCRIPT_CODE_LOGIC_FORM
 #undef SCRIPT_CODE_NOT_FORM
 #undef SCRIPT_CODE_NEG_FORM
