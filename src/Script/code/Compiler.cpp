@@ -195,11 +195,17 @@ private:
         if (!branch) return false;
         Statement(*static_cast<TFuncExpr*>(statement.Args[1].get()));
         if (hasElse) {
+            // A block that ends the first part completes as it jumps over
+            // the second.
+            TInstr* complete = LastComplete();
+            if (complete) complete->op = TOp::COMPLETE_J;
+            const int32_t completing = complete ? Here() - 1 : -1;
             const int32_t jump = Here();
             Emit({.op = TOp::JUMP, .node = &statement});
             At(*branch).target = Here();
             Statement(*static_cast<TFuncExpr*>(statement.Args[2].get()));
             At(jump).target = Here();
+            if (completing >= 0) At(completing).target = Here();
         } else {
             At(*branch).target = Here();
         }
