@@ -54,15 +54,15 @@ struct TBoolValue {
 };
 
 // The rules of each kind of operator (Operations.h): whether its Integer
-// body gives the tree's value for the operands (IntFits), whether it takes
-// Doubles, whether its Double body's value is the tree's (DoubleFits: false
-// for a Double that is not finite, the body's overflow or NaN, and for a
-// comparison with NaN), and its values from Integers and from Doubles.
+// body gives the tree's value for the operands (IntFits), whether its
+// Double body's value is the tree's (DoubleFits: false for a Double that is
+// not finite, the body's overflow or NaN, and for a comparison with NaN;
+// Division takes no Doubles), and its values from Integers and from
+// Doubles.
 template <class Kind>
 struct TRules;
 template <>
 struct TRules<Arith> {
-    static constexpr bool kDoubles = true;
     static bool IntFits(int32_t, int32_t) noexcept { return true; }
     static bool DoubleFits(double, double, double value) noexcept {
         // value - value is 0 for a finite value, NaN for an infinity or NaN.
@@ -74,7 +74,6 @@ struct TRules<Arith> {
 };
 template <>
 struct TRules<Divide> {
-    static constexpr bool kDoubles = true;
     // A zero divisor gives an infinity or NaN, left to the body.
     static bool IntFits(int32_t, int32_t y) noexcept { return y != 0; }
     static bool DoubleFits(double, double, double value) noexcept { return TRules<Arith>::DoubleFits(0, 0, value); }
@@ -83,16 +82,12 @@ struct TRules<Divide> {
 };
 template <>
 struct TRules<Division> {
-    static constexpr bool kDoubles = false;
     // A zero divisor and the one overflowing quotient are the body's.
     static bool IntFits(int32_t x, int32_t y) noexcept { return y != 0 && !(y == -1 && x == INT32_MIN); }
-    static bool DoubleFits(double, double, int32_t) noexcept { return false; }
     using OfInts = TIntValue;
-    using OfDoubles = TIntValue;  // never made: no Doubles
 };
 template <>
 struct TRules<Compare> {
-    static constexpr bool kDoubles = true;
     static bool IntFits(int32_t, int32_t) noexcept { return true; }
     static bool DoubleFits(double x, double y, bool) noexcept { return !std::isnan(x) && !std::isnan(y); }
     using OfInts = TBoolValue;
@@ -265,20 +260,18 @@ dispatch:
             BECOME(TOp::name##_II##F);                                                           \
             goto name##_II##F##_taken;                                                           \
         }                                                                                        \
-        if constexpr (TRules<kind>::kDoubles) {                                                  \
-            if (l == fw::varDouble && r == fw::varDouble) {                                      \
-                BECOME(TOp::name##_DD##F);                                                       \
-                goto name##_DD##F##_taken;                                                       \
-            }                                                                                    \
-            if (l == fw::varInteger && r == fw::varDouble) {                                     \
-                BECOME(TOp::name##_ID##F);                                                       \
-                goto name##_ID##F##_taken;                                                       \
-            }                                                                                    \
-            if (l == fw::varDouble && r == fw::varInteger) {                                     \
-                BECOME(TOp::name##_DI##F);                                                       \
-                goto name##_DI##F##_taken;                                                       \
-            }                                                                                    \
-        }                                                                                        \
+        if (l == fw::varDouble && r == fw::varDouble) {                                      \
+            BECOME(TOp::name##_DD##F);                                                       \
+            goto name##_DD##F##_taken;                                                       \
+        }                                                                                    \
+        if (l == fw::varInteger && r == fw::varDouble) {                                     \
+            BECOME(TOp::name##_ID##F);                                                       \
+            goto name##_ID##F##_taken;                                                       \
+        }                                                                                    \
+        if (l == fw::varDouble && r == fw::varInteger) {                                     \
+            BECOME(TOp::name##_DI##F);                                                       \
+            goto name##_DI##F##_taken;                                                       \
+        }                                                                                    \
         goto unsuited;                                                                           \
     }                                                                                            \
     CASE(name##_II##F) {                                                                         \
