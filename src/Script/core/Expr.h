@@ -21,13 +21,18 @@
 #include "Script/framework/Variant.h"
 #include "Script/Export.h"
 
+// The library's own machinery, declared before the API's visibility is set:
+// a class takes the visibility of its first declaration.
+namespace Script {
+class TNodeArena;
+class TPackedTrees;
+}  // namespace Script
+
 SCRIPT_API_BEGIN
 
 namespace Script {
 
 class TFunction;
-class TNodeArena;
-class TPackedTrees;
 
 namespace detail {
 // The room of a node, from the current arena (core/NodeArena.h) or the heap.
