@@ -1,5 +1,7 @@
 #include "Engine.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -9,6 +11,7 @@
 #include "Json.h"
 #include "Trace.h"
 #include "ValueText.h"
+#include "Script/debug/Stepper.h"
 #include "Script/framework/TreeView.h"
 
 namespace playground {
@@ -83,13 +86,37 @@ std::unordered_map<const Script::TExpr*, int> TreeRows(Script::TScript& script) 
     return rows;
 }
 
-void WriteProfile(JsonWriter& json, const Script::TProfile& profile, const std::string& text,
+// A line's count is that of the statement starting on it that ran most
+// (where tscript's coverage puts it): a loop's header as often as its body
+// once per run, an IF once for itself and its condition.
+std::vector<std::pair<int, uint64_t>> LineCounts(const Script::TProfile& profile, Script::TScript& script) {
+    std::unordered_map<const Script::TFuncExpr*, uint64_t> byNode;
+    std::unordered_map<int32_t, uint64_t> byPosition;  // a long script's packed statements
+    for (const Script::TProfile::TStatementCounts& counts : profile.Statements()) {
+        if (counts.Statement) byNode[counts.Statement] += counts.Count;
+        else byPosition[counts.Position] += counts.Count;
+    }
+    const Script::TStepper lines(script.Text(), *script.Tree());
+    std::map<int, uint64_t> figures;
+    Script::ForEachStatement(*script.Tree(), [&](const Script::TFuncExpr& statement, int) {
+        const auto node = byNode.find(&statement);
+        const auto place = byPosition.find(statement.Position);
+        const uint64_t count = node != byNode.end() ? node->second : place != byPosition.end() ? place->second : 0;
+        const int line = lines.LineOf(Script::StatementStart(statement));
+        if (count == 0 || line == 0) return;
+        uint64_t& figure = figures[line];
+        figure = std::max(figure, count);
+    });
+    return {figures.begin(), figures.end()};
+}
+
+void WriteProfile(JsonWriter& json, const Script::TProfile& profile, Script::TScript& script,
                   const std::unordered_map<const Script::TExpr*, int>& rows) {
     using std::chrono::duration_cast;
     using std::chrono::microseconds;
     json.BeginObject().Key("runTimeUs").Number(duration_cast<microseconds>(profile.RunTime()).count());
     json.Key("lines").BeginArray();
-    for (const auto& [line, count] : profile.LineCounts(text))
+    for (const auto& [line, count] : LineCounts(profile, script))
         json.BeginArray().Number(line).Number(static_cast<int64_t>(count)).EndArray();
     json.EndArray().Key("statements").BeginArray();
     for (const Script::TProfile::TStatementCounts& counts : profile.Statements()) {
@@ -332,7 +359,7 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
     }
     if (compiled && mode == RunMode::Profile) {
         json.Key("profile");
-        WriteProfile(json, profile, script_.Text(), rows);
+        WriteProfile(json, profile, script_, rows);
     }
     return json.EndObject().Text();
 }

@@ -54,7 +54,7 @@ public:
     // A Debug run adds the trace (Trace::WriteJson), a Profile run
     // {"runTimeUs","lines":[[line,count]],"statements":[[row,position,count,timeUs]]}:
     // the tree's row of each statement (-1 where it shows none), the counts
-    // of the lines where statements ran.
+    // of the lines where statements ran, as tscript's coverage counts them.
     std::string Run(std::string_view text, std::string_view input, int64_t maxSteps,
                     RunMode mode = RunMode::Plain);
     // The tree of the script last compiled: TREE, or {"error":ERROR}.
