@@ -5,14 +5,14 @@
 import { Trace } from './trace.js';
 
 const MOVES = [
-  ['continue', -1, '\u23EE', 'Continue backwards to the breakpoint before'],
+  ['continue', -1, '\u21E4', 'Continue backwards to the breakpoint before'],
   ['out', -1, '\u21A5\u25C0', 'Step out backwards: to the start of the enclosing statement'],
   ['over', -1, '\u21B6', 'Step over backwards: to the statement before at this depth'],
   ['step', -1, '\u25C0', 'Step backwards: to the statement before'],
   ['step', 1, '\u25B6', 'Step: to the next statement'],
   ['over', 1, '\u21B7', 'Step over: to the next statement at this depth'],
   ['out', 1, '\u21A5\u25B6', 'Step out: to the next statement after the enclosing one'],
-  ['continue', 1, '\u23ED', 'Continue to the next breakpoint'],
+  ['continue', 1, '\u21E5', 'Continue to the next breakpoint'],
 ];
 
 export class DebugPanel {

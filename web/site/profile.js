@@ -28,8 +28,8 @@ export class ProfileView {
     title.textContent = 'Profile ';
     const total = document.createElement('span');
     total.className = 'muted';
-    const starts = profile.lines.reduce((sum, [, count]) => sum + count, 0);
-    total.textContent = `${starts.toLocaleString('en')} statements in ${formatUs(profile.runTimeUs)}`;
+    const starts = profile.statements.reduce((sum, [, , count]) => sum + count, 0);
+    total.textContent = `${starts.toLocaleString('en')} statements run in ${formatUs(profile.runTimeUs)}`;
     title.append(total);
     const table = document.createElement('table');
     table.id = 'profile-lines';

@@ -516,6 +516,17 @@ async function debuggerAt(page) {
 // The 1-based line of a script position in the editor's text.
 const lineOfPosition = (text, position) => text.slice(0, offsetOfPosition(text, position)).split('\n').length;
 
+// A screenshot small enough for the manual (docs/ keeps copies).
+async function manualScreenshot(page, t, name) {
+  const size = page.viewportSize();
+  await page.setViewportSize({ width: 1180, height: 600 });
+  await page.evaluate(() => document.querySelector('#tree li.current > .row')?.scrollIntoView({ block: 'center' }));
+  await page.waitForTimeout(100);
+  await page.screenshot({ path: artefact(name) });
+  await page.setViewportSize(size);
+  t.diagnostic(`screenshot: ${artefact(name)}`);
+}
+
 async function move(page, name, direction) {
   await page.click(`#debug-moves .move[data-move=${name}][data-direction="${direction}"]`);
 }
@@ -547,8 +558,7 @@ test('Debug stops at a breakpoint and steps forwards and backwards through the r
   await expectAt(7, { S: ['1', false], A: ['[, , ]'.replace('[', '[1'), true] }, '', 'a step on');
   await move(page, 'continue', 1);
   await expectAt(6, { S: ['3', true], I: ['1', false], A: ['[1, , ]', false] }, 'at 0\n', 'the breakpoint again');
-  await page.screenshot({ path: artefact('debugger.png') });
-  t.diagnostic(`screenshot: ${artefact('debugger.png')}`);
+  await manualScreenshot(page, t, 'debugger.png');
   await move(page, 'step', -1);
   await expectAt(5, { S: ['1', false], I: ['1', false] }, 'at 0\n', 'a step back');
   await move(page, 'continue', -1);
@@ -611,6 +621,7 @@ test('Profile counts each line\'s statements in the gutter and shades the tree',
   const page = await openPage(t);
   const text = 'N := 0;\nFOR I := 1 TO 250 DO\n  N := N + I;\nIF N > 0 THEN\n  RESULT := N';
   await setScript(page, text);
+  await page.keyboard.press('Escape');  // the completion list typing opened
   await press(page, '#profile-run');
   assert.equal(await page.textContent('#result-text'), String(250 * 251 / 2));
   const counts = await page.evaluate(() => {
@@ -636,8 +647,7 @@ test('Profile counts each line\'s statements in the gutter and shades the tree',
   const hottest = heats.reduce((a, b) => (b[1] > a[1] ? b : a));
   assert.equal(lineOfPosition(text, hottest[0]), 3);
   assert.equal(hottest[1], 1);
-  await page.screenshot({ path: artefact('profile.png') });
-  t.diagnostic(`screenshot: ${artefact('profile.png')}`);
+  await manualScreenshot(page, t, 'profile.png');
   // A plain run clears the profile.
   await press(page, '#run');
   assert.equal(await page.locator('#editor .cm-line-count').count(), 0);
