@@ -90,6 +90,7 @@ std::unordered_map<const Script::TExpr*, int> TreeRows(Script::TScript& script) 
 // (where tscript's coverage puts it): a loop's header as often as its body
 // once per run, an IF once for itself and its condition.
 std::vector<std::pair<int, uint64_t>> LineCounts(const Script::TProfile& profile, Script::TScript& script) {
+    if (!script.Tree()) return {};
     std::unordered_map<const Script::TFuncExpr*, uint64_t> byNode;
     std::unordered_map<int32_t, uint64_t> byPosition;  // a long script's packed statements
     for (const Script::TProfile::TStatementCounts& counts : profile.Statements()) {
@@ -304,7 +305,7 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
         script_.Compile();
         compiled = true;
         if (mode != RunMode::Plain) rows = TreeRows(script_);
-        if (mode == RunMode::Debug) {
+        if (mode == RunMode::Debug && script_.Tree()) {
             trace = std::make_unique<Trace>(script_, rows);
             script_.SetStatementHook([&](const Script::TStatementEvent& event) {
                 trace->Record(event, written_);
