@@ -8,13 +8,15 @@ import { TreeView } from './tree.js';
 import { EngineClient } from './engine.js';
 import { OutputPane } from './output.js';
 import { loadStored, store, shareAddress, loadShared } from './saved.js';
+import { DebugPanel } from './debug-panel.js';
+import { ProfileView } from './profile.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
   example: $('example'), run: $('run'), check: $('check'), stop: $('stop'), maxSteps: $('max-steps'),
   status: $('status'), output: $('output'), problem: $('problem'), result: $('result'),
   variables: $('variables'), variablesBox: $('variables-box'), treeNote: $('tree-note'), input: $('input'),
-  notes: $('notes'), share: $('share'),
+  notes: $('notes'), share: $('share'), debug: $('debug'), profile: $('profile-run'),
 };
 
 // What tests and curious users can read: when the engine first became ready,
@@ -26,12 +28,29 @@ const memo = new Memo($('editor'), {
   onCaret: ({ line, col }) => { $('caret-place').textContent = `${line}:${col}`; },
   onChange: () => {
     tree.markStale();
+    debugPanel.close();
+    profileView.clear();
     keep();
   },
 });
 window.playground.editor = memo.view;
 const tree = new TreeView($('tree'), selectPosition);
 const output = new OutputPane(ui.output);
+const debugPanel = new DebugPanel(
+  { bar: $('debugger'), buttons: $('debug-moves'), slider: $('debug-slider'), place: $('debug-place'), note: $('debug-note') },
+  {
+    memo,
+    tree,
+    showOutput(text) {
+      output.clear();
+      output.append(text);
+    },
+    showVariables: (variables) => showVariables(variables, { open: true }),
+  });
+const profileView = new ProfileView($('profile'), { memo, tree, onLine: (line) => memo.select(line, 1) });
+// While a Debug run goes, what it writes is kept too: the debugger shows it
+// up to each statement.
+let recordedOutput = null;
 let busy = false;
 let treeSource = null;  // the text the tree shown was compiled from
 let lastError = null;
@@ -46,7 +65,10 @@ const engine = new EngineClient({
     setState('ready', `Engine ready (${Math.round(ms)} ms)`);
     if (first) check().then(() => { if (startNote) appendOutput(startNote, 'note'); });
   },
-  onOutput: (text) => appendOutput(text),
+  onOutput: (text) => {
+    if (recordedOutput !== null) recordedOutput += text;
+    appendOutput(text);
+  },
   onMessage: (text) => appendOutput(`${text}\n`, 'message'),
   onFailed(reason) {
     busy = false;
@@ -61,6 +83,8 @@ function setState(state, status) {
   const ready = state === 'ready';
   ui.run.disabled = !ready;
   ui.check.disabled = !ready;
+  ui.debug.disabled = !ready;
+  ui.profile.disabled = !ready;
   ui.stop.disabled = state !== 'running' && state !== 'checking';
 }
 
@@ -83,6 +107,8 @@ function clearResults() {
   ui.notes.hidden = true;
   lastError = null;
   memo.markProblems([]);
+  debugPanel.close();
+  profileView.clear();
 }
 
 // Hints below an error and warnings, as the library gives them.
@@ -148,15 +174,20 @@ function showResult(result) {
   ui.result.hidden = false;
 }
 
-function showVariables(variables) {
+// variables: [{name, type?, text, changed?}]; open: unfold the pane (the
+// debugger's values matter at every step).
+function showVariables(variables, { open = false } = {}) {
   ui.variables.replaceChildren();
-  ui.variablesBox.hidden = variables.length === 0;
+  ui.variablesBox.hidden = variables.length === 0 && !open;
+  if (open) ui.variablesBox.open = true;
   for (const variable of variables) {
     const row = ui.variables.insertRow();
+    row.dataset.name = variable.name;
+    if (variable.changed) row.className = 'changed';
     row.insertCell().textContent = variable.name;
     const type = row.insertCell();
     type.className = 'type';
-    type.textContent = variable.type;
+    type.textContent = variable.type ?? '';
     row.insertCell().textContent = variable.text;
   }
 }
@@ -201,10 +232,14 @@ async function perform(kind, request, fields, done) {
   }
 }
 
-function run() {
+// mode: 'plain'; 'debug', recorded for the debugger; 'profile', counted.
+function run(mode = 'plain') {
   const maxSteps = Math.max(0, Math.floor(Number(ui.maxSteps.value) || 0));
   const text = memo.text;
-  perform('run', 'run', { text, input: ui.input.value, maxSteps }, (answer, ms) => {
+  recordedOutput = mode === 'debug' ? '' : null;
+  return perform('run', 'run', { text, input: ui.input.value, maxSteps, mode }, (answer, ms) => {
+    const written = recordedOutput;
+    recordedOutput = null;
     const warnings = showWarnings(answer.warnings);
     if (answer.ok) {
       showResult(answer.result);
@@ -215,7 +250,9 @@ function run() {
     showVariables(answer.variables);
     if (answer.tree) showTree(answer.tree, text);
     else clearTree('The script does not compile.');
-    return `${answer.ok ? 'Ran' : 'Failed'} in ${Math.round(ms)} ms`;
+    if (answer.trace) debugPanel.open(answer.trace, written ?? '');
+    if (answer.profile) profileView.show(answer.profile, text);
+    return `${answer.ok ? 'Ran' : 'Failed'} in ${Math.round(ms)} ms${answer.trace ? '; debugging the recording' : ''}`;
   });
 }
 
@@ -306,7 +343,10 @@ async function loadFirst() {
 for (const example of examples) ui.example.add(new Option(`${example.name}.tsc`, example.name));
 ui.example.value = examples.some((e) => e.name === 'primes') ? 'primes' : examples[0]?.name;
 ui.example.addEventListener('change', () => loadExample(ui.example.value));
-ui.run.addEventListener('click', run);
+ui.run.addEventListener('click', () => run());
+ui.debug.addEventListener('click', () => run('debug'));
+ui.profile.addEventListener('click', () => run('profile'));
+$('debug-close').addEventListener('click', () => debugPanel.close());
 ui.check.addEventListener('click', check);
 ui.stop.addEventListener('click', stop);
 ui.share.addEventListener('click', share);
@@ -326,6 +366,9 @@ document.addEventListener('keydown', (event) => {
     else run();
   } else if (event.key === 'Escape' && !ui.stop.disabled) {
     stop();
+  } else if (event.key === 'F5' && !ui.debug.disabled) {
+    event.preventDefault();
+    run('debug');
   }
 });
 

@@ -5,7 +5,7 @@
 
 import { EditorState, Prec } from '@codemirror/state';
 import {
-  EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection,
+  EditorView, keymap, highlightActiveLine, highlightActiveLineGutter, drawSelection,
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { syntaxHighlighting, bracketMatching, indentUnit } from '@codemirror/language';
@@ -13,6 +13,7 @@ import { autocompletion, completionKeymap } from '@codemirror/autocomplete';
 import { setDiagnostics, lintGutter } from '@codemirror/lint';
 import { tagHighlighter, tags } from '@lezer/highlight';
 import { scriptLanguage } from './language.js';
+import { debugExtensions, breakpointLines, toggleBreakpointAt, markCurrent, showCounts } from './editor-debug.js';
 
 // Stable class names, so that style.css colours them and tests find them.
 const highlighter = tagHighlighter([
@@ -40,7 +41,7 @@ export class Memo {
             { key: 'Mod-Enter', run: () => { keys.run(); return true; } },
             { key: 'Shift-Mod-Enter', run: () => { keys.check(); return true; } },
           ])),
-          lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), drawSelection(), history(),
+          debugExtensions(), highlightActiveLineGutter(), highlightActiveLine(), drawSelection(), history(),
           bracketMatching(), indentUnit.of('  '), lintGutter(),
           scriptLanguage(), syntaxHighlighting(highlighter),
           autocompletion({ icons: false }),
@@ -92,6 +93,26 @@ export class Memo {
     const line = state.doc.lineAt(head);
     return { line: line.number, col: head - line.from + 1 };
   }
+
+  // The 1-based lines that hold breakpoints, in order.
+  get breakpoints() { return breakpointLines(this.view.state); }
+  toggleBreakpoint(line) { toggleBreakpointAt(this.view, line); }
+
+  // Marks the statement at line and column, a debugger's place, and shows
+  // it; null clears the mark.
+  markStatement(place) {
+    if (!place || place.line < 1) {
+      markCurrent(this.view, null);
+      return;
+    }
+    const from = this.offsetOf(place.line, place.col);
+    const lineFrom = this.view.state.doc.lineAt(from).from;
+    markCurrent(this.view, { lineFrom, from, to: from + this.tokenLength(from) });
+    this.view.dispatch({ effects: EditorView.scrollIntoView(from, { y: 'nearest' }) });
+  }
+
+  // The profile's [[line, count]] in the count gutter; none to clear.
+  showLineCounts(lineCounts) { showCounts(this.view, lineCounts); }
 
   // problems: [{line, col, severity: 'error'|'warning', message}]; each is
   // underlined over the token at its place (the character before it at a

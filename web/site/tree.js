@@ -15,6 +15,8 @@ export class TreeView {
     this.container = container;
     this.onSelect = onSelect;
     this.selected = null;
+    this.items = [];  // the rows in the order of the engine's nodes
+    this.current = null;
     container.addEventListener('click', (event) => this.onClick(event));
   }
 
@@ -23,6 +25,8 @@ export class TreeView {
     this.container.replaceChildren();
     this.container.classList.remove('stale');
     this.selected = null;
+    this.current = null;
+    this.items = [];
     const root = document.createElement('ul');
     const lists = [root];
     let previous = null;
@@ -37,6 +41,7 @@ export class TreeView {
       lists.length = node.level + 1;
       const item = this.item(node);
       lists[node.level].append(item);
+      this.items.push(item);
       previous = item;
     }
     this.container.append(root);
@@ -95,7 +100,42 @@ export class TreeView {
     }
   }
 
+  // The row of a debugger's statement, by its index among the nodes; -1
+  // for none. Its enclosing rows unfold to show it.
+  markCurrent(index) {
+    this.current?.classList.remove('current');
+    this.current = this.items[index] ?? null;
+    if (!this.current) return;
+    this.current.classList.add('current');
+    for (let item = this.current.parentElement?.closest('li'); item; item = item.parentElement?.closest('li')) {
+      this.setExpanded(item, true);
+    }
+    this.current.querySelector(':scope > .row').scrollIntoView({ block: 'nearest' });
+  }
+
+  // A profile's shade on statement rows: [{row, position, heat, title}],
+  // heat 0 to 1; a statement the tree has no row for is found by its
+  // position. None clears it.
+  showHeat(entries) {
+    for (const row of this.container.querySelectorAll('.row.hot')) {
+      row.classList.remove('hot');
+      row.style.removeProperty('--heat');
+      row.removeAttribute('title');
+    }
+    for (const { row, position, heat, title } of entries) {
+      const item = this.items[row]
+        ?? this.items.find((li) => li.dataset.kind === 'func' && Number(li.dataset.position) === position);
+      const shown = item?.querySelector(':scope > .row');
+      if (!shown) continue;
+      shown.classList.add('hot');
+      shown.style.setProperty('--heat', heat.toFixed(3));
+      shown.title = title;
+    }
+  }
+
   clear(note) {
+    this.items = [];
+    this.current = null;
     this.container.replaceChildren();
     if (note) {
       const p = document.createElement('p');

@@ -2,7 +2,8 @@
 // page's requests one at a time. A running script holds this thread, never
 // the page's; the page stops it by ending the worker.
 //
-// Requests: {id, type: 'check', text} | {id, type: 'run', text, input, maxSteps}
+// Requests: {id, type: 'check', text} | {id, type: 'run', text, input, maxSteps, mode?}
+//           (mode: 'plain', 'debug' or 'profile')
 //           | {id, type: 'tree'} | {id, type: 'locate', text, position}
 // Messages: {type: 'ready'} | {type: 'output', text} | {type: 'message', text}
 //           | {type: 'answer', id, answer} | {type: 'failed', id, reason}
@@ -26,6 +27,8 @@ function fromBytes(bytes) {
   for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
   return text;
 }
+
+const RUN_MODES = { plain: 0, debug: 1, profile: 2 };
 
 let engine = null;
 let broken = null;
@@ -67,7 +70,7 @@ onmessage = async ({ data }) => {
     let answer;
     switch (data.type) {
       case 'check': answer = call('_pg_check', [data.text]); break;
-      case 'run': answer = call('_pg_run', [data.text, data.input], [data.maxSteps]); break;
+      case 'run': answer = call('_pg_run', [data.text, data.input], [data.maxSteps, RUN_MODES[data.mode ?? 'plain']]); break;
       case 'tree': answer = call('_pg_tree', []); break;
       case 'locate': answer = call('_pg_locate', [data.text], [data.position]); break;
       default: throw new Error(`unknown request ${data.type}`);

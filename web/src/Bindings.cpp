@@ -57,11 +57,14 @@ EMSCRIPTEN_KEEPALIVE const char* pg_check(const char* text, int length) {
     return Answer([&] { return TheEngine().Check(Text(text, length)); });
 }
 
-// maxSteps: 0 for no limit; a double, as JavaScript numbers are.
+// maxSteps: 0 for no limit; a double, as JavaScript numbers are. mode: 0
+// plain, 1 recorded for the debugger, 2 profiled.
 EMSCRIPTEN_KEEPALIVE const char* pg_run(const char* text, int length, const char* input, int inputLength,
-                                        double maxSteps) {
+                                        double maxSteps, int mode) {
     const auto limit = maxSteps > 0 && maxSteps < 9e18 ? static_cast<int64_t>(maxSteps) : 0;
-    return Answer([&] { return TheEngine().Run(Text(text, length), Text(input, inputLength), limit); });
+    const auto runMode = mode == 1 ? playground::RunMode::Debug
+                         : mode == 2 ? playground::RunMode::Profile : playground::RunMode::Plain;
+    return Answer([&] { return TheEngine().Run(Text(text, length), Text(input, inputLength), limit, runMode); });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pg_tree() { return Answer([] { return TheEngine().Tree(); }); }

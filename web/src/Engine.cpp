@@ -1,10 +1,17 @@
 #include "Engine.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "Json.h"
+#include "Trace.h"
+#include "ValueText.h"
+#include "Script/debug/Stepper.h"
 #include "Script/framework/TreeView.h"
 
 namespace playground {
@@ -41,61 +48,86 @@ std::string Join(Script::TArgList& args) {
     return text;
 }
 
-// A value as the page shows it, cut after about `limit` characters; the
-// framework has no text for an array, so one shows its first elements in
-// brackets.
-std::string ValueText(const fw::Variant& value, size_t limit, int depth = 0) {
-    std::string text;
-    if (value.IsEmpty()) return text;
-    if (value.Type() == fw::varString) {
-        // A script's strings may be huge: never copy one whole.
-        const std::string& whole = value.StringValue();
-        text = whole.substr(0, limit);
-        if (whole.size() > limit) text += "... (" + std::to_string(whole.size()) + " characters)";
-        return text;
-    }
-    if (!value.IsArray()) {
-        try {
-            return fw::VarToStr(value);
-        } catch (const fw::Exception&) {
-            return "(" + fw::VarTypeName(value.Type()) + ")";
-        }
-    }
-    if (depth >= 4) return "[...]";
-    const int32_t low = fw::VarArrayLowBound(value, 1);
-    const int32_t high = fw::VarArrayHighBound(value, 1);
-    text = "[";
-    for (int32_t i = low; i <= high; ++i) {
-        if (i > low) text += ", ";
-        if (text.size() >= limit) {
-            text += "... (" + std::to_string(int64_t{high} - low + 1) + " elements)";
-            break;
-        }
-        text += ValueText(fw::VarArrayRef(value, i), limit - text.size(), depth + 1);
-    }
-    return text + "]";
-}
-
-void WriteTree(JsonWriter& json, Script::TScript& script) {
+// Visits the rows of the tree view ShowTree fills, in the page's order
+// (depth first), up to the most the page shows; index counts from 0.
+template <typename F>
+int VisitTree(Script::TScript& script, F&& visit) {
     fw::TTreeView view;
     script.ShowTree(view);
     std::vector<const fw::TTreeNode*> pending;
     const fw::TTreeNodes& items = view.Items();
     for (int i = items.TopLevelCount() - 1; i >= 0; --i) pending.push_back(items.TopLevel(i));
-    json.BeginObject().Key("total").Number(int64_t{items.Count()}).Key("nodes").BeginArray();
     for (int shown = 0; !pending.empty() && shown < kMaxTreeNodes; ++shown) {
         const fw::TTreeNode* node = pending.back();
         pending.pop_back();
-        // Each node's text as tscript shows it on its line.
-        const std::string line = fw::TreeNodeShownText(*node);
-        const auto* expr = static_cast<const Script::TExpr*>(node->Data);
+        visit(*node, static_cast<const Script::TExpr*>(node->Data), shown);
+        for (int i = node->Count() - 1; i >= 0; --i) pending.push_back(node->Item(i));
+    }
+    return items.Count();
+}
+
+void WriteTree(JsonWriter& json, Script::TScript& script) {
+    json.BeginObject().Key("nodes").BeginArray();
+    const int total = VisitTree(script, [&](const fw::TTreeNode& node, const Script::TExpr* expr, int) {
         json.BeginObject()
-            .Key("level").Number(int64_t{node->Level()})
+            .Key("level").Number(int64_t{node.Level()})
             .Key("kind").String(KindName(expr->Kind()))
-            .Key("text").String(line)
+            // Each node's text as tscript shows it on its line.
+            .Key("text").String(fw::TreeNodeShownText(node))
             .Key("position").Number(int64_t{expr->Position})
             .EndObject();
-        for (int i = node->Count() - 1; i >= 0; --i) pending.push_back(node->Item(i));
+    });
+    json.EndArray().Key("total").Number(int64_t{total}).EndObject();
+}
+
+std::unordered_map<const Script::TExpr*, int> TreeRows(Script::TScript& script) {
+    std::unordered_map<const Script::TExpr*, int> rows;
+    VisitTree(script, [&](const fw::TTreeNode&, const Script::TExpr* expr, int index) { rows.emplace(expr, index); });
+    return rows;
+}
+
+// A line's count is that of the statement starting on it that ran most
+// (where tscript's coverage puts it): a loop's header as often as its body
+// once per run, an IF once for itself and its condition.
+std::vector<std::pair<int, uint64_t>> LineCounts(const Script::TProfile& profile, Script::TScript& script) {
+    if (!script.Tree()) return {};
+    std::unordered_map<const Script::TFuncExpr*, uint64_t> byNode;
+    std::unordered_map<int32_t, uint64_t> byPosition;  // a long script's packed statements
+    for (const Script::TProfile::TStatementCounts& counts : profile.Statements()) {
+        if (counts.Statement) byNode[counts.Statement] += counts.Count;
+        else byPosition[counts.Position] += counts.Count;
+    }
+    const Script::TStepper lines(script.Text(), *script.Tree());
+    std::map<int, uint64_t> figures;
+    Script::ForEachStatement(*script.Tree(), [&](const Script::TFuncExpr& statement, int) {
+        const auto node = byNode.find(&statement);
+        const auto place = byPosition.find(statement.Position);
+        const uint64_t count = node != byNode.end() ? node->second : place != byPosition.end() ? place->second : 0;
+        const int line = lines.LineOf(Script::StatementStart(statement));
+        if (count == 0 || line == 0) return;
+        uint64_t& figure = figures[line];
+        figure = std::max(figure, count);
+    });
+    return {figures.begin(), figures.end()};
+}
+
+void WriteProfile(JsonWriter& json, const Script::TProfile& profile, Script::TScript& script,
+                  const std::unordered_map<const Script::TExpr*, int>& rows) {
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    json.BeginObject().Key("runTimeUs").Number(duration_cast<microseconds>(profile.RunTime()).count());
+    json.Key("lines").BeginArray();
+    for (const auto& [line, count] : LineCounts(profile, script))
+        json.BeginArray().Number(line).Number(static_cast<int64_t>(count)).EndArray();
+    json.EndArray().Key("statements").BeginArray();
+    for (const Script::TProfile::TStatementCounts& counts : profile.Statements()) {
+        const auto row = counts.Statement ? rows.find(counts.Statement) : rows.end();
+        json.BeginArray()
+            .Number(row == rows.end() ? -1 : row->second)
+            .Number(counts.Position)
+            .Number(static_cast<int64_t>(counts.Count))
+            .Number(duration_cast<microseconds>(counts.Time).count())
+            .EndArray();
     }
     json.EndArray().EndObject();
 }
@@ -255,7 +287,7 @@ std::string Engine::Check(std::string_view text) {
     return json.EndObject().Text();
 }
 
-std::string Engine::Run(std::string_view text, std::string_view input, int64_t maxSteps) {
+std::string Engine::Run(std::string_view text, std::string_view input, int64_t maxSteps, RunMode mode) {
     input_.SetText(input);
     nextInput_ = 0;
     pending_.clear();
@@ -265,13 +297,33 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
     script_.SetMaxSteps(static_cast<uint64_t>(maxSteps));
     Script::TUnassignedReads reads(script_);
     bool compiled = false;
-    const std::string error = Attempt([&] {
+    std::unique_ptr<Trace> trace;
+    Script::TProfile profile;
+    std::unordered_map<const Script::TExpr*, int> rows;
+    std::string error = Attempt([&] {
         Load(text);
         script_.Compile();
         compiled = true;
+        if (mode != RunMode::Plain) rows = TreeRows(script_);
+        if (mode == RunMode::Debug && script_.Tree()) {
+            trace = std::make_unique<Trace>(script_, rows);
+            script_.SetStatementHook([&](const Script::TStatementEvent& event) {
+                trace->Record(event, written_);
+                return Script::TStatementAction::Continue;
+            });
+        } else if (mode == RunMode::Profile) {
+            script_.SetProfile(&profile);
+        }
         script_.Execute();
     });
     FlushOutput();
+    script_.ClearStatementHook();
+    script_.SetProfile(nullptr);
+    if (trace) {
+        // The values the run left, read by no script code.
+        const std::string finishing = Attempt([&] { trace->Finish(written_); });
+        if (error.empty()) error = finishing;
+    }
     // Reading the results runs no script code but the index of an element
     // node, which the tree shows; no limit applies to that.
     script_.SetMaxSteps(0);
@@ -301,6 +353,14 @@ std::string Engine::Run(std::string_view text, std::string_view input, int64_t m
     if (compiled) {
         WarningsJson(json, reads);
         json.Key("tree").Raw(TreeJson());
+    }
+    if (trace) {
+        json.Key("trace");
+        trace->WriteJson(json);
+    }
+    if (compiled && mode == RunMode::Profile) {
+        json.Key("profile");
+        WriteProfile(json, profile, script_, rows);
     }
     return json.EndObject().Text();
 }

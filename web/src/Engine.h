@@ -26,6 +26,10 @@ struct Sinks {
     std::function<void(std::string_view)> message;
 };
 
+// A plain run; one recorded for the debugger (a Trace); one profiled
+// (Script::TProfile).
+enum class RunMode { Plain, Debug, Profile };
+
 class Engine {
 public:
     // How many calls a run may make before it is stopped, unless told otherwise.
@@ -45,8 +49,14 @@ public:
     // library's step limit), and once it has written kMaxOutput it is
     // terminated.
     // {"ok":BOOL,"error":ERROR?,"result":RESULT|null,
-    //  "variables":[{"name","type","text"}],"warnings":[WARNING]?,"tree":TREE?}
-    std::string Run(std::string_view text, std::string_view input, int64_t maxSteps);
+    //  "variables":[{"name","type","text"}],"warnings":[WARNING]?,"tree":TREE?,
+    //  "trace":TRACE?,"profile":PROFILE?}
+    // A Debug run adds the trace (Trace::WriteJson), a Profile run
+    // {"runTimeUs","lines":[[line,count]],"statements":[[row,position,count,timeUs]]}:
+    // the tree's row of each statement (-1 where it shows none), the counts
+    // of the lines where statements ran, as tscript's coverage counts them.
+    std::string Run(std::string_view text, std::string_view input, int64_t maxSteps,
+                    RunMode mode = RunMode::Plain);
     // The tree of the script last compiled: TREE, or {"error":ERROR}.
     std::string Tree();
     // Where a position of text lies: {"line":L,"col":C}, 1-based, from

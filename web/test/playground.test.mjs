@@ -5,7 +5,8 @@
 //
 // Environment: PLAYGROUND_SITE (the built site, default build/wasm/web/site),
 // TSCRIPT (default build/default/tools/tscript/tscript), CHROMIUM (default:
-// chromium found on PATH), PLAYGROUND_SCREENSHOT (default build/wasm/web/playground.png).
+// chromium found on PATH), PLAYGROUND_SCREENSHOT (default build/wasm/web/playground.png;
+// the debugger's and the profile's screenshots go beside it).
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -22,6 +23,7 @@ const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const site = process.env.PLAYGROUND_SITE ?? join(repo, 'build/wasm/web/site');
 const tscript = process.env.TSCRIPT ?? join(repo, 'build/default/tools/tscript/tscript');
 const screenshot = process.env.PLAYGROUND_SCREENSHOT ?? join(repo, 'build/wasm/web/playground.png');
+const artefact = (name) => join(dirname(screenshot), name);
 const examplesDir = join(repo, 'examples');
 const examples = readdirSync(examplesDir).filter((f) => f.endsWith('.tsc')).map((f) => f.slice(0, -4)).sort();
 
@@ -476,4 +478,178 @@ test('a million-pass loop runs within 3x of tscript', async (t) => {
     // Generous: a loaded machine slows the two unevenly.
     assert.ok(ratio < 6, `the page took ${ratio.toFixed(1)}x tscript's time`);
   }
+});
+
+// ---------------------------------------------------------------------------
+// The debugger and the profile
+
+const LOOP = [
+  'S := 0;',                // 1
+  'ARRAY(A, 3);',           // 2
+  'FOR I := 0 TO 2 DO',     // 3
+  'BEGIN',                  // 4
+  '  S := S + I + 1;',      // 5
+  '  A[I] := S;',           // 6
+  "  WRITELN('at ', I)",    // 7
+  'END;',                   // 8
+  'RESULT := S',            // 9
+].join('\n');
+
+// Where the debugger stands: the editor's marked line, the line of the tree
+// row marked, the variables pane (name -> [text, changed]) and the output.
+async function debuggerAt(page) {
+  return page.evaluate(() => {
+    const view = window.playground.editor;
+    const marked = [...document.querySelectorAll('#editor .cm-debug-line')]
+      .map((line) => view.state.doc.lineAt(view.posAtDOM(line, 0)).number);
+    const current = document.querySelector('#tree li.current');
+    const variables = Object.fromEntries([...document.querySelectorAll('#variables tr')]
+      .map((row) => [row.dataset.name, [row.cells[2].textContent, row.classList.contains('changed')]]));
+    return {
+      marked, treePosition: current ? Number(current.dataset.position) : null, variables,
+      output: document.getElementById('output').textContent,
+      place: document.getElementById('debug-place').textContent,
+    };
+  });
+}
+
+// The 1-based line of a script position in the editor's text.
+const lineOfPosition = (text, position) => text.slice(0, offsetOfPosition(text, position)).split('\n').length;
+
+// A screenshot small enough for the manual (docs/ keeps copies).
+async function manualScreenshot(page, t, name) {
+  const size = page.viewportSize();
+  await page.setViewportSize({ width: 1180, height: 600 });
+  await page.evaluate(() => document.querySelector('#tree li.current > .row')?.scrollIntoView({ block: 'center' }));
+  await page.waitForTimeout(100);
+  await page.screenshot({ path: artefact(name) });
+  await page.setViewportSize(size);
+  t.diagnostic(`screenshot: ${artefact(name)}`);
+}
+
+async function move(page, name, direction) {
+  await page.click(`#debug-moves .move[data-move=${name}][data-direction="${direction}"]`);
+}
+
+async function clickGutterLine(page, line) {
+  await page.locator('#editor .cm-lineNumbers .cm-gutterElement', { hasText: new RegExp(`^${line}$`) }).click();
+}
+
+test('Debug stops at a breakpoint and steps forwards and backwards through the run', async (t) => {
+  const page = await openPage(t);
+  await setScript(page, LOOP);
+  // A click on the gutter sets a breakpoint, a second clears it.
+  await clickGutterLine(page, 5);
+  await clickGutterLine(page, 6);
+  await clickGutterLine(page, 5);
+  assert.equal(await page.locator('#editor .cm-breakpoint >> visible=true').count(), 1);
+  await press(page, '#debug');
+  assert.match(await page.textContent('#debug-note'), /up to 100,000 statements and 4 MiB of values\.$/);
+
+  const expectAt = async (line, variables, output, what) => {
+    const at = await debuggerAt(page);
+    assert.deepEqual(at.marked, [line], `${what}: the editor's mark`);
+    assert.equal(lineOfPosition(LOOP, at.treePosition), line, `${what}: the tree's mark`);
+    for (const [name, value] of Object.entries(variables)) assert.deepEqual(at.variables[name], value, `${what}: ${name}`);
+    assert.equal(at.output, output, `${what}: output`);
+  };
+  await expectAt(6, { S: ['1', true], I: ['0', false] }, '', 'at the breakpoint');
+  await move(page, 'step', 1);
+  await expectAt(7, { S: ['1', false], A: ['[, , ]'.replace('[', '[1'), true] }, '', 'a step on');
+  await move(page, 'continue', 1);
+  await expectAt(6, { S: ['3', true], I: ['1', false], A: ['[1, , ]', false] }, 'at 0\n', 'the breakpoint again');
+  await manualScreenshot(page, t, 'debugger.png');
+  await move(page, 'step', -1);
+  await expectAt(5, { S: ['1', false], I: ['1', false] }, 'at 0\n', 'a step back');
+  await move(page, 'continue', -1);
+  await expectAt(6, { S: ['1', true], I: ['0', false] }, '', 'back at the first stop');
+
+  // Over steps past the loop; back over returns to it. The slider's start
+  // is the script's first statement, its end the end of the run.
+  await page.locator('#debug-slider').fill('0');
+  await expectAt(1, {}, '', 'the start');
+  await move(page, 'over', 1);
+  await move(page, 'over', 1);
+  await expectAt(3, { S: ['0', false] }, '', 'the loop');
+  await move(page, 'over', 1);
+  await expectAt(9, { S: ['6', false], A: ['[1, 3, 6]', false] }, 'at 0\nat 1\nat 2\n', 'after the loop');
+  await move(page, 'over', -1);
+  await expectAt(3, { S: ['0', false] }, '', 'back over the loop');
+  // Out of the loop's body from inside it: the first statement after it.
+  await move(page, 'step', 1);
+  await move(page, 'step', 1);
+  const inside = await debuggerAt(page);
+  assert.ok(inside.marked[0] >= 4 && inside.marked[0] <= 5, JSON.stringify(inside));
+  await move(page, 'out', 1);
+  await move(page, 'out', 1);
+  await expectAt(9, { S: ['6', false] }, 'at 0\nat 1\nat 2\n', 'out of the loop');
+  const end = await page.$eval('#debug-slider', (slider) => slider.max);
+  await page.locator('#debug-slider').fill(end);
+  const last = await debuggerAt(page);
+  assert.deepEqual(last.marked, []);
+  assert.match(last.place, /the end of the run$/);
+  assert.deepEqual(last.variables.RESULT, ['6', true]);
+  // Editing the script ends the session: its trace is of the old text.
+  await page.click('#editor .cm-content');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' ');
+  assert.match(await editorText(page), / $/m);
+  assert.equal(await page.isVisible('#debugger'), false);
+  assert.equal(await page.locator('#editor .cm-debug-line').count(), 0);
+});
+
+test('the trace stops at its bound and says so; a run that fails ends it at the error', async (t) => {
+  const page = await openPage(t);
+  await setScript(page, 'N := 0;\nFOR I := 1 TO 150000 DO\n  N := N + 1;\nRESULT := N');
+  await press(page, '#debug');
+  assert.equal(await page.textContent('#result-text'), '150000');
+  const [, kept] = /reached that bound: the recording stops after ([\d,]+) statements; the run went on to its end\.$/
+    .exec(await page.textContent('#debug-note'));
+  assert.ok(Number(kept.replaceAll(',', '')) > 50000, kept);
+  assert.equal(await page.$eval('#debug-slider', (slider) => Number(slider.max) + 1), Number(kept.replaceAll(',', '')));
+
+  await setScript(page, 'X := 1;\nY := X DIV 0;\nZ := 2');
+  await press(page, '#debug');
+  assert.match(await page.textContent('#problem'), /^2:/);
+  await page.locator('#debug-slider').fill(await page.$eval('#debug-slider', (slider) => slider.max));
+  const at = await debuggerAt(page);
+  assert.deepEqual(at.variables.X, ['1', false]);
+  assert.equal(at.variables.Z, undefined);
+});
+
+test('Profile counts each line\'s statements in the gutter and shades the tree', async (t) => {
+  const page = await openPage(t);
+  const text = 'N := 0;\nFOR I := 1 TO 250 DO\n  N := N + I;\nIF N > 0 THEN\n  RESULT := N';
+  await setScript(page, text);
+  await page.keyboard.press('Escape');  // the completion list typing opened
+  await press(page, '#profile-run');
+  assert.equal(await page.textContent('#result-text'), String(250 * 251 / 2));
+  const counts = await page.evaluate(() => {
+    const view = window.playground.editor;
+    return [...document.querySelectorAll('#editor .cm-line-count')].map((mark) => {
+      const block = view.lineBlockAtHeight(mark.getBoundingClientRect().top + 2 - view.documentTop);
+      return [view.state.doc.lineAt(block.from).number, mark.textContent];
+    });
+  });
+  // The counts tscript's coverage prints for the same text.
+  const file = join(scratch, 'profile.tsc');
+  writeFileSync(file, text);
+  const coverage = runTscript(['run', '--coverage', file]);
+  assert.equal(coverage.status, 0, coverage.stderr);
+  const expected = [...coverage.stdout.matchAll(/^ *(\d+): *(\d+):/mg)].map((m) => [Number(m[2]), m[1]]);
+  assert.deepEqual(expected[2], [3, '250']);
+  assert.deepEqual(counts, expected);
+  const busiest = await page.$$eval('#profile-lines tbody tr', (rows) => rows.map((row) => row.cells[1].textContent));
+  assert.equal(busiest[0], '250');
+  // The loop's body is the hottest row of the tree.
+  const heats = await page.$$eval('#tree .row.hot', (rows) => rows.map((row) => [
+    Number(row.parentElement.dataset.position), Number(row.style.getPropertyValue('--heat'))]));
+  const hottest = heats.reduce((a, b) => (b[1] > a[1] ? b : a));
+  assert.equal(lineOfPosition(text, hottest[0]), 3);
+  assert.equal(hottest[1], 1);
+  await manualScreenshot(page, t, 'profile.png');
+  // A plain run clears the profile.
+  await press(page, '#run');
+  assert.equal(await page.locator('#editor .cm-line-count').count(), 0);
+  assert.equal(await page.isVisible('#profile'), false);
 });
