@@ -1,7 +1,6 @@
 #include "Engine.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -86,38 +85,15 @@ std::unordered_map<const Script::TExpr*, int> TreeRows(Script::TScript& script) 
     return rows;
 }
 
-// A line's count is that of the statement starting on it that ran most
-// (where tscript's coverage puts it): a loop's header as often as its body
-// once per run, an IF once for itself and its condition.
-std::vector<std::pair<int, uint64_t>> LineCounts(const Script::TProfile& profile, Script::TScript& script) {
-    if (!script.Tree()) return {};
-    std::unordered_map<const Script::TFuncExpr*, uint64_t> byNode;
-    std::unordered_map<int32_t, uint64_t> byPosition;  // a long script's packed statements
-    for (const Script::TProfile::TStatementCounts& counts : profile.Statements()) {
-        if (counts.Statement) byNode[counts.Statement] += counts.Count;
-        else byPosition[counts.Position] += counts.Count;
-    }
-    const Script::TStepper lines(script.Text(), *script.Tree());
-    std::map<int, uint64_t> figures;
-    Script::ForEachStatement(*script.Tree(), [&](const Script::TFuncExpr& statement, int) {
-        const auto node = byNode.find(&statement);
-        const auto place = byPosition.find(statement.Position);
-        const uint64_t count = node != byNode.end() ? node->second : place != byPosition.end() ? place->second : 0;
-        const int line = lines.LineOf(Script::StatementStart(statement));
-        if (count == 0 || line == 0) return;
-        uint64_t& figure = figures[line];
-        figure = std::max(figure, count);
-    });
-    return {figures.begin(), figures.end()};
-}
-
 void WriteProfile(JsonWriter& json, const Script::TProfile& profile, Script::TScript& script,
                   const std::unordered_map<const Script::TExpr*, int>& rows) {
     using std::chrono::duration_cast;
     using std::chrono::microseconds;
     json.BeginObject().Key("runTimeUs").Number(duration_cast<microseconds>(profile.RunTime()).count());
     json.Key("lines").BeginArray();
-    for (const auto& [line, count] : LineCounts(profile, script))
+    // A line counts as often as the statement starting on it that ran most,
+    // as tscript's coverage counts it.
+    for (const auto& [line, count] : profile.LineCounts(script.Text()))
         json.BeginArray().Number(line).Number(static_cast<int64_t>(count)).EndArray();
     json.EndArray().Key("statements").BeginArray();
     for (const Script::TProfile::TStatementCounts& counts : profile.Statements()) {
