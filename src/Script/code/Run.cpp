@@ -28,13 +28,18 @@ namespace {
 
 using fw::Variant;
 
-// The number a slot of a known kind holds, as a Double.
+// The number a slot of a known kind holds, as it holds it.
 template <fw::TVarType Kind>
-inline double NumberOf(const Variant& v) noexcept {
+inline auto ValueOf(const Variant& v) noexcept {
     if constexpr (Kind == fw::varDouble)
         return v.DoubleValue();
     else
-        return static_cast<double>(v.IntValue());
+        return v.IntValue();
+}
+// The same as a Double.
+template <fw::TVarType Kind>
+inline double NumberOf(const Variant& v) noexcept {
+    return static_cast<double>(ValueOf<Kind>(v));
 }
 
 // What an operator's value is as a slot holds it: its kind, and its raw
@@ -239,6 +244,19 @@ dispatch:
 // variant for their kinds, anything else falls back. Each variant undoes
 // the quickening where its kinds do not come. Division takes no Doubles:
 // its _DD, _ID and _DI, never made, are NAME's.
+#define SCRIPT_CODE_INT_VARIANT(F, name, kind, intBody)                                                     \
+    CASE(name##_II##F) {                                                                                  \
+        if (ip->a->Type() != fw::varInteger || ip->b->Type() != fw::varInteger) [[unlikely]] {            \
+            BECOME(TOp::name##F);                                                                         \
+            DISPATCH();                                                                                   \
+        }                                                                                                 \
+    name##_II##F##_taken : {                                                                              \
+        const int32_t x = ip->a->IntValue(), y = ip->b->IntValue();                                       \
+        if (!TRules<kind>::IntFits(x, y)) [[unlikely]]                                                    \
+            goto fallback;                                                                                \
+        SCRIPT_CODE_FINISH##F(TRules<kind>::OfInts, (intBody))                                            \
+    }                                                                                                     \
+    }
 #define SCRIPT_CODE_MIXED_VARIANT(V, F, name, kind, doubleBody, L, R)                                       \
     CASE(name##V##F) {                                                                                    \
         if (ip->a->Type() != fw::L || ip->b->Type() != fw::R) [[unlikely]] {                              \
@@ -274,18 +292,7 @@ dispatch:
         }                                                                                    \
         goto unsuited;                                                                           \
     }                                                                                            \
-    CASE(name##_II##F) {                                                                         \
-        if (ip->a->Type() != fw::varInteger || ip->b->Type() != fw::varInteger) [[unlikely]] {   \
-            BECOME(TOp::name##F);                                                                \
-            DISPATCH();                                                                          \
-        }                                                                                        \
-    name##_II##F##_taken : {                                                                     \
-        const int32_t x = ip->a->IntValue(), y = ip->b->IntValue();                              \
-        if (!TRules<kind>::IntFits(x, y)) [[unlikely]]                                           \
-            goto fallback;                                                                       \
-        SCRIPT_CODE_FINISH##F(TRules<kind>::OfInts, (intBody))                                   \
-    }                                                                                            \
-    }                                                                                            \
+    SCRIPT_CODE_INT_VARIANT(F, name, kind, intBody)                                              \
     SCRIPT_CODE_MIXED_VARIANT(_DD, F, name, kind, doubleBody, varDouble, varDouble)              \
     SCRIPT_CODE_MIXED_VARIANT(_ID, F, name, kind, doubleBody, varInteger, varDouble)             \
     SCRIPT_CODE_MIXED_VARIANT(_DI, F, name, kind, doubleBody, varDouble, varInteger)
@@ -301,18 +308,7 @@ dispatch:
     CASE(name##_DD##F)                                                                          \
     CASE(name##_ID##F)                                                                          \
     CASE(name##_DI##F)                                                                          \
-    CASE(name##_II##F) {                                                                        \
-        if (ip->a->Type() != fw::varInteger || ip->b->Type() != fw::varInteger) [[unlikely]] {  \
-            BECOME(TOp::name##F);                                                               \
-            DISPATCH();                                                                         \
-        }                                                                                       \
-    name##_II##F##_taken : {                                                                    \
-        const int32_t x = ip->a->IntValue(), y = ip->b->IntValue();                             \
-        if (!TRules<kind>::IntFits(x, y)) [[unlikely]]                                          \
-            goto fallback;                                                                      \
-        SCRIPT_CODE_FINISH##F(TRules<kind>::OfInts, (intBody))                                  \
-    }                                                                                           \
-    }
+    SCRIPT_CODE_INT_VARIANT(F, name, kind, intBody)
 // Logic and Not take Booleans only and do not quicken: their variants,
 // never made, are NAME's.
 #define SCRIPT_CODE_LOGIC_FORM(F, name, symbol, kind, intBody, doubleBody)                       \
@@ -338,38 +334,31 @@ dispatch:
         SCRIPT_CODE_FINISH##F(TBoolValue, (intBody))                   \
     }
 // Neg quickens as the binary operators do, on its one operand.
-#define SCRIPT_CODE_NEG_FORM(F, name, symbol, kind, intBody, doubleBody)  \
-    CASE(name##_ID##F)                                                  \
-    CASE(name##_DI##F)                                                  \
-    CASE(name##F) {                                                     \
-        if (ip->a->Type() == fw::varInteger) {                          \
-            BECOME(TOp::name##_II##F);                                 \
-            goto name##F##_ints;                                        \
-        }                                                               \
-        if (ip->a->Type() != fw::varDouble) goto unsuited;              \
-        BECOME(TOp::name##_DD##F);                                     \
-        goto name##F##_doubles;                                         \
-    }                                                                   \
-    CASE(name##_II##F) {                                                \
-        if (ip->a->Type() != fw::varInteger) [[unlikely]] {             \
-            BECOME(TOp::name##F);                                      \
-            DISPATCH();                                                 \
-        }                                                               \
-    name##F##_ints : {                                                  \
-        const int32_t x = ip->a->IntValue();                            \
-        SCRIPT_CODE_FINISH##F(TIntValue, (intBody))                     \
-    }                                                                   \
-    }                                                                   \
-    CASE(name##_DD##F) {                                                \
-        if (ip->a->Type() != fw::varDouble) [[unlikely]] {              \
-            BECOME(TOp::name##F);                                      \
-            DISPATCH();                                                 \
-        }                                                               \
-    name##F##_doubles : {                                               \
-        const double x = ip->a->DoubleValue();                          \
-        SCRIPT_CODE_FINISH##F(TDoubleValue, (doubleBody))               \
-    }                                                                   \
+#define SCRIPT_CODE_NEG_VARIANT(V, F, name, K, R, body)    \
+    CASE(name##V##F) {                                     \
+        if (ip->a->Type() != fw::K) [[unlikely]] {         \
+            BECOME(TOp::name##F);                          \
+            DISPATCH();                                    \
+        }                                                  \
+    name##V##F##_taken : {                                 \
+        const auto x = ValueOf<fw::K>(*ip->a);             \
+        SCRIPT_CODE_FINISH##F(R, (body))                   \
+    }                                                      \
     }
+#define SCRIPT_CODE_NEG_FORM(F, name, symbol, kind, intBody, doubleBody)           \
+    CASE(name##_ID##F)                                                           \
+    CASE(name##_DI##F)                                                           \
+    CASE(name##F) {                                                              \
+        if (ip->a->Type() == fw::varInteger) {                                   \
+            BECOME(TOp::name##_II##F);                                           \
+            goto name##_II##F##_taken;                                           \
+        }                                                                        \
+        if (ip->a->Type() != fw::varDouble) goto unsuited;                       \
+        BECOME(TOp::name##_DD##F);                                               \
+        goto name##_DD##F##_taken;                                               \
+    }                                                                            \
+    SCRIPT_CODE_NEG_VARIANT(_II, F, name, varInteger, TIntValue, intBody)        \
+    SCRIPT_CODE_NEG_VARIANT(_DD, F, name, varDouble, TDoubleValue, doubleBody)
 #define SCRIPT_CODE_CASES_Arith SCRIPT_CODE_OPERATOR_FORM
 #define SCRIPT_CODE_CASES_Divide SCRIPT_CODE_OPERATOR_FORM
 #define SCRIPT_CODE_CASES_Division SCRIPT_CODE_DIVISION_FORM
@@ -387,6 +376,8 @@ dispatch:
 #undef SCRIPT_CODE_LOGIC_FORM
 #undef SCRIPT_CODE_NOT_FORM
 #undef SCRIPT_CODE_NEG_FORM
+#undef SCRIPT_CODE_NEG_VARIANT
+#undef SCRIPT_CODE_INT_VARIANT
 
     CASE(ELEM) {
         // The element's value, as the tree reads one at a plain index.
