@@ -19,13 +19,16 @@ namespace {
 // failed, and how, is compared.
 bool Varies(const std::string& text) { return fw::UpperCase(text).find("NOW") != std::string::npos; }
 
-std::string ValueText(const fw::Variant& value) {
+// An array's elements to a bounded depth: a script can nest arrays deeper
+// than this thread's stack could follow.
+std::string ValueText(const fw::Variant& value, int depth = 0) {
     try {
         if (value.IsEmpty()) return "<empty>";
         if (value.IsArray()) {
+            if (depth >= 32) return "[...]";
             std::string text = "[";
             for (int i = 0; i <= fw::VarArrayHighBound(value, 1); ++i)
-                text += (i ? ", " : "") + ValueText(fw::VarArrayGet(value, i));
+                text += (i ? ", " : "") + ValueText(fw::VarArrayGet(value, i), depth + 1);
             return text + "]";
         }
         return fw::VarToStr(value);
