@@ -125,8 +125,6 @@ int RunSource(const Options& options, Source source) {
         }
         if (options.command == Command::Code) {
             DisarmTimer();
-            // The loops choose their evaluators now, none having run.
-            Script::SetFlatCode(true);
             StdOut().Write(Script::FlatCodeListing(*script.Tree(), script.Text()));
             return kExitOk;
         }

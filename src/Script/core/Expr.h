@@ -407,13 +407,12 @@ using TOnStatement = std::function<void(const TExpr& statement)>;
 void SetReferenceProtocol(bool on) noexcept;
 bool ReferenceProtocol() noexcept;
 // Whether the calling thread's loops that choose their evaluator from then
-// on run as flat code (code/), or by the tree's evaluators alone (the
-// default until the flat code is the faster); for tests that compare the
-// two, and for measurements.
+// on run as flat code (code/, the default), or by the tree's evaluators
+// alone; for tests that compare the two, and for measurements.
 void SetFlatCode(bool on) noexcept;
 bool FlatCode() noexcept;
-// The flat code of every FOR in the tree below root that runs as flat code,
-// outermost first, each instruction with its line and column in text (as
+// The flat code of every loop (FOR, WHILE, REPEAT) in the tree below root
+// that runs as flat code, outermost first, each instruction with its line and column in text (as
 // `tscript code` prints it); the code a loop has run, as it has quickened.
 std::string FlatCodeListing(TFuncExpr& root, const std::string& text);
 
