@@ -394,10 +394,8 @@ dispatch:
         // The kind rule; an inline value over an inline one needs no release.
         Variant& variable = *ip->out;
         const Variant& value = *ip->a;
-        if (!value.IsInline() || value.IsEmpty()) [[unlikely]]
-            goto unsuited;
-        if (variable.Type() != value.Type() && !variable.IsEmpty()) [[unlikely]]
-            goto fallback;
+        if (!value.IsInline() || value.IsEmpty()) goto unsuited;
+        if (variable.Type() != value.Type() && !variable.IsEmpty()) goto fallback;
         COUNT(ip->calls);
         variable.AssignInline(value);
         NEXT();
