@@ -552,6 +552,7 @@ TEST(EvaluatorDifferential, FlatCodeLoopsElementsLogicAndCalls) {
         "K := 0; S := 0; WHILE K < 3000 DO IF K MOD 3 = 0 THEN BEGIN K := K + 1; S := S + 1 END ELSE K := K + 1; "
         "RESULT := S * 10000 + K",
         "S := 0; FOR I := 1 TO 3000 DO IF I MOD 7 = 0 THEN S := S + 2 ELSE S := S - 1; RESULT := S",
+        "K := 0; S := 0; WHILE K < 3000 DO BEGIN K := K + 1; IF K MOD 5 = 0 THEN S := S + 1 END; RESULT := S",
         "S := 0; FOR I := 1 TO 3000 DO BEGIN S := S + 1; IF I MOD 7 = 0 THEN S := S * 2 MOD 1000 END; RESULT := S",
     };
     for (const char* text : scripts) {

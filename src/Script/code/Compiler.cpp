@@ -390,6 +390,27 @@ private:
 
 namespace {
 
+// Completions that follow one another with nothing between (a COMPLETE and
+// the COMPLETE_J after it, a COMPLETE_J and the one it jumps to) are made
+// in one instruction; the second stays where it is for whatever else goes
+// to it.
+void FuseCompletions(std::vector<TInstr>& instrs) noexcept {
+    for (size_t i = 0; i < instrs.size(); ++i) {
+        TInstr& first = instrs[i];
+        size_t next;
+        if (first.op == TOp::COMPLETE)
+            next = i + 1;
+        else if (first.op == TOp::COMPLETE_J)
+            next = static_cast<size_t>(first.target);
+        else
+            continue;
+        if (next >= instrs.size() || next == i || instrs[next].op != TOp::COMPLETE_J) continue;
+        first.op = TOp::COMPLETE2_J;
+        first.loop = instrs[next].node;
+        first.target = instrs[next].target;
+    }
+}
+
 // Whether code computes anything itself, beyond running nodes.
 bool ComputesItself(const std::vector<TInstr>& instrs) noexcept {
     for (const TInstr& instr : instrs)
@@ -405,6 +426,7 @@ std::unique_ptr<TCode> TCode::ForBody(TFuncExpr& loop, TClassify classify) {
     TCompiler compiler(*code, classify);
     compiler.Statements(loop, 4);
     compiler.Loop(loop);
+    FuseCompletions(code->instrs_);
     code->computes_ = ComputesItself(code->instrs_);
     return code;
 }
@@ -415,6 +437,7 @@ std::unique_ptr<TCode> TCode::LoopOf(TFuncExpr& loop, TClassify classify) {
     TCompiler compiler(*code, classify);
     compiler.Statement(loop);
     compiler.End();
+    FuseCompletions(code->instrs_);
     // The loop itself run by its node is no code.
     code->computes_ = code->instrs_.front().op != TOp::EVAL && ComputesItself(code->instrs_);
     return code;

@@ -120,6 +120,9 @@ std::string TCode::Listing(const std::string& text) const {
                     break;
                 case TOp::JUMP: out += "to " + std::to_string(instr.target + 1); break;
                 case TOp::COMPLETE_J: out += instr.node->Name() + ", to " + std::to_string(instr.target + 1); break;
+                case TOp::COMPLETE2_J:
+                    out += instr.node->Name() + ", " + instr.loop->Name() + ", to " + std::to_string(instr.target + 1);
+                    break;
                 case TOp::LOOP_C: out += instr.node->Name() + ", " + instr.loop->Args[0]->Name() + " to 1"; break;
                 case TOp::COMPLETE:
                 case TOp::EVAL:

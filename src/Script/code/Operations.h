@@ -84,6 +84,9 @@
 //             statements ran here
 //   COMPLETE_J  COMPLETE, then a jump: a WHILE's block completing as the
 //             loop goes back to its condition
+//   COMPLETE2_J  two completions, then a jump: a block that ends an IF's
+//             part and the IF, or one that ends a loop's last statement and
+//             the statement (node, then loop; the jump the second's)
 //   EVAL      a statement its tree node runs
 //   FOR       a FOR whose statements have flat code of their own
 //   LOOP      the end of a FOR's statements: the next pass, while the
@@ -103,6 +106,7 @@
     X(JUMP, "target")               \
     X(COMPLETE, "node")             \
     X(COMPLETE_J, "node target")    \
+    X(COMPLETE2_J, "node node target") \
     X(EVAL, "node")                 \
     X(FOR, "node code")             \
     X(LOOP, "var")                  \

@@ -448,6 +448,19 @@ dispatch:
         ip = base + ip->target;
         DISPATCH();
     }
+    CASE(COMPLETE2_J) {
+        if (left - 2 <= 0 || StopRequested()) [[unlikely]] {
+            // One by one, each under its own guard, as the tree completes them.
+            LEAVE();
+            GuardedAt(ip->node->Position, [] { eval::AfterCall(); });
+            GuardedAt(ip->loop->Position, [] { eval::AfterCall(); });
+            REENTER_RARELY();
+        } else {
+            left -= 2;
+        }
+        ip = base + ip->target;
+        DISPATCH();
+    }
     CASE(EVAL) {
         LEAVE();
         eval::EvalCall(*ip->node, slot);
