@@ -116,6 +116,14 @@ struct TRules<Compare> {
     return out.IsInline();
 }
 
+// Two completions one by one, each under its own guard, as the tree makes
+// them; out of line, as they are rare (and so the dispatch loop keeps its
+// registers).
+[[gnu::noinline]] void CompleteBoth(const TFuncExpr& first, const TFuncExpr& second) {
+    GuardedAt(first.Position, [] { eval::AfterCall(); });
+    GuardedAt(second.Position, [] { eval::AfterCall(); });
+}
+
 // A condition's truth where its node gave it: what the tree's loops take.
 inline bool Truth(const Variant& v) { return v.Type() == fw::varBoolean ? v.BoolValue() : fw::VarToBool(v); }
 
@@ -450,10 +458,8 @@ dispatch:
     }
     CASE(COMPLETE2_J) {
         if (left - 2 <= 0 || StopRequested()) [[unlikely]] {
-            // One by one, each under its own guard, as the tree completes them.
             LEAVE();
-            GuardedAt(ip->node->Position, [] { eval::AfterCall(); });
-            GuardedAt(ip->loop->Position, [] { eval::AfterCall(); });
+            CompleteBoth(*ip->node, *ip->loop);
             REENTER_RARELY();
         } else {
             left -= 2;
