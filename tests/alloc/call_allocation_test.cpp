@@ -47,6 +47,7 @@ using namespace Script;
 using namespace testing_support;
 
 void ExpectScalarLoopMakesNone(bool flat) {
+    const bool previous = FlatCode();
     SetFlatCode(flat);
     gAllocations = 0;
     Fixture f;
@@ -73,7 +74,7 @@ void ExpectScalarLoopMakesNone(bool flat) {
     gCounting = true;
     f.Run(loop);
     gCounting = false;
-    SetFlatCode(false);
+    SetFlatCode(previous);
     EXPECT_EQ(gAllocations.load(), 0) << (flat ? "flat code" : "tree");
 }
 TEST(CallAllocations, ScalarLoopMakesNone) {
@@ -84,6 +85,7 @@ TEST(CallAllocations, ScalarLoopMakesNone) {
 // A host function's calls on variables, and elements at a difference index
 // read and stored in place, take nothing from the heap either.
 void ExpectHostCallsAndElementsAtComputedIndexesMakeNone(bool flat) {
+    const bool previous = FlatCode();
     SetFlatCode(flat);
     gAllocations = 0;
     Fixture f;
@@ -112,12 +114,50 @@ void ExpectHostCallsAndElementsAtComputedIndexesMakeNone(bool flat) {
     gCounting = true;
     f.Run(loop);
     gCounting = false;
-    SetFlatCode(false);
+    SetFlatCode(previous);
     EXPECT_EQ(gAllocations.load(), 0) << (flat ? "flat code" : "tree");
 }
 TEST(CallAllocations, HostCallsAndElementsAtComputedIndexesMakeNone) {
     ExpectHostCallsAndElementsAtComputedIndexesMakeNone(false);
     ExpectHostCallsAndElementsAtComputedIndexesMakeNone(true);
+}
+
+// A WHILE and a REPEAT over elements, with a built-in's body run on values,
+// neither: their code, once made, runs each pass in place.
+void ExpectWhileAndRepeatMakeNone(bool flat) {
+    const bool previous = FlatCode();
+    SetFlatCode(flat);
+    gAllocations = 0;
+    Fixture f;
+    f.script.SetVar("S", fw::VarFromInt(0));
+    f.Run(Call(f.script, "ARRAY", 1, Var(f.script, "A"), Int(10)));
+    // K := 0; WHILE K < 1000 DO BEGIN K := K + 1; A[K MOD 10] := TRUNC(K * 0.5);
+    //   S := S + A[K MOD 10] END; REPEAT K := K - 1 UNTIL (K <= 0) OR (S < 0)
+    auto loops = Call(
+        f.script, "BEGIN", 2, Call(f.script, "SET", 3, Var(f.script, "K"), Int(0)),
+        Call(f.script, "WHILE", 4, Call(f.script, "<", 5, Var(f.script, "K"), Int(1000)),
+             Call(f.script, "BEGIN", 6,
+                  Call(f.script, "SET", 7, Var(f.script, "K"), Call(f.script, "+", 8, Var(f.script, "K"), Int(1))),
+                  Call(f.script, "SET", 9, Elem(f.script, "A", Call(f.script, "MOD", 10, Var(f.script, "K"), Int(10))),
+                       Call(f.script, "TRUNC", 11,
+                            Call(f.script, "*", 12, Var(f.script, "K"), Const(fw::VarFromReal(0.5))))),
+                  Call(f.script, "SET", 13, Var(f.script, "S"),
+                       Call(f.script, "+", 14, Var(f.script, "S"),
+                            Elem(f.script, "A", Call(f.script, "MOD", 15, Var(f.script, "K"), Int(10))))))),
+        Call(f.script, "REPEAT", 16,
+             Call(f.script, "OR", 17, Call(f.script, "<=", 18, Var(f.script, "K"), Int(0)),
+                  Call(f.script, "<", 19, Var(f.script, "S"), Int(0))),
+             Call(f.script, "SET", 20, Var(f.script, "K"), Call(f.script, "-", 21, Var(f.script, "K"), Int(1)))));
+    f.Run(loops);  // warm-up: the loops make their code
+    gCounting = true;
+    f.Run(loops);
+    gCounting = false;
+    SetFlatCode(previous);
+    EXPECT_EQ(gAllocations.load(), 0) << (flat ? "flat code" : "tree");
+}
+TEST(CallAllocations, WhileAndRepeatOverElementsMakeNone) {
+    ExpectWhileAndRepeatMakeNone(false);
+    ExpectWhileAndRepeatMakeNone(true);
 }
 
 // One call may not build far more than the limit before it is refused: one
