@@ -8,25 +8,25 @@ namespace Script {
 using namespace plans;
 using TPlan = TFuncExpr::TPlan;
 
-TPlan TGreaterFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TGreater>>(node); }
-TPlan TLessFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TLess>>(node); }
-TPlan TEqualFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TEqual>>(node); }
-TPlan TUnEqualFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TUnEqual>>(node); }
+TPlan TGreaterFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::GT>>(node); }
+TPlan TLessFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::LT>>(node); }
+TPlan TEqualFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::EQ>>(node); }
+TPlan TUnEqualFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::NE>>(node); }
 TPlan TGreaterEqualFunc::Plan(const TFuncExpr& node) const {
-    return SelectBinary<TCompareOp<TGreaterEqual>>(node);
+    return SelectBinary<TRowOp<code::TRole::GE>>(node);
 }
-TPlan TLessEqualFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TCompareOp<TLessEqual>>(node); }
-TPlan TNotFunc::Plan(const TFuncExpr& node) const { return SelectUnary<TNotOp>(node); }
-TPlan TAndFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TAndOp>(node); }
-TPlan TOrFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TOrOp>(node); }
-TPlan TXorFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TXorOp>(node); }
-TPlan TNegFunc::Plan(const TFuncExpr& node) const { return SelectUnary<TNegOp>(node); }
-TPlan TAddFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TAddOp>(node); }
-TPlan TSubFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TSubOp>(node); }
-TPlan TMulFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TMulOp>(node); }
-TPlan TDivideFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TDivideOp>(node); }
-TPlan TDivFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TDivOp>(node); }
-TPlan TModFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TModOp>(node); }
+TPlan TLessEqualFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::LE>>(node); }
+TPlan TNotFunc::Plan(const TFuncExpr& node) const { return SelectUnary<TRowOp<code::TRole::NOT>>(node); }
+TPlan TAndFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::AND>>(node); }
+TPlan TOrFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::OR>>(node); }
+TPlan TXorFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::XOR>>(node); }
+TPlan TNegFunc::Plan(const TFuncExpr& node) const { return SelectUnary<TRowOp<code::TRole::NEG>>(node); }
+TPlan TAddFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::ADD>>(node); }
+TPlan TSubFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::SUB>>(node); }
+TPlan TMulFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::MUL>>(node); }
+TPlan TDivideFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::DIVIDE>>(node); }
+TPlan TDivFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::DIV>>(node); }
+TPlan TModFunc::Plan(const TFuncExpr& node) const { return SelectBinary<TRowOp<code::TRole::MOD>>(node); }
 TPlan TIncFunc::Plan(const TFuncExpr&) const { return nullptr; }
 TPlan TDecFunc::Plan(const TFuncExpr&) const { return nullptr; }
 TPlan TRoundFunc::Plan(const TFuncExpr&) const { return nullptr; }

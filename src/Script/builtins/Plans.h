@@ -13,8 +13,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "Script/builtins/Builtins.h"
+#include "Script/code/Code.h"
+#include "Script/code/Rules.h"
 #include "Script/core/ForLoop.h"
 #include "Script/core/Evaluator.h"
 #include "Script/framework/IntWrap.h"
@@ -73,154 +76,95 @@ inline const Variant& Operand(TExpr* node, const TFunction& function, int argume
     return v.Type() == fw::varInteger ? static_cast<double>(v.IntValue()) : v.DoubleValue();
 }
 
-[[SCRIPT_ALWAYS_INLINE]] inline bool SetFinite(double d, auto& result) noexcept {
-    // d - d is 0 for a finite d and NaN for an infinity or NaN: one
-    // instruction fewer than std::isfinite, and no constants to load.
-    const double zero = d - d;
-    if (zero != zero) return false;
-    result.SetDouble(d);
-    return true;
-}
-
 template <TArgType Param, TArgType Result>
 struct TOpFlags {
     static constexpr TArgType kParam = Param;
     static constexpr TArgType kResult = Result;
 };
 
-struct TAddOp : TOpFlags<atAdd, atAdd> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
+// The operators of the flat code's table (code/Operations.h), each with its
+// row's flags and bodies: one fast path per kind of operator, by the same
+// rules as the flat code's (code/Rules.h). Body(x, y) is the row's Integer
+// (or Boolean) body, DoubleBody(x, y) its Double body.
+template <class Kind>
+struct TKindFast {
+    // The table's rules for the kind (code/Rules.h): two Integers by the
+    // Integer body, two numbers of which one is a Double by the Double body.
+    using R = code::TRules<Kind>;
+    static bool Fast(const Variant& a, const Variant& b, Variant& r, auto body, auto doubleBody) noexcept {
         if (BothInt(a, b)) [[likely]] {
-            r.SetInt(fw::WrapAdd(a.IntValue(), b.IntValue()));
+            const int32_t x = a.IntValue(), y = b.IntValue();
+            if (!R::IntFits(x, y)) return false;
+            SetAs<R::OfInts::kType>(r, body(x, y));
             return true;
         }
-        return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) + AsDouble(b), r);
-    }
-};
-struct TSubOp : TOpFlags<atMult, atMult> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
-        if (BothInt(a, b)) [[likely]] {
-            r.SetInt(fw::WrapSub(a.IntValue(), b.IntValue()));
+        if constexpr (R::kDoubles) {
+            if (!PlainNumber(a) || !PlainNumber(b)) return false;
+            const double x = AsDouble(a), y = AsDouble(b);
+            const auto v = doubleBody(x, y);
+            if (!R::DoubleFits(x, y, v)) return false;
+            SetAs<R::OfDoubles::kType>(r, v);
             return true;
+        } else {
+            return false;
         }
-        return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) - AsDouble(b), r);
+    }
+    template <fw::TVarType T>
+    static void SetAs(Variant& r, auto v) noexcept {
+        if constexpr (T == fw::varInteger)
+            r.SetInt(v);
+        else if constexpr (T == fw::varDouble)
+            r.SetDouble(v);
+        else
+            r.SetBool(v);
     }
 };
-struct TMulOp : TOpFlags<atMult, atMult> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
-        if (BothInt(a, b)) [[likely]] {
-            r.SetInt(fw::WrapMul(a.IntValue(), b.IntValue()));
-            return true;
-        }
-        return PlainNumber(a) && PlainNumber(b) && SetFinite(AsDouble(a) * AsDouble(b), r);
-    }
-};
-struct TDivideOp : TOpFlags<atMult, atFloat> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
-        if (!PlainNumber(a) || !PlainNumber(b)) return false;
-        // A zero divisor gives an infinity or NaN, which leaves the
-        // division to the body as an overflow does.
-        return SetFinite(AsDouble(a) / AsDouble(b), r);
-    }
-};
-// DIV and MOD leave a zero divisor and the one overflowing quotient to the body.
-[[SCRIPT_ALWAYS_INLINE]] inline bool PlainDivision(const auto& a, const auto& b) noexcept {
-    return BothInt(a, b) && b.IntValue() != 0 &&
-           !(b.IntValue() == -1 && a.IntValue() == std::numeric_limits<int32_t>::min());
-}
-struct TDivOp : TOpFlags<atInteger, atInteger> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
-        if (!PlainDivision(a, b)) return false;
-        r.SetInt(a.IntValue() / b.IntValue());
+template <>
+struct TKindFast<code::Logic> {
+    static bool Fast(const Variant& a, const Variant& b, Variant& r, auto body, auto) noexcept {
+        if (a.Type() != fw::varBoolean || b.Type() != fw::varBoolean) return false;
+        r.SetBool(body(a.BoolValue(), b.BoolValue()));
         return true;
     }
 };
-struct TModOp : TOpFlags<atInteger, atInteger> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
-        if (!PlainDivision(a, b)) return false;
-        r.SetInt(a.IntValue() % b.IntValue());
-        return true;
-    }
-};
-
-// Comparisons order Integers and Doubles here; NaN, Strings and everything
-// else go to the body, which also gives their error.
-template <typename Relation>
-struct TCompareOp : TOpFlags<atAll, atBoolean> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
-        if (BothInt(a, b)) [[likely]] {
-            r.SetBool(Relation::Holds(a.IntValue(), b.IntValue()));
-            return true;
-        }
-        if (!PlainNumber(a) || !PlainNumber(b)) return false;
-        const double x = AsDouble(a), y = AsDouble(b);
-        if (std::isnan(x) || std::isnan(y)) return false;
-        r.SetBool(Relation::Holds(x, y));
-        return true;
-    }
-};
-struct TGreater {
-    template <typename T> static bool Holds(T a, T b) noexcept { return a > b; }
-};
-struct TLess {
-    template <typename T> static bool Holds(T a, T b) noexcept { return a < b; }
-};
-struct TEqual {
-    template <typename T> static bool Holds(T a, T b) noexcept { return a == b; }
-};
-struct TUnEqual {
-    template <typename T> static bool Holds(T a, T b) noexcept { return a != b; }
-};
-struct TGreaterEqual {
-    template <typename T> static bool Holds(T a, T b) noexcept { return a >= b; }
-};
-struct TLessEqual {
-    template <typename T> static bool Holds(T a, T b) noexcept { return a <= b; }
-};
-
-[[SCRIPT_ALWAYS_INLINE]] inline bool BothBool(const auto& a, const auto& b) noexcept {
-    return a.Type() == fw::varBoolean && b.Type() == fw::varBoolean;
-}
-struct TAndOp : TOpFlags<atBoolean, atBoolean> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
-        if (!BothBool(a, b)) return false;
-        r.SetBool(a.BoolValue() && b.BoolValue());
-        return true;
-    }
-};
-struct TOrOp : TOpFlags<atBoolean, atBoolean> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
-        if (!BothBool(a, b)) return false;
-        r.SetBool(a.BoolValue() || b.BoolValue());
-        return true;
-    }
-};
-struct TXorOp : TOpFlags<atBoolean, atBoolean> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const auto& a, const auto& b, auto& r) noexcept {
-        if (!BothBool(a, b)) return false;
-        r.SetBool(a.BoolValue() != b.BoolValue());
-        return true;
-    }
-};
-
-struct TNotOp : TOpFlags<atBoolean, atBoolean> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, auto& r) noexcept {
+template <>
+struct TKindFast<code::Not> {
+    static bool Fast(const Variant& a, Variant& r, auto body, auto) noexcept {
         if (a.Type() != fw::varBoolean) return false;
-        r.SetBool(!a.BoolValue());
+        r.SetBool(body(a.BoolValue(), false));
         return true;
     }
 };
-struct TNegOp : TOpFlags<atMult, atMult> {
-    [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, auto& r) noexcept {
+template <>
+struct TKindFast<code::Neg> {
+    static bool Fast(const Variant& a, Variant& r, auto body, auto doubleBody) noexcept {
         if (a.Type() == fw::varInteger) {
-            r.SetInt(fw::WrapNeg(a.IntValue()));
+            r.SetInt(body(a.IntValue(), 0));
             return true;
         }
         if (a.Type() != fw::varDouble) return false;
-        r.SetDouble(-a.DoubleValue());
+        r.SetDouble(doubleBody(a.DoubleValue(), 0.0));
         return true;
     }
 };
+
+// The operator of role R: its row's flags, and its kind's fast path on its
+// row's bodies.
+template <code::TRole R>
+struct TRowOp;
+#define SCRIPT_TREE_ROW_OP(name, symbol, kind, param, result, intBody, doubleBody)                          \
+    template <>                                                                                           \
+    struct TRowOp<code::TRole::name> : TOpFlags<param, result> {                                          \
+        static constexpr auto kBody = []([[maybe_unused]] auto x, [[maybe_unused]] auto y) { return intBody; };           \
+        static constexpr auto kDoubleBody = []([[maybe_unused]] auto x, [[maybe_unused]] auto y) { return doubleBody; };  \
+        template <typename... T>                                                                          \
+        [[SCRIPT_ALWAYS_INLINE]] static bool Fast(T&&... operands) noexcept {                             \
+            return TKindFast<code::kind>::Fast(std::forward<T>(operands)..., kBody, kDoubleBody);          \
+        }                                                                                                 \
+    };
+SCRIPT_CODE_OPERATORS(SCRIPT_TREE_ROW_OP)
+#undef SCRIPT_TREE_ROW_OP
+
 struct TLengthOp : TOpFlags<atArray | atString, atInteger> {
     [[SCRIPT_ALWAYS_INLINE]] static bool Fast(const Variant& a, auto& r) noexcept {
         if (a.Type() != fw::varString) return false;

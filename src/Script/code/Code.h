@@ -54,7 +54,7 @@ namespace Script::code {
 enum class TOp : uint8_t {
 #define SCRIPT_CODE_VARIANT_OP(V, F, name) name##V##F,
 #define SCRIPT_CODE_FORM_OPS(F, name, ...) SCRIPT_CODE_VARIANTS(SCRIPT_CODE_VARIANT_OP, F, name)
-#define SCRIPT_CODE_OPERATOR_OPS(name, symbol, kind, intBody, doubleBody) \
+#define SCRIPT_CODE_OPERATOR_OPS(name, symbol, kind, param, result, intBody, doubleBody) \
     SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_OPS, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_OPS)
 #undef SCRIPT_CODE_OPERATOR_OPS
@@ -105,7 +105,7 @@ using TClassify = TRole (*)(TFuncExpr& node);
 constexpr bool GivesBoolean(TRole role) noexcept {
     constexpr bool kBooleans[] = {
         false,
-#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, intBody, doubleBody) kind::kBoolean,
+#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, param, result, intBody, doubleBody) kind::kBoolean,
         SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_KINDS)
 #undef SCRIPT_CODE_OPERATOR_KINDS
     };
@@ -114,7 +114,7 @@ constexpr bool GivesBoolean(TRole role) noexcept {
 constexpr bool IsUnary(TRole role) noexcept {
     constexpr bool kUnaries[] = {
         false,
-#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, intBody, doubleBody) kind::kUnary,
+#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, param, result, intBody, doubleBody) kind::kUnary,
         SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_KINDS)
 #undef SCRIPT_CODE_OPERATOR_KINDS
     };

@@ -16,7 +16,7 @@ namespace {
 // The unquickened operation into scratch of each operator role, in the
 // rows' order.
 constexpr TOp kScratchOps[] = {
-#define SCRIPT_CODE_SCRATCH_OPS(name, symbol, kind, intBody, doubleBody) TOp::name,
+#define SCRIPT_CODE_SCRATCH_OPS(name, symbol, kind, param, result, intBody, doubleBody) TOp::name,
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_SCRATCH_OPS)
 #undef SCRIPT_CODE_SCRATCH_OPS
 };
@@ -26,7 +26,7 @@ TOp OperationOf(TRole role) noexcept { return kScratchOps[static_cast<int>(role)
 constexpr bool kBranches[] = {
 #define SCRIPT_CODE_VARIANT_BRANCHES(V, F, kind) kind::kBoolean,
 #define SCRIPT_CODE_FORM_BRANCHES(F, name, symbol, kind, ...) SCRIPT_CODE_VARIANTS(SCRIPT_CODE_VARIANT_BRANCHES, F, kind)
-#define SCRIPT_CODE_OPERATOR_BRANCHES(name, symbol, kind, intBody, doubleBody) \
+#define SCRIPT_CODE_OPERATOR_BRANCHES(name, symbol, kind, param, result, intBody, doubleBody) \
     SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_BRANCHES, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_BRANCHES)
 #undef SCRIPT_CODE_OPERATOR_BRANCHES

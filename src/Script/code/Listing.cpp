@@ -25,7 +25,7 @@ struct TOpInfo {
 constexpr TOpInfo kOps[kOpCount] = {
 #define SCRIPT_CODE_VARIANT_NAMES(V, F, name, symbol) {#name #V #F, symbol, FormOf(#F)},
 #define SCRIPT_CODE_FORM_NAMES(F, name, symbol, ...) SCRIPT_CODE_VARIANTS(SCRIPT_CODE_VARIANT_NAMES, F, name, symbol)
-#define SCRIPT_CODE_OPERATOR_NAMES(name, symbol, kind, intBody, doubleBody) \
+#define SCRIPT_CODE_OPERATOR_NAMES(name, symbol, kind, param, result, intBody, doubleBody) \
     SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_NAMES, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_NAMES)
 #undef SCRIPT_CODE_OPERATOR_NAMES

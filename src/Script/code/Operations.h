@@ -10,42 +10,46 @@
 // order.
 
 // Operators: name, the symbol the listing shows, the kind of operator (its
-// rules, Run.cpp: Arith gives its operands' kind, Divide a Double, Division
-// Integers only, Compare a Boolean, Logic a Boolean of two Booleans, Not
-// and Neg take one operand), the body on Integers x, y (Booleans for Logic
-// and Not) and the body on Doubles x, y (unused where the kind takes no
-// Doubles). Each row makes three operations: NAME, which looks at its
-// operands' kinds, runs mixed Integer and Double operands as Doubles and
-// quickens to one of the other two; NAME_II on Integers and NAME_DD on
-// Doubles, each of which checks its operands' kinds and undoes the
-// quickening where they differ (Logic and Not do not quicken: theirs are
-// NAME's). The bodies are the operators' fast paths (builtins/Plans.h):
-// Integers wrap, a Double that is not finite, a comparison with NaN, a zero
-// divisor and the one overflowing quotient fall back to the tree, which
-// gives the body's error or value.
+// rules, Run.cpp and builtins/Plans.h: Arith gives its operands' kind,
+// Divide a Double, Division Integers only, Compare a Boolean, Logic a
+// Boolean of two Booleans, Not and Neg take one operand), the parameter and
+// result flags of the built-in, the body on Integers x, y (Booleans for
+// Logic and Not) and the body on Doubles x, y (unused where the kind takes
+// no Doubles). The bodies are the operators' fast paths, in the flat code
+// and in the tree's evaluators (builtins/Plans.h) alike: Integers wrap; a
+// Double that is not finite, a comparison with NaN, a zero divisor and the
+// one overflowing quotient are left to the built-in's own body, which gives
+// its error or value.
+//
+// Each row makes five operations per form (SCRIPT_CODE_VARIANTS): NAME,
+// which looks at its operands' kinds and quickens to one of the others;
+// NAME_II on Integers, NAME_DD on Doubles, NAME_ID and NAME_DI on an Integer
+// and a Double (computed as Doubles), each of which checks its operands'
+// kinds and undoes the quickening where they differ (Division, Logic, Not
+// and Neg quicken less: the variants they do not take are NAME's).
 //
 // Each operation comes in forms (the columns): into scratch; _S, which
 // commits SET straight into its variable (the kind rule checked); and, for
 // an operator that gives a Boolean, _B, which commits a condition with its
 // branch.
-#define SCRIPT_CODE_OPERATORS(X)                                   \
-    X(ADD, "+", Arith, fw::WrapAdd(x, y), x + y)                   \
-    X(SUB, "-", Arith, fw::WrapSub(x, y), x - y)                   \
-    X(MUL, "*", Arith, fw::WrapMul(x, y), x * y)                   \
-    X(DIVIDE, "/", Divide, static_cast<double>(x) / y, x / y)      \
-    X(DIV, "DIV", Division, x / y, 0)                              \
-    X(MOD, "MOD", Division, x % y, 0)                              \
-    X(LT, "<", Compare, x < y, x < y)                              \
-    X(LE, "<=", Compare, x <= y, x <= y)                           \
-    X(GT, ">", Compare, x > y, x > y)                              \
-    X(GE, ">=", Compare, x >= y, x >= y)                           \
-    X(EQ, "=", Compare, x == y, x == y)                            \
-    X(NE, "<>", Compare, x != y, x != y)                           \
-    X(AND, "AND", Logic, x && y, 0)                                \
-    X(OR, "OR", Logic, x || y, 0)                                  \
-    X(XOR, "XOR", Logic, x != y, 0)                                \
-    X(NOT, "NOT", Not, !x, 0)                                      \
-    X(NEG, "-", Neg, fw::WrapNeg(x), -x)
+#define SCRIPT_CODE_OPERATORS(X)                                                          \
+    X(ADD, "+", Arith, atAdd, atAdd, fw::WrapAdd(x, y), x + y)                            \
+    X(SUB, "-", Arith, atMult, atMult, fw::WrapSub(x, y), x - y)                          \
+    X(MUL, "*", Arith, atMult, atMult, fw::WrapMul(x, y), x * y)                          \
+    X(DIVIDE, "/", Divide, atMult, atFloat, static_cast<double>(x) / y, x / y)            \
+    X(DIV, "DIV", Division, atInteger, atInteger, x / y, 0)                               \
+    X(MOD, "MOD", Division, atInteger, atInteger, x % y, 0)                               \
+    X(LT, "<", Compare, atAll, atBoolean, x < y, x < y)                                   \
+    X(LE, "<=", Compare, atAll, atBoolean, x <= y, x <= y)                                \
+    X(GT, ">", Compare, atAll, atBoolean, x > y, x > y)                                   \
+    X(GE, ">=", Compare, atAll, atBoolean, x >= y, x >= y)                                \
+    X(EQ, "=", Compare, atAll, atBoolean, x == y, x == y)                                 \
+    X(NE, "<>", Compare, atAll, atBoolean, x != y, x != y)                                \
+    X(AND, "AND", Logic, atBoolean, atBoolean, x && y, 0)                                 \
+    X(OR, "OR", Logic, atBoolean, atBoolean, x || y, 0)                                   \
+    X(XOR, "XOR", Logic, atBoolean, atBoolean, x != y, 0)                                 \
+    X(NOT, "NOT", Not, atBoolean, atBoolean, !x, 0)                                       \
+    X(NEG, "-", Neg, atMult, atMult, fw::WrapNeg(x), -x)
 
 // The quickened variants of each form, VARIANT(suffix, ...) once each: the
 // general one, then on two Integers, two Doubles, an Integer and a Double,

@@ -12,7 +12,7 @@ namespace Script::code {
 // The operator roles follow the rows of SCRIPT_CODE_OPERATORS.
 enum class TRole : uint8_t {
     None,  // a statement or value the code runs through its node
-#define SCRIPT_CODE_OPERATOR_ROLES(name, symbol, kind, intBody, doubleBody) name,
+#define SCRIPT_CODE_OPERATOR_ROLES(name, symbol, kind, param, result, intBody, doubleBody) name,
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_ROLES)
 #undef SCRIPT_CODE_OPERATOR_ROLES
     Set,     // SET(variable, value) with its own evaluator

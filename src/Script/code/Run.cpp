@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Script/code/Code.h"
+#include "Script/code/Rules.h"
 #include "Script/core/Evaluator.h"
 #include "Script/core/ForLoop.h"
 #include "Script/core/Guard.h"
@@ -41,63 +42,6 @@ template <fw::TVarType Kind>
 inline double NumberOf(const Variant& v) noexcept {
     return static_cast<double>(ValueOf<Kind>(v));
 }
-
-// What an operator's value is as a slot holds it: its kind, and its raw
-// store over an inline value (scratch, or a variable the kind rule has
-// passed), without a temporary Variant.
-struct TIntValue {
-    static constexpr fw::TVarType kType = fw::varInteger;
-    static void Put(Variant& slot, int32_t value) noexcept { slot.SetInlineInt(value); }
-};
-struct TDoubleValue {
-    static constexpr fw::TVarType kType = fw::varDouble;
-    static void Put(Variant& slot, double value) noexcept { slot.SetInlineDouble(value); }
-};
-struct TBoolValue {
-    static constexpr fw::TVarType kType = fw::varBoolean;
-    static void Put(Variant& slot, bool value) noexcept { slot.SetInlineBool(value); }
-};
-
-// The rules of each kind of operator (Operations.h): whether its Integer
-// body gives the tree's value for the operands (IntFits), whether its
-// Double body's value is the tree's (DoubleFits: false for a Double that is
-// not finite, the body's overflow or NaN, and for a comparison with NaN;
-// Division takes no Doubles), and its values from Integers and from
-// Doubles.
-template <class Kind>
-struct TRules;
-template <>
-struct TRules<Arith> {
-    static bool IntFits(int32_t, int32_t) noexcept { return true; }
-    static bool DoubleFits(double, double, double value) noexcept {
-        // value - value is 0 for a finite value, NaN for an infinity or NaN.
-        const double zero = value - value;
-        return zero == zero;
-    }
-    using OfInts = TIntValue;
-    using OfDoubles = TDoubleValue;
-};
-template <>
-struct TRules<Divide> {
-    // A zero divisor gives an infinity or NaN, left to the body.
-    static bool IntFits(int32_t, int32_t y) noexcept { return y != 0; }
-    static bool DoubleFits(double, double, double value) noexcept { return TRules<Arith>::DoubleFits(0, 0, value); }
-    using OfInts = TDoubleValue;
-    using OfDoubles = TDoubleValue;
-};
-template <>
-struct TRules<Division> {
-    // A zero divisor and the one overflowing quotient are the body's.
-    static bool IntFits(int32_t x, int32_t y) noexcept { return y != 0 && !(y == -1 && x == INT32_MIN); }
-    using OfInts = TIntValue;
-};
-template <>
-struct TRules<Compare> {
-    static bool IntFits(int32_t, int32_t) noexcept { return true; }
-    static bool DoubleFits(double x, double y, bool) noexcept { return !std::isnan(x) && !std::isnan(y); }
-    using OfInts = TBoolValue;
-    using OfDoubles = TBoolValue;
-};
 
 // An effect-free built-in's body on values, with the protocol's check of
 // its result: false, with no effect but the result slot's, where it fails
@@ -151,7 +95,7 @@ bool TCode::Run(const TPasses& passes) {
     static const void* const kLabels[kOpCount] = {
 #define SCRIPT_CODE_VARIANT_LABEL(V, F, name) &&op_##name##V##F,
 #define SCRIPT_CODE_FORM_LABELS(F, name, ...) SCRIPT_CODE_VARIANTS(SCRIPT_CODE_VARIANT_LABEL, F, name)
-#define SCRIPT_CODE_OPERATOR_LABELS(name, symbol, kind, intBody, doubleBody) \
+#define SCRIPT_CODE_OPERATOR_LABELS(name, symbol, kind, param, result, intBody, doubleBody) \
     SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_LABELS, name, symbol, kind, intBody, doubleBody)
         SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_LABELS)
 #undef SCRIPT_CODE_OPERATOR_LABELS
@@ -374,7 +318,7 @@ dispatch:
 #define SCRIPT_CODE_CASES_Logic SCRIPT_CODE_LOGIC_FORM
 #define SCRIPT_CODE_CASES_Not SCRIPT_CODE_NOT_FORM
 #define SCRIPT_CODE_CASES_Neg SCRIPT_CODE_NEG_FORM
-#define SCRIPT_CODE_OPERATOR_CASES(name, symbol, kind, intBody, doubleBody) \
+#define SCRIPT_CODE_OPERATOR_CASES(name, symbol, kind, param, result, intBody, doubleBody) \
     SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_CASES_##kind, name, symbol, kind, intBody, doubleBody)
     SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_CASES)
 #undef SCRIPT_CODE_OPERATOR_CASES
