@@ -19,7 +19,7 @@ std::vector<std::shared_ptr<TFunction>> CreateBuiltins();
 
 // Every built-in is a TFunction that overrides Evaluate, its body, and Plan,
 // which picks the evaluator for a call of it (OperatorPlans.cpp, SetPlans.cpp,
-// IfPlans.h, LoopPlans.h and ForPlans.cpp, beside this header).
+// IfPlans.cpp, LoopPlans.cpp and ForPlans.cpp, beside this header).
 // CodeRole is what its calls can be to the flat code (code/Role.h).
 #define SCRIPT_DECLARE_BUILTIN_AS(Class, NoEffect, CodeRole)                             \
     class SCRIPT_API Class final : public TFunction {                                    \

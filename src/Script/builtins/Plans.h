@@ -5,7 +5,7 @@
 // values themselves and hand every other case to the built-in's own body,
 // so results and errors are the body's; what the call protocol checks, they
 // check in the same order with the same messages (core/Evaluator.h).
-// OperatorPlans.cpp, SetPlans.cpp, IfPlans.h, LoopPlans.h and ForPlans.cpp
+// OperatorPlans.cpp, SetPlans.cpp, IfPlans.cpp, LoopPlans.cpp and ForPlans.cpp
 // choose them. Loops run as flat code (code/), which computes what these
 // compute without a call per operator; these are the tree's way, for
 // statements outside loops and what the code hands back.

@@ -1,14 +1,11 @@
-#pragma once
-// The tree's evaluators of WHILE and REPEAT (WhilePlans.cpp,
-// RepeatPlans.cpp), and the choice of their flat code where that is on.
+// The tree's evaluators of WHILE and REPEAT, and the choice of their flat
+// code where that is on.
 
 #include "Script/builtins/CodeRoles.h"
 #include "Script/builtins/Plans.h"
 
 namespace Script::plans {
 
-// Each file that includes this has copies of its own, as a file's own
-// evaluators are, so that the calls between them stay direct.
 namespace {
 
 constexpr TArgType kCondition = atFunc | atBoolean;
@@ -55,3 +52,16 @@ TPlan SelectLoop(const TFuncExpr& node) noexcept {
 }  // namespace
 
 }  // namespace Script::plans
+
+namespace Script {
+
+using namespace plans;
+
+TPlan TWhileFunc::Plan(const TFuncExpr& node) const { return SelectLoop<false>(node); }
+TPlan TRepeatFunc::Plan(const TFuncExpr& node) const { return SelectLoop<true>(node); }
+
+// The code plans are chosen only where the tree's own would be LoopPlan.
+void plans::TreeWhilePlan(TFuncExpr& node, Variant& result) { LoopPlan<false>(node, result); }
+void plans::TreeRepeatPlan(TFuncExpr& node, Variant& result) { LoopPlan<true>(node, result); }
+
+}  // namespace Script
