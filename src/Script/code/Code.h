@@ -74,52 +74,36 @@ constexpr TOp BranchForm(TOp op) noexcept {
 }
 
 // The kinds of the operators' rows: whether one gives a Boolean (and has a
-// _B form), and whether it takes one operand.
-struct Arith {
-    static constexpr bool kBoolean = false, kUnary = false;
+// _B form), and whether it takes one operand. Each its own type, for the
+// rules that the kinds follow (Rules.h).
+template <bool Boolean, bool Unary>
+struct TKind {
+    static constexpr bool kBoolean = Boolean, kUnary = Unary;
 };
-struct Divide {
-    static constexpr bool kBoolean = false, kUnary = false;
-};
-struct Division {
-    static constexpr bool kBoolean = false, kUnary = false;
-};
-struct Compare {
-    static constexpr bool kBoolean = true, kUnary = false;
-};
-struct Logic {
-    static constexpr bool kBoolean = true, kUnary = false;
-};
-struct Not {
-    static constexpr bool kBoolean = true, kUnary = true;
-};
-struct Neg {
-    static constexpr bool kBoolean = false, kUnary = true;
-};
+struct Arith : TKind<false, false> {};
+struct Divide : TKind<false, false> {};
+struct Division : TKind<false, false> {};
+struct Compare : TKind<true, false> {};
+struct Logic : TKind<true, false> {};
+struct Not : TKind<true, true> {};
+struct Neg : TKind<false, true> {};
 
 // The call node's role; the node chooses its evaluator first, as its first
 // evaluation would. Passed down by the built-ins, which know their evaluators.
 using TClassify = TRole (*)(TFuncExpr& node);
 
 // Whether an operator role gives a Boolean, and whether it takes one operand.
-constexpr bool GivesBoolean(TRole role) noexcept {
-    constexpr bool kBooleans[] = {
-        false,
-#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, param, result, intBody, doubleBody) kind::kBoolean,
-        SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_KINDS)
+struct TKindOfRole {
+    bool boolean, unary;
+};
+constexpr TKindOfRole kKindsOfRoles[] = {
+    {false, false},
+#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, param, result, intBody, doubleBody) {kind::kBoolean, kind::kUnary},
+    SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_KINDS)
 #undef SCRIPT_CODE_OPERATOR_KINDS
-    };
-    return IsOperator(role) && kBooleans[static_cast<int>(role)];
-}
-constexpr bool IsUnary(TRole role) noexcept {
-    constexpr bool kUnaries[] = {
-        false,
-#define SCRIPT_CODE_OPERATOR_KINDS(name, symbol, kind, param, result, intBody, doubleBody) kind::kUnary,
-        SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_KINDS)
-#undef SCRIPT_CODE_OPERATOR_KINDS
-    };
-    return IsOperator(role) && kUnaries[static_cast<int>(role)];
-}
+};
+constexpr bool GivesBoolean(TRole role) noexcept { return IsOperator(role) && kKindsOfRoles[static_cast<int>(role)].boolean; }
+constexpr bool IsUnary(TRole role) noexcept { return IsOperator(role) && kKindsOfRoles[static_cast<int>(role)].unary; }
 
 class TCode;
 

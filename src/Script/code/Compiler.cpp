@@ -22,19 +22,6 @@ constexpr TOp kScratchOps[] = {
 };
 TOp OperationOf(TRole role) noexcept { return kScratchOps[static_cast<int>(role) - 1]; }
 
-// Whether an operation into scratch has a form that branches.
-constexpr bool kBranches[] = {
-#define SCRIPT_CODE_VARIANT_BRANCHES(V, F, kind) kind::kBoolean,
-#define SCRIPT_CODE_FORM_BRANCHES(F, name, symbol, kind, ...) SCRIPT_CODE_VARIANTS(SCRIPT_CODE_VARIANT_BRANCHES, F, kind)
-#define SCRIPT_CODE_OPERATOR_BRANCHES(name, symbol, kind, param, result, intBody, doubleBody) \
-    SCRIPT_CODE_FORMS_##kind(SCRIPT_CODE_FORM_BRANCHES, name, symbol, kind, intBody, doubleBody)
-    SCRIPT_CODE_OPERATORS(SCRIPT_CODE_OPERATOR_BRANCHES)
-#undef SCRIPT_CODE_OPERATOR_BRANCHES
-#undef SCRIPT_CODE_FORM_BRANCHES
-#undef SCRIPT_CODE_VARIANT_BRANCHES
-};
-bool HasBranchForm(TOp op) noexcept { return op < TOp::ELEM && kBranches[static_cast<int>(op)]; }
-
 }  // namespace
 
 class TCompiler {
@@ -175,7 +162,8 @@ private:
     std::optional<int32_t> Condition(TExpr* condition, TFuncExpr& statement) {
         const std::optional<TValue> truth = Value(condition, statement);
         if (!truth) return std::nullopt;
-        if (!code_.instrs_.empty() && HasBranchForm(code_.instrs_.back().op))
+        // An operator that gives a Boolean commits it with its branch.
+        if (condition->Kind() == TExprKind::Func && GivesBoolean(classify_(*static_cast<TFuncExpr*>(condition))))
             if (TInstr* compare = Computing(*truth)) {
                 compare->op = BranchForm(compare->op);
                 compare->calls = truth->calls;

@@ -545,39 +545,36 @@ void RunPasses(TFuncExpr& loop, fw::Variant& result, TCode* code) {
 
 void RunForWith(TFuncExpr& loop, fw::Variant& result, TCode& code) { RunPasses(loop, result, &code); }
 
-void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree) {
+namespace {
+
+// The loop's code, made at its first run and again after an edit of the
+// tree, held for the run; null where it cannot be made for want of memory,
+// which leaves the loop to the tree.
+std::shared_ptr<TCode> CodeOf(TFuncExpr& loop, std::unique_ptr<TCode> (*make)(TFuncExpr&, TClassify),
+                              TClassify classify) {
     std::shared_ptr<void> kept = loop.KeptCode();
-    auto* code = static_cast<TCode*>(kept.get());
-    if (!code || code->MadeAt() != TreeEdits()) [[unlikely]] {
-        // Code that cannot be made for want of memory leaves the loop to
-        // the tree.
-        try {
-            std::shared_ptr<TCode> made = TCode::ForBody(loop, classify);
-            code = made.get();
-            kept = made;
-            loop.KeepCode(std::move(made));
-        } catch (const std::bad_alloc&) {
-            code = nullptr;
-        }
+    if (kept && static_cast<TCode*>(kept.get())->MadeAt() == TreeEdits()) [[likely]]
+        return std::static_pointer_cast<TCode>(kept);
+    try {
+        std::shared_ptr<TCode> made = make(loop, classify);
+        loop.KeepCode(made);
+        return made;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    if (code && !code->Computes()) return tree(loop, result);
-    RunPasses(loop, result, code);
+}
+
+}  // namespace
+
+void RunFor(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree) {
+    const std::shared_ptr<TCode> code = CodeOf(loop, &TCode::ForBody, classify);
+    if (!code || !code->Computes()) return tree(loop, result);
+    RunPasses(loop, result, code.get());
 }
 
 void RunLoop(TFuncExpr& loop, fw::Variant& result, TClassify classify, TFuncExpr::TPlan tree) {
-    std::shared_ptr<void> kept = loop.KeptCode();
-    auto* code = static_cast<TCode*>(kept.get());
-    if (!code || code->MadeAt() != TreeEdits()) [[unlikely]] {
-        try {
-            std::shared_ptr<TCode> made = TCode::LoopOf(loop, classify);
-            code = made.get();
-            kept = made;
-            loop.KeepCode(std::move(made));
-        } catch (const std::bad_alloc&) {
-            return tree(loop, result);
-        }
-    }
-    if (!code->Computes()) return tree(loop, result);
+    const std::shared_ptr<TCode> code = CodeOf(loop, &TCode::LoopOf, classify);
+    if (!code || !code->Computes()) return tree(loop, result);
     GuardedAt(loop.Position, [&] {
         result.Clear();
         code->Run(TCode::TPasses{});
