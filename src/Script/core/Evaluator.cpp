@@ -24,20 +24,33 @@ namespace eval {
 
 constinit thread_local uint64_t tPumps = 0;
 
-void PumpMessages() {
-    ++tPumps;
+void RaiseRunEnding(int32_t position) {
+    const auto abort = [position](const std::string& message) {
+        if (position < 0) throw ERTEAbort(message);
+        throw ERuntimeAbort(message, position);
+    };
     try {
-        fw::Application().ProcessMessages();
+        throw;
     } catch (const ERuntimeAbort&) {
         throw;
     } catch (const ERuntimeError& e) {
         throw ERuntimeAbort(e);
     } catch (const fw::Exception& e) {
-        throw ERTEAbort(e.Message());
+        abort(e.Message());
     } catch (const std::bad_alloc&) {
-        throw;  // the call node reports it as an abort
+        throw;
     } catch (const std::exception& e) {
-        throw ERTEAbort(e.what());
+        abort(e.what());
+    }
+    std::terminate();  // not reached: every handler throws
+}
+
+void PumpMessages() {
+    ++tPumps;
+    try {
+        fw::Application().ProcessMessages();
+    } catch (...) {
+        RaiseRunEnding();
     }
 }
 

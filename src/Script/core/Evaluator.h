@@ -64,9 +64,17 @@ constexpr bool RunsCode(TShape shape) noexcept {
 [[noreturn]] void WrongResultType(const TFunction& function, TArgType actual);
 [[noreturn]] void VariableUndefined(const TVarExpr& node);
 
-// The host's message processing, where it has work: whatever it throws stops
-// the script as a whole, not just the call that pumped, as an abort, which no
-// type query takes for an element that cannot be read.
+// From a handler of the exception that host code run outside any call of
+// it threw (the message pump, the statement hook): the same as an abort,
+// which stops the script as a whole, not just the call that ran it, and
+// which no type query takes for an element that cannot be read. A message
+// without a position takes position, or where that is -1 the position of
+// the node whose guard it passes. Running out of memory passes as it is,
+// which the call node reports as an abort; exceptions of other types pass
+// untouched.
+[[noreturn]] void RaiseRunEnding(int32_t position = -1);
+// The host's message processing, where it has work: what it throws ends the
+// run (RaiseRunEnding).
 void PumpMessages();
 // How many times this thread has pumped: host code may have run between two
 // readings that differ. Initial-exec: an element's query reads it.
