@@ -1,6 +1,5 @@
 #include "Script/components/StatementWatcher.h"
 
-
 #include "Script/core/Evaluator.h"
 #include "Script/errors/ScriptExceptions.h"
 
